@@ -1,0 +1,79 @@
+// Console: the services of the emulated machine that the programs call. It owns the two planes,
+// talks to a Display and a Keyboard, and hands out the clock, the random source and the files.
+// Every service first checks for a pending signal, so a run can be interrupted anywhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/clock_random.h"
+#include "console/display.h"
+#include "console/files.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace krsx {
+
+struct Machine {
+  Display& display;
+  Keyboard& keyboard;
+  Clock& clock;
+  RandomSource& random;
+  FileTable& files;
+};
+
+// A key wait just before the program ends takes the end of input as that key; anywhere else the
+// end of input ends the run as a failure.
+enum class KeyWait { in_dialogue, before_end };
+
+class Console {
+ public:
+  explicit Console(Machine machine);
+
+  void clear_screen();
+  void locate(int row, int column);
+  void set_colour(int colour);
+  // Shift-JIS bytes at the cursor; print_line then ends the line.
+  void print(std::string_view sjis);
+  void print_line(std::string_view sjis = {});
+  // A number as the old machine printed it: its text form followed by one blank (1 -> " 1 ").
+  void print_number(float value);
+
+  // Prints the prompt and "? ", reads a line with echo and ends it; returns the answer field.
+  // A refused line shows the redo notice and asks again. With down_arrow_answers the down-arrow
+  // key ends the line at once and the answer is the one-byte text kDownArrowCode.
+  std::string read_text(std::string_view prompt, bool down_arrow_answers = false);
+  // As read_text, but the answer must read as a decimal number (an empty line does not).
+  float read_number(std::string_view prompt);
+
+  // At once: an empty text when no key waits, else the key's code.
+  std::string poll_key();
+  // Waits until a key arrives and returns its code (a whole line from a pipe).
+  std::string wait_key(KeyWait wait = KeyWait::in_dialogue);
+  // Discards keys typed ahead.
+  void drain_keys();
+
+  void beep();
+  // x and y are rounded half to even.
+  void plot(float x, float y, int colour);
+  std::string time_of_day();
+  float random_fraction();
+
+  FileTable& files() { return machine_.files; }
+  const TextPlane& text() const { return text_; }
+  const GraphicsPlane& graphics() const { return graphics_; }
+  Display& display() { return machine_.display; }
+
+ private:
+  std::string read_typed_line(bool down_arrow_answers);
+  std::string edit_line(bool down_arrow_answers);
+  void echo(std::string_view sjis);
+  void refresh(bool waiting);
+  [[noreturn]] void input_ended();
+
+  Machine machine_;
+  TextPlane text_;
+  GraphicsPlane graphics_;
+};
+
+}  // namespace krsx

@@ -1,0 +1,68 @@
+// FileTable: the byte-addressed files of the old machine, addressed by file numbers (the programs
+// use 1 and 2). Positions are 1-based. Names are matched without regard to case, as on the old
+// system: opening "krsx.LB5" finds an existing KRSX.LB5 or krsx.lb5; a new file takes the name as
+// given. A failing operation ends the run (status 1) with a message naming the file and the cause.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace krsx {
+
+class FileTable {
+ public:
+  explicit FileTable(std::filesystem::path directory = ".");
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  // Opens for reading and writing, creating an empty file when none exists.
+  void open(std::string_view name, int number);
+  bool is_open(int number) const;
+  std::int64_t length(int number);
+  void seek(int number, std::int64_t position);
+  // Reads up to count bytes from the current position and advances it; fewer (possibly none)
+  // at the end of the file, which is no error.
+  std::string read(int number, std::int64_t count);
+  // Writes all bytes starting at position, extending the file as needed; the current position
+  // then lies behind them.
+  void write(int number, std::int64_t position, std::string_view bytes);
+  // The position of the byte that follows the last byte read or written.
+  std::int64_t position(int number) const;
+  // Deletes a file by name (case-insensitive); a missing file is a failure.
+  void remove(std::string_view name);
+  bool exists(std::string_view name) const;
+  // Closing a number that is not open is passed over.
+  void close(int number);
+  void close_all();
+
+  // The output file that is still being written. On an abnormal end it is removed, because the
+  // other program or the game would take a partial file for a sound one.
+  void set_unfinished(std::string_view name);
+  void clear_unfinished();
+  const std::optional<std::string>& unfinished() const { return unfinished_; }
+  // Closes everything and removes the unfinished file; never throws.
+  void abandon_unfinished() noexcept;
+
+  const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    std::string name;  // the name as found on disk
+    std::int64_t position = 1;
+  };
+  OpenFile& get(int number, std::string_view operation);
+  std::optional<std::string> find(std::string_view name) const;
+  std::filesystem::path path_of(std::string_view name) const;
+
+  std::filesystem::path directory_;
+  std::map<int, OpenFile> open_;
+  std::optional<std::string> unfinished_;
+};
+
+}  // namespace krsx

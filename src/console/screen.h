@@ -1,0 +1,80 @@
+// The emulated screen: an 80x25 text plane of Shift-JIS cells in eight colours and a 640x400
+// graphics plane behind it. Rows and columns are 1-based, pixels 0-based. Both planes count
+// their changes so that a display can tell whether anything needs drawing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace krsx {
+
+constexpr int kTextRows = 25;
+constexpr int kTextColumns = 80;
+constexpr int kScrollRows = 24;  // line ends past row 24 scroll rows 1 to 24; row 25 stays
+constexpr int kPixelWidth = 640;
+constexpr int kPixelHeight = 400;
+constexpr int kInitialColour = 7;
+
+// A cell holds a one-byte character, or one half of a two-byte character.
+enum class CellKind : std::uint8_t { single, lead, trail };
+
+struct Cell {
+  std::uint8_t byte = ' ';
+  std::uint8_t colour = kInitialColour;
+  CellKind kind = CellKind::single;
+  bool operator==(const Cell&) const = default;
+};
+
+class TextPlane {
+ public:
+  TextPlane();
+
+  const Cell& at(int row, int column) const;
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+  int colour() const { return colour_; }
+  std::uint64_t revision() const { return revision_; }
+
+  // Blanks every cell and puts the cursor at row 1, column 1.
+  void clear();
+  void locate(int row, int column);
+  void set_colour(int colour);
+  // Writes Shift-JIS bytes at the cursor in the current colour. Output wraps at column 80; a
+  // two-byte character that would straddle column 80 moves whole to the next row.
+  void put(std::string_view sjis);
+  // The cursor goes to column 1 of the next row, scrolling rows 1 to 24 at the bottom.
+  void new_line();
+
+  // The 80 bytes of a row as shown (two-byte characters as their two bytes), for tests.
+  std::string row_bytes(int row) const;
+
+ private:
+  void put_cell(std::uint8_t byte, CellKind kind);
+  void advance_row();
+  Cell& cell(int row, int column);
+
+  std::array<std::array<Cell, kTextColumns>, kTextRows> cells_{};
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  int colour_ = kInitialColour;
+  std::uint64_t revision_ = 0;
+};
+
+class GraphicsPlane {
+ public:
+  GraphicsPlane();
+  // Colour 0 to 7 of a pixel; 0 outside the plane.
+  int at(int x, int y) const;
+  std::uint64_t revision() const { return revision_; }
+  // Pixels outside the plane are passed over.
+  void plot(int x, int y, int colour);
+  void clear();
+
+ private:
+  std::array<std::uint8_t, kPixelWidth * kPixelHeight> pixels_{};
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace krsx

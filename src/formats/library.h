@@ -1,0 +1,51 @@
+// The library file set: KRSXLIB.HED and KRSXLIB.Mnn. A library file holds a map library at offset
+// 0 and a direction library at offset 14072, 14072 bytes each; each library is ten pieces headed
+// by 27-byte piece header lines that carry the lane codes. Positions here are 1-based.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace krsx::library {
+
+inline constexpr std::string_view kHeaderFileName = "KRSXLIB.HED";
+inline constexpr int kPieces = 10;
+inline constexpr int kLastPiece = 9;
+inline constexpr int kPieceStride = 1377;
+inline constexpr int kLibraryBytes = 14072;
+inline constexpr int kFileBytes = 28144;
+inline constexpr int kHeaderLineBytes = 27;
+inline constexpr int kDirectionOffset = 14072;
+
+// "KRSXLIB.M05" for library 5; the two digits keep a leading zero.
+std::string file_name(int library_number);
+// 8 x series digit + course number.
+int library_number(int series_digit, int course);
+
+// section_offset is 0 for the map library, kDirectionOffset for the direction library.
+std::int64_t header_line_position(int piece, int section_offset = 0);  // 1, 1410, ... 12426
+std::int64_t first_row_position(int piece, int section_offset = 0);    // 60 + 1377 k
+std::int64_t section_header_position(int section_offset = 0);          // 28 or 14100
+int rows_in_piece(int piece);                                          // 50, or 60 for piece 9
+
+// "000000 krsx.md1-1 0001410\r\n": codes "000000", the section name, the piece number and the
+// line's own position as seven digits.
+std::string header_line(std::string_view section_name, int piece, std::int64_t position);
+std::string entry_code(std::string_view header_line);  // bytes 1 to 3
+std::string exit_code(std::string_view header_line);   // bytes 4 to 6
+
+// Obstacle tiles: cell bytes 40 to 80.
+bool is_obstacle(std::uint8_t cell);
+// The lane code of a decoded row: per lane "0" open, "1" closed. A short row closes the lanes
+// that reach past its end.
+std::string lane_code(std::string_view row);
+
+// "011" -> "110".
+std::string reverse_code(std::string_view code);
+// Lane by lane: "1" where either code has "1".
+std::string combine_codes(std::string_view a, std::string_view b);
+// At least one lane open in both codes.
+bool codes_connect(std::string_view exit_code, std::string_view entry_code);
+
+}  // namespace krsx::library

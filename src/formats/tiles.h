@@ -1,0 +1,27 @@
+// The fixed code tables of the map tiles and direction codes: the mirror image of a tile used in a
+// reversed piece, the mirror of a direction code, and the colour digit of a tile in the preview.
+// Every code that a table does not list maps to itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace krsx::tiles {
+
+// The one state of the tile mirror: 138 becomes 137 or 140 in turn, starting from 0.
+struct MirrorToggle {
+  int value = 0;
+};
+
+std::uint8_t tile_mirror(std::uint8_t code, MirrorToggle& toggle);
+// A digit d from 1 to 7 becomes 8 - d; every other byte stays.
+std::uint8_t direction_mirror(std::uint8_t code);
+// '0' to '7'.
+char colour_digit(std::uint8_t code);
+
+enum class RowKind { map, direction };
+// The 25 cells from column 25 down to 1, each through its mirror, then CR LF (27 bytes).
+std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle);
+
+}  // namespace krsx::tiles

@@ -1,0 +1,153 @@
+#include "console/sjis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace krsx {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Characters whose usual Unicode form differs from the one the CP932 tables use.
+struct Substitute {
+  std::string_view usual;
+  std::string_view cp932;
+};
+constexpr Substitute kToCp932[] = {
+    {"\xE3\x80\x9C", "\xEF\xBD\x9E"},  // U+301C WAVE DASH -> U+FF5E
+    {"\xE2\x80\x96", "\xE2\x88\xA5"},  // U+2016 -> U+2225
+    {"\xE2\x88\x92", "\xEF\xBC\x8D"},  // U+2212 MINUS -> U+FF0D
+    {"\xC2\xA2", "\xEF\xBF\xA0"},      // cent
+    {"\xC2\xA3", "\xEF\xBF\xA1"},      // pound
+    {"\xC2\xAC", "\xEF\xBF\xA2"},      // not
+    {"\xE2\x80\x94", "\xE2\x80\x95"},  // em dash -> horizontal bar
+};
+
+std::string substitute_for_cp932(std::string_view utf8) {
+  std::string out(utf8);
+  for (const auto& s : kToCp932) {
+    for (std::size_t at = out.find(s.usual); at != std::string::npos; at = out.find(s.usual, at))
+      out.replace(at, s.usual.size(), s.cp932), at += s.cp932.size();
+  }
+  return out;
+}
+
+std::optional<std::string> convert(const char* to, const char* from, std::string_view input) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(input.size() * 4 + 8, '\0');
+  char* in_ptr = const_cast<char*>(input.data());
+  std::size_t in_left = input.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  std::size_t done = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// UTF-8 of every two-byte CP932 character, built once.
+const std::unordered_map<std::uint16_t, std::string>& two_byte_table() {
+  static const auto table = [] {
+    std::unordered_map<std::uint16_t, std::string> t;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!is_sjis_lead(static_cast<std::uint8_t>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        if (auto utf8 = convert("UTF-8", "CP932", std::string_view(pair, 2)))
+          t.emplace(static_cast<std::uint16_t>(lead << 8 | trail), *utf8);
+      }
+    }
+    t[0x8160] = "\xE3\x80\x9C";  // show the wave dash as the wave dash
+    return t;
+  }();
+  return table;
+}
+
+void append_code_point(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool is_sjis_lead(std::uint8_t byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool is_halfwidth_katakana(std::uint8_t byte) { return byte >= 0xA1 && byte <= 0xDF; }
+
+std::optional<std::string> utf8_to_sjis(std::string_view utf8) {
+  return convert("CP932", "UTF-8", substitute_for_cp932(utf8));
+}
+
+std::string sjis(std::string_view utf8) {
+  auto bytes = utf8_to_sjis(utf8);
+  if (!bytes) {
+    std::fprintf(stderr, "no Shift-JIS form for the text \"%.*s\"\n", static_cast<int>(utf8.size()),
+                 utf8.data());
+    std::abort();
+  }
+  return *bytes;
+}
+
+std::optional<std::string> sjis_char_to_utf8(std::string_view one_char) {
+  if (one_char.size() == 1) {
+    auto byte = static_cast<std::uint8_t>(one_char[0]);
+    if (byte < 0x80) return std::string(one_char);
+    if (is_halfwidth_katakana(byte)) {
+      std::string out;
+      append_code_point(out, 0xFF61 + (byte - 0xA1));
+      return out;
+    }
+    return std::nullopt;
+  }
+  if (one_char.size() != 2) return std::nullopt;
+  auto code = static_cast<std::uint16_t>(static_cast<std::uint8_t>(one_char[0]) << 8 |
+                                         static_cast<std::uint8_t>(one_char[1]));
+  const auto& table = two_byte_table();
+  auto found = table.find(code);
+  if (found == table.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string sjis_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::size_t size = is_sjis_lead(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+    auto utf8 = sjis_char_to_utf8(bytes.substr(i, size));
+    out += utf8 ? *utf8 : std::string(kReplacement);
+    i += size - 1;
+  }
+  return out;
+}
+
+int display_width(std::string_view bytes) {
+  int width = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (is_sjis_lead(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size()) {
+      width += 2;
+      ++i;
+    } else {
+      width += 1;
+    }
+  }
+  return width;
+}
+
+}  // namespace krsx

@@ -21,6 +21,7 @@ class GridDecoder {
   enum class Status { need_more, row_complete, overshoot };
 
   // Feeds one encoded byte. After row_complete, take the row with take_row() before feeding on.
+  // overshoot refuses the count byte and leaves the decoder as it was; the grid is unusable.
   Status feed(std::uint8_t byte);
   // The completed row (27 bytes); clears the buffer for the next row.
   std::string take_row();

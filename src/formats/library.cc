@@ -1,0 +1,107 @@
+#include "formats/library.h"
+
+#include <algorithm>
+
+namespace krsx::library {
+
+namespace {
+
+constexpr std::uint8_t kFirstObstacle = 40;
+constexpr std::uint8_t kLastObstacle = 80;
+constexpr std::string_view kOpenLane = "0";
+
+// The lanes as 1-based first and last columns; neighbouring lanes share their border column.
+struct Lane {
+  int first;
+  int last;
+};
+constexpr Lane kLanes[] = {{2, 9}, {9, 17}, {17, 24}};
+
+// "0" when the lane's end columns hold obstacles and nothing between them does. A row too short
+// to reach the lane's last column closes the lane.
+char lane_mark(std::string_view row, Lane lane) {
+  if (row.size() < static_cast<std::size_t>(lane.last)) return '1';
+  for (int column = lane.first; column <= lane.last; ++column) {
+    bool end_column = column == lane.first || column == lane.last;
+    if (is_obstacle(static_cast<std::uint8_t>(row[column - 1])) != end_column) return '1';
+  }
+  return '0';
+}
+
+std::string seven_digits(std::int64_t position) {
+  std::string digits = "0000000" + std::to_string(position);
+  return digits.substr(digits.size() - 7);
+}
+
+}  // namespace
+
+std::string file_name(int library_number) {
+  std::string digits = "00" + std::to_string(library_number);
+  return "KRSXLIB.M" + digits.substr(digits.size() - 2);
+}
+
+int library_number(int series_digit, int course) { return 8 * series_digit + course; }
+
+std::int64_t header_line_position(int piece, int section_offset) {
+  std::int64_t in_library = piece == 0 ? 1 : std::int64_t{kPieceStride} * piece + 33;
+  return in_library + section_offset;
+}
+
+std::int64_t first_row_position(int piece, int section_offset) {
+  return 60 + std::int64_t{kPieceStride} * piece + section_offset;
+}
+
+std::int64_t section_header_position(int section_offset) {
+  return kHeaderLineBytes + 1 + std::int64_t{section_offset};
+}
+
+int rows_in_piece(int piece) { return piece == kLastPiece ? 60 : 50; }
+
+std::string header_line(std::string_view section_name, int piece, std::int64_t position) {
+  std::string line = "000000 ";
+  line += section_name;
+  line += '-';
+  line += std::to_string(piece);
+  line += ' ';
+  line += seven_digits(position);
+  line += "\r\n";
+  return line;
+}
+
+std::string entry_code(std::string_view header_line) {
+  return std::string(header_line.substr(0, std::min<std::size_t>(3, header_line.size())));
+}
+
+std::string exit_code(std::string_view header_line) {
+  if (header_line.size() <= 3) return "";
+  return std::string(header_line.substr(3, 3));
+}
+
+bool is_obstacle(std::uint8_t cell) { return cell >= kFirstObstacle && cell <= kLastObstacle; }
+
+std::string lane_code(std::string_view row) {
+  std::string code;
+  for (Lane lane : kLanes) code += lane_mark(row, lane);
+  return code;
+}
+
+std::string reverse_code(std::string_view code) { return std::string(code.rbegin(), code.rend()); }
+
+std::string combine_codes(std::string_view a, std::string_view b) {
+  // A lane missing from either code, or marked with anything but "0", counts as closed, so that
+  // a damaged header line never makes two pieces connect.
+  std::size_t lanes = std::max(a.size(), b.size());
+  std::string combined(lanes, '1');
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    bool open_in_a = lane < a.size() && a[lane] == kOpenLane[0];
+    bool open_in_b = lane < b.size() && b[lane] == kOpenLane[0];
+    if (open_in_a && open_in_b) combined[lane] = '0';
+  }
+  return combined;
+}
+
+bool codes_connect(std::string_view exit_code, std::string_view entry_code) {
+  return combine_codes(exit_code, entry_code).find('0') != std::string::npos;
+}
+
+}  // namespace krsx::library

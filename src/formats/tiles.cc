@@ -1,0 +1,81 @@
+#include "formats/tiles.h"
+
+#include <array>
+#include <utility>
+
+#include "formats/series.h"
+
+namespace krsx::tiles {
+
+namespace {
+
+constexpr std::uint8_t kChainLeft = 137;
+constexpr std::uint8_t kChainMiddle = 138;
+constexpr std::uint8_t kChainRight = 140;
+
+constexpr std::pair<int, int> kMirrorPairs[] = {
+    {4, 5},     {6, 8},     {9, 11},    {12, 13},   {14, 16},   {17, 19},   {67, 68},
+    {69, 70},   {71, 72},   {77, 78},   {79, 80},   {87, 88},   {89, 90},   {100, 102},
+    {103, 105}, {113, 115}, {114, 116}, {133, 134}, {141, 143}, {142, 157}, {147, 148},
+    {160, 161}, {162, 163}, {170, 171}, {174, 175}, {176, 177}, {178, 179},
+};
+
+constexpr std::array<std::uint8_t, 256> make_mirror_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (int code = 0; code < 256; ++code) table[code] = static_cast<std::uint8_t>(code);
+  for (auto [a, b] : kMirrorPairs) {
+    table[a] = static_cast<std::uint8_t>(b);
+    table[b] = static_cast<std::uint8_t>(a);
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kMirrorTable = make_mirror_table();
+
+struct ColourRange {
+  int first;
+  int last;
+  char digit;
+};
+// 99 sits between the grass and the road ranges and is drawn as road.
+constexpr ColourRange kColourRanges[] = {
+    {0, 39, '6'},    {40, 80, '4'},   {81, 84, '1'},   {85, 85, '3'},   {86, 86, '7'},
+    {87, 92, '1'},   {93, 96, '6'},   {97, 98, '2'},   {99, 99, '6'},   {100, 167, '6'},
+    {168, 171, '2'}, {172, 186, '6'}, {187, 188, '1'}, {189, 191, '6'}, {192, 255, '0'},
+};
+
+}  // namespace
+
+std::uint8_t tile_mirror(std::uint8_t code, MirrorToggle& toggle) {
+  if (code == kChainLeft || code == kChainRight) return kChainMiddle;
+  if (code == kChainMiddle) {
+    toggle.value = toggle.value == 0 ? 1 : 0;
+    return toggle.value == 1 ? kChainLeft : kChainRight;
+  }
+  return kMirrorTable[code];
+}
+
+std::uint8_t direction_mirror(std::uint8_t code) {
+  if (code >= '1' && code <= '7') return static_cast<std::uint8_t>('0' + 8 - (code - '0'));
+  return code;
+}
+
+char colour_digit(std::uint8_t code) {
+  for (const ColourRange& range : kColourRanges) {
+    if (code >= range.first && code <= range.last) return range.digit;
+  }
+  return '0';
+}
+
+std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle) {
+  std::string mirrored;
+  for (int column = series::kCells; column >= 1; --column) {
+    if (static_cast<std::size_t>(column) > row.size()) continue;
+    auto cell = static_cast<std::uint8_t>(row[column - 1]);
+    auto image = kind == RowKind::map ? tile_mirror(cell, toggle) : direction_mirror(cell);
+    mirrored += static_cast<char>(image);
+  }
+  mirrored += "\r\n";
+  return mirrored;
+}
+
+}  // namespace krsx::tiles

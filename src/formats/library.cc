@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::uint8_t kFirstObstacle = 40;
 constexpr std::uint8_t kLastObstacle = 80;
-constexpr std::string_view kOpenLane = "0";
+constexpr char kOpenLane = '0';
 
 // The lanes as 1-based first and last columns; neighbouring lanes share their border column.
 struct Lane {
@@ -93,8 +93,8 @@ std::string combine_codes(std::string_view a, std::string_view b) {
   std::size_t lanes = std::max(a.size(), b.size());
   std::string combined(lanes, '1');
   for (std::size_t lane = 0; lane < lanes; ++lane) {
-    bool open_in_a = lane < a.size() && a[lane] == kOpenLane[0];
-    bool open_in_b = lane < b.size() && b[lane] == kOpenLane[0];
+    bool open_in_a = lane < a.size() && a[lane] == kOpenLane;
+    bool open_in_b = lane < b.size() && b[lane] == kOpenLane;
     if (open_in_a && open_in_b) combined[lane] = '0';
   }
   return combined;

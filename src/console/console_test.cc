@@ -1,0 +1,116 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/line_input.h"
+#include "console/program_end.h"
+#include "console/sjis.h"
+
+namespace krsx {
+namespace {
+
+Key chr(const std::string& bytes) { return Key{Key::Kind::character, bytes}; }
+Key key(Key::Kind kind) { return Key{kind, {}}; }
+
+// A console on a null display, with keys or lines from a script.
+struct Rig {
+  explicit Rig(std::unique_ptr<Keyboard> k) : keyboard(std::move(k)) {}
+  std::unique_ptr<Keyboard> keyboard;
+  NullDisplay display;
+  FixedClock clock{{"12:34:57"}};
+  ScriptedRandom random{{0.25f}};
+  FileTable files{std::filesystem::temp_directory_path()};
+  Console console{Machine{display, *keyboard, clock, random, files}};
+  std::string row(int r) const { return console.text().row_bytes(r); }
+};
+
+Rig lines(std::vector<std::string> l) { return Rig(std::make_unique<ScriptedLineKeyboard>(std::move(l))); }
+Rig keys(std::vector<Key> k) { return Rig(std::make_unique<ScriptedKeyKeyboard>(std::move(k))); }
+
+TEST(ConsoleReadText, PrintsThePromptEchoesAndEndsTheLine) {
+  Rig rig = lines({" y "});
+  EXPECT_EQ(rig.console.read_text("  YES= Y"), "y");
+  EXPECT_EQ(rig.row(1).substr(0, 14), "  YES= Y?  y  ");
+  EXPECT_EQ(rig.console.text().cursor_row(), 2);
+  EXPECT_EQ(rig.console.text().cursor_column(), 1);
+}
+
+TEST(ConsoleReadText, ARefusedLineIsAskedAgainWithTheNotice) {
+  Rig rig = lines({"a,b", "b"});
+  EXPECT_EQ(rig.console.read_text("SELECT "), "b");
+  EXPECT_EQ(rig.row(2).substr(0, kRedoNotice.size()), kRedoNotice);
+  EXPECT_EQ(rig.row(3).substr(0, 10), "SELECT ? b");
+}
+
+TEST(ConsoleReadNumber, LinesThatAreNoNumberAreAskedAgain) {
+  Rig rig = lines({"", "eight", "7.5"});
+  EXPECT_EQ(rig.console.read_number("count"), 7.5f);
+  EXPECT_EQ(rig.row(2).substr(0, kRedoNotice.size()), kRedoNotice);
+  EXPECT_EQ(rig.row(4).substr(0, kRedoNotice.size()), kRedoNotice);
+}
+
+TEST(ConsoleLineEditor, BackspaceRemovesAWholeCharacter) {
+  const std::string ko = sjis("コ");
+  Rig rig = keys({chr("a"), chr(ko), key(Key::Kind::backspace), chr("b"), key(Key::Kind::enter)});
+  EXPECT_EQ(rig.console.read_text("Q"), "ab");
+  EXPECT_EQ(rig.row(1).substr(0, 8), "Q? ab   ");
+}
+
+TEST(ConsoleLineEditor, TheDownArrowAnswersOnlyWhereItIsAsked) {
+  Rig rig = keys({key(Key::Kind::down_arrow), key(Key::Kind::down_arrow), chr("n"), key(Key::Kind::enter)});
+  EXPECT_EQ(rig.console.read_text("SELECT ", true), std::string(1, kDownArrowCode));
+  EXPECT_EQ(rig.console.read_text("SELECT "), "n");
+}
+
+TEST(ConsoleLineEditor, CtrlCInterrupts) {
+  Rig rig = keys({chr("a"), key(Key::Kind::interrupt)});
+  try {
+    rig.console.read_text("x");
+    FAIL();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, kStatusInterrupt);
+  }
+}
+
+TEST(ConsoleKeys, TheEndOfInputFailsExceptJustBeforeTheEnd) {
+  Rig before_end = lines({});
+  EXPECT_EQ(before_end.console.wait_key(KeyWait::before_end), "");
+  Rig in_dialogue = lines({});
+  try {
+    in_dialogue.console.wait_key();
+    FAIL();
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, kStatusFailure);
+  }
+  Rig prompt = lines({});
+  EXPECT_THROW(prompt.console.read_text("x"), ProgramEnd);
+}
+
+TEST(ConsoleKeys, PollingGivesNothingWhenNoKeyWaits) {
+  Rig rig = keys({key(Key::Kind::none), chr("k"), key(Key::Kind::down_arrow)});
+  EXPECT_EQ(rig.console.poll_key(), "");
+  EXPECT_EQ(rig.console.poll_key(), "k");
+  EXPECT_EQ(rig.console.poll_key(), std::string(1, kDownArrowCode));
+  EXPECT_EQ(rig.console.poll_key(), "");
+}
+
+TEST(ConsolePrint, NumbersAreFollowedByOneBlank) {
+  Rig rig = lines({});
+  rig.console.print("COURSE NO");
+  rig.console.print_number(1);
+  rig.console.print_number(-3);
+  EXPECT_EQ(rig.row(1).substr(0, 16), "COURSE NO 1 -3  ");
+}
+
+TEST(ConsolePlot, RoundsCoordinatesHalfToEven) {
+  Rig rig = lines({});
+  rig.console.plot(112.5f, 20.5f, 4);
+  EXPECT_EQ(rig.console.graphics().at(112, 20), 4);
+  rig.console.plot(113.5f, 21.5f, 2);
+  EXPECT_EQ(rig.console.graphics().at(114, 22), 2);
+}
+
+}  // namespace
+}  // namespace krsx

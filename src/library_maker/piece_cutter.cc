@@ -1,0 +1,103 @@
+#include <string>
+
+#include "console/program_end.h"
+#include "formats/library.h"
+#include "formats/series.h"
+#include "library_maker/library_maker.h"
+
+namespace krsx {
+
+namespace {
+
+constexpr int kInput = 1;
+constexpr int kPieceRows = 50;
+constexpr int kLastTestedRow = 500;  // rows 500 and 510 end no piece boundary that is tested
+
+bool is_piece_last_row(int row) { return row < kLastTestedRow && row % kPieceRows == 0; }
+bool is_piece_first_row(int row) {
+  return row > kPieceRows && row < kLastTestedRow && row % kPieceRows == 1;
+}
+
+}  // namespace
+
+void LibraryMaker::cut_grid() {
+  piece_number_ = 0;
+  begin_piece();
+  grid_read_position_ = section_position_;
+  grid_window_.clear();
+  grid_window_next_ = 0;
+  std::string section_header;
+  for (int i = 0; i < series::kSectionHeaderBytes; ++i) {
+    section_header += static_cast<char>(next_grid_byte());
+  }
+  write_output(section_header);
+
+  row_counter_ = 0;
+  decoder_ = rle::GridDecoder();
+  mark_string_.clear();
+  code_request_ = CodeRequest::none;
+  while (row_counter_ < series::kGridRows) {
+    ++row_counter_;
+    if (is_piece_last_row(row_counter_)) code_request_ = CodeRequest::exit;
+    if (is_piece_first_row(row_counter_)) {
+      code_request_ = CodeRequest::entry;
+      mark_string_.clear();
+      ++piece_number_;
+      begin_piece();
+    }
+    decode_row();
+    write_output(row_buffer_);
+    if (code_request_ != CodeRequest::none) write_lane_code();
+    code_request_ = CodeRequest::none;
+    mark_string_.clear();
+  }
+  grid_end_position_ = grid_read_position_;
+}
+
+void LibraryMaker::begin_piece() {
+  piece_line_position_ = write_position_;
+  write_output(library::header_line(section_name_, piece_number_, write_position_));
+}
+
+void LibraryMaker::decode_row() {
+  for (;;) {
+    rle::GridDecoder::Status status = decoder_.feed(next_grid_byte());
+    if (status == rle::GridDecoder::Status::overshoot) {
+      grid_damaged("a repeat run passes column " + std::to_string(series::kRowBytes));
+    }
+    if (status == rle::GridDecoder::Status::row_complete) break;
+  }
+  row_buffer_ = decoder_.take_row();
+  if (code_request_ == CodeRequest::none) return;
+  for (char byte : row_buffer_) {
+    mark_string_ += library::is_obstacle(static_cast<std::uint8_t>(byte)) ? '1' : '0';
+  }
+}
+
+// The entry code goes into the line written just before the piece's first row, the exit code
+// into bytes 4 to 6 of the current piece's line; the write position stays behind the row.
+void LibraryMaker::write_lane_code() {
+  lane_check();
+  if (grid_mode_ != GridMode::map) return;
+  std::int64_t at = piece_line_position_ + (code_request_ == CodeRequest::exit ? 3 : 0);
+  console_.files().write(2, at, lane_code_);
+}
+
+// One byte of the grid; the series file is read a window at a time.
+std::uint8_t LibraryMaker::next_grid_byte() {
+  if (grid_window_next_ == grid_window_.size()) {
+    console_.files().seek(kInput, grid_read_position_);
+    grid_window_ = console_.files().read(kInput, window_size_);
+    grid_window_next_ = 0;
+    if (grid_window_.empty()) grid_damaged("the file ends inside the grid");
+  }
+  ++grid_read_position_;
+  return static_cast<std::uint8_t>(grid_window_[grid_window_next_++]);
+}
+
+void LibraryMaker::grid_damaged(const std::string& what) {
+  fail(display_input_name() + ": " + section_name_ + ", row " + std::to_string(row_counter_) +
+       ": " + what + "; " + output_name_ + " was not made");
+}
+
+}  // namespace krsx

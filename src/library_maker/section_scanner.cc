@@ -1,0 +1,59 @@
+#include <string_view>
+
+#include "library_maker/library_maker.h"
+#include "library_maker/messages.h"
+#include "library_maker/window_scan.h"
+
+namespace krsx {
+
+namespace {
+
+constexpr int kInput = 1;
+
+}  // namespace
+
+void LibraryMaker::copy_section() {
+  WindowScan scan{console_.files(), kInput, window_size_};
+  std::int64_t from = console_.files().position(kInput);
+  std::int64_t name_at = scan.find_text(from, section_name_);
+  if (name_at == 0) return;
+  // The name itself reads as a marker, so the section's end is searched from its second byte on.
+  scan.find_marker(name_at, name_at + 1,
+                   [this](std::string_view bytes) { write_output(std::string(bytes)); });
+}
+
+bool LibraryMaker::convert_grid_section() {
+  WindowScan scan{console_.files(), kInput, window_size_};
+  std::int64_t from = console_.files().position(kInput);
+  section_position_ = scan.find_text(from, section_name_);
+  if (section_position_ == 0) return false;
+  show_progress_line();
+  console_.files().seek(kInput, section_position_);
+  cut_grid();
+  copy_grid_trailer();
+  return true;
+}
+
+void LibraryMaker::show_progress_line() {
+  if (progress_toggle_ == 0) {
+    console_.locate(17, 19);
+    console_.print_line(library_messages::map_progress());
+    progress_toggle_ = 1;
+  } else {
+    console_.locate(18, 19);
+    console_.print_line(library_messages::direction_progress());
+    progress_toggle_ = 0;
+  }
+}
+
+// Bytes between a grid's end and the next marker go to the library file; when no marker
+// follows, nothing is written, so the first search passes over them without writing.
+void LibraryMaker::copy_grid_trailer() {
+  WindowScan scan{console_.files(), kInput, window_size_};
+  std::int64_t marker_at = scan.find_marker(grid_end_position_, grid_end_position_);
+  if (marker_at <= grid_end_position_) return;
+  scan.copy_range(grid_end_position_, marker_at,
+                  [this](std::string_view bytes) { write_output(std::string(bytes)); });
+}
+
+}  // namespace krsx

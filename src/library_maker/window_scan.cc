@@ -1,0 +1,63 @@
+#include "library_maker/window_scan.h"
+
+#include <algorithm>
+
+#include "formats/series.h"
+
+namespace krsx {
+
+std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
+                              std::size_t pattern_bytes, const Matcher& matches,
+                              const Sink& sink) const {
+  files.seek(file_number, from);
+  std::string buffer;
+  std::int64_t buffer_start = from;  // file position of buffer[0]
+  for (;;) {
+    std::string window = files.read(file_number, window_size);
+    buffer += window;
+    std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(0, first_candidate - buffer_start));
+    for (std::size_t at = first; at + pattern_bytes <= buffer.size(); ++at) {
+      if (matches(buffer, at)) {
+        if (sink && at > 0) sink(std::string_view(buffer).substr(0, at));
+        return buffer_start + static_cast<std::int64_t>(at);
+      }
+    }
+    if (window.empty()) {
+      if (sink && !buffer.empty()) sink(buffer);
+      return 0;
+    }
+    // Only the bytes that could still begin a match stay for the next window.
+    std::size_t keep = std::min(buffer.size(), pattern_bytes - 1);
+    std::size_t drop = buffer.size() - keep;
+    if (sink && drop > 0) sink(std::string_view(buffer).substr(0, drop));
+    buffer.erase(0, drop);
+    buffer_start += static_cast<std::int64_t>(drop);
+  }
+}
+
+std::int64_t WindowScan::find_text(std::int64_t from, std::string_view text) const {
+  return find(from, from, text.size(), [text](std::string_view buffer, std::size_t at) {
+    return buffer.compare(at, text.size(), text) == 0;
+  });
+}
+
+std::int64_t WindowScan::find_marker(std::int64_t from, std::int64_t first_candidate,
+                                     const Sink& sink) const {
+  return find(from, first_candidate, series::kMarkerBytes,
+              [](std::string_view buffer, std::size_t at) {
+                return series::is_section_marker(buffer, at);
+              },
+              sink);
+}
+
+void WindowScan::copy_range(std::int64_t from, std::int64_t to, const Sink& sink) const {
+  files.seek(file_number, from);
+  for (std::int64_t at = from; at < to;) {
+    std::string window = files.read(file_number, std::min<std::int64_t>(window_size, to - at));
+    if (window.empty()) return;
+    sink(window);
+    at += static_cast<std::int64_t>(window.size());
+  }
+}
+
+}  // namespace krsx

@@ -1,0 +1,17 @@
+// Where the UTF-8 characters of typed input begin and end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace krsx {
+
+// The length of the well-formed UTF-8 character at the start of bytes (1 to 4), or 0 when the
+// bytes do not start with one (a stray continuation byte, an overlong or surrogate form, or a
+// sequence cut short).
+std::size_t utf8_sequence_length(std::string_view bytes);
+// The length that a character starting with this byte announces (1 to 4); 0 for a byte that
+// cannot start one.
+std::size_t utf8_announced_length(unsigned char first);
+
+}  // namespace krsx

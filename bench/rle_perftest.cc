@@ -1,0 +1,84 @@
+// Throughput of the run-length codec beside a plain copy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/rle.h"
+#include "formats/series.h"
+
+namespace {
+
+// A grid of course-like rows: runs of road with borders and scattered single tiles.
+std::vector<std::string> sample_rows() {
+  std::mt19937 engine(12345);
+  std::vector<std::string> rows;
+  for (int r = 0; r < krsx::series::kGridRows; ++r) {
+    std::string row(krsx::series::kCells, static_cast<char>(20));
+    for (int i = 0; i < 6; ++i) row[engine() % 25] = static_cast<char>(40 + engine() % 60);
+    rows.push_back(row + "\r\n");
+  }
+  return rows;
+}
+
+std::string encoded_grid(const std::vector<std::string>& rows) {
+  std::string grid;
+  for (const auto& row : rows) grid += krsx::rle::encode_row(row);
+  return grid;
+}
+
+void BM_EncodeGrid(benchmark::State& state) {
+  const auto rows = sample_rows();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string grid;
+    for (const auto& row : rows) grid += krsx::rle::encode_row(row);
+    benchmark::DoNotOptimize(grid.data());
+    bytes += rows.size() * krsx::series::kRowBytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_EncodeGrid);
+
+void BM_DecodeGrid(benchmark::State& state) {
+  const std::string grid = encoded_grid(sample_rows());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    krsx::rle::GridDecoder decoder;
+    std::size_t rows = 0;
+    for (unsigned char byte : grid) {
+      if (decoder.feed(byte) == krsx::rle::GridDecoder::Status::row_complete) {
+        benchmark::DoNotOptimize(decoder.take_row());
+        ++rows;
+      }
+    }
+    bytes += rows * krsx::series::kRowBytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_DecodeGrid);
+
+// The same decoded bytes copied row by row: the floor any codec is measured against.
+void BM_CopyGrid(benchmark::State& state) {
+  const auto rows = sample_rows();
+  std::string out(rows.size() * krsx::series::kRowBytes, '\0');
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    char* to = out.data();
+    for (const auto& row : rows) {
+      std::memcpy(to, row.data(), row.size());
+      to += row.size();
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    bytes += out.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_CopyGrid);
+
+}  // namespace
+
+BENCHMARK_MAIN();

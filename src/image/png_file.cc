@@ -1,0 +1,75 @@
+#include "image/png_file.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <string>
+
+namespace krsx {
+namespace {
+
+// A damaged or hostile header must not make us allocate gigabytes.
+constexpr png_uint_32 kMaxSide = 16384;
+
+struct ImageControl {
+  png_image image;
+  ImageControl() {
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+  }
+  ~ImageControl() { png_image_free(&image); }
+};
+
+void describe_rgb(png_image& control, const Image& image) {
+  control.width = static_cast<png_uint_32>(image.width());
+  control.height = static_cast<png_uint_32>(image.height());
+  control.format = PNG_FORMAT_RGB;
+}
+
+std::string cause(const png_image& control) {
+  return control.message[0] ? control.message : "unknown PNG error";
+}
+
+}  // namespace
+
+PngError write_png(const std::string& path, const Image& image) {
+  if (image.width() <= 0 || image.height() <= 0) return {path + ": cannot write an empty image"};
+  ImageControl control;
+  describe_rgb(control.image, image);
+  if (!png_image_write_to_file(&control.image, path.c_str(), 0, image.bytes().data(), 0, nullptr))
+    return {path + ": " + cause(control.image)};
+  return {};
+}
+
+std::variant<std::string, PngError> encode_png(const Image& image) {
+  if (image.width() <= 0 || image.height() <= 0) return PngError{"cannot encode an empty image"};
+  ImageControl control;
+  describe_rgb(control.image, image);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&control.image, nullptr, &size, 0, image.bytes().data(), 0,
+                                 nullptr))
+    return PngError{cause(control.image)};
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&control.image, out.data(), &size, 0, image.bytes().data(), 0,
+                                 nullptr))
+    return PngError{cause(control.image)};
+  out.resize(size);
+  return out;
+}
+
+std::variant<Image, PngError> read_png(const std::string& path) {
+  ImageControl control;
+  if (!png_image_begin_read_from_file(&control.image, path.c_str()))
+    return PngError{path + ": " + cause(control.image)};
+  if (control.image.width > kMaxSide || control.image.height > kMaxSide)
+    return PngError{path + ": image too large (" + std::to_string(control.image.width) + "x" +
+                    std::to_string(control.image.height) + ")"};
+  control.image.format = PNG_FORMAT_RGB;
+  Image image(static_cast<int>(control.image.width), static_cast<int>(control.image.height));
+  png_color black{0, 0, 0};
+  if (!png_image_finish_read(&control.image, &black, image.bytes().data(), 0, nullptr))
+    return PngError{path + ": " + cause(control.image)};
+  return image;
+}
+
+}  // namespace krsx

@@ -1,0 +1,55 @@
+// The terminal that the raw keyboard and the terminal display share. It switches a terminal to
+// raw mode and keeps the modes it found, so that restore() can give them back. restore() is
+// called by the front ends when they close; as a last resort it also runs at exit and from
+// std::terminate, so a run that ends in any way leaves a usable terminal. With restore() the
+// display's leave sequence (reset colours, show the cursor, put it below the screen) is written
+// once unless the display has already left properly.
+//
+// Raw mode keeps Ctrl-C as SIGINT, so a run can be interrupted while it works and never reads
+// the keyboard; the suspend and quit keys are switched off, since a stopped or core-dumped run
+// could not give the terminal back.
+//
+// A change of the terminal's size (SIGWINCH) is noted here; whoever waits on the keyboard calls
+// woke() after an interrupted wait, and the display, which has registered a wake hook, redraws.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace krsx {
+
+class Terminal {
+ public:
+  static Terminal& instance();
+
+  // Raw mode on fd; false when fd is no terminal. Only the first call saves the original modes.
+  bool enter_raw(int fd);
+  // Bytes that leave the display in a state fit for the shell; written to fd by restore().
+  void set_leave_sequence(int fd, std::string bytes);
+  // The display has left properly: restore() writes no leave sequence.
+  void clear_leave_sequence();
+  // Gives back the original modes (and writes a pending leave sequence). Repeating it is harmless.
+  void restore();
+
+  // Starts noting SIGWINCH.
+  void watch_resize();
+  // True once after each change of size.
+  bool take_resize();
+
+  void set_wake_hook(std::function<void()> hook) { wake_hook_ = std::move(hook); }
+  // A wait on the keyboard was interrupted, or gives the display a chance to catch up.
+  void woke();
+
+ private:
+  Terminal() = default;
+  void install_last_resort();
+
+  bool raw_ = false;
+  int raw_fd_ = -1;
+  int leave_fd_ = -1;
+  std::string leave_sequence_;
+  bool last_resort_installed_ = false;
+  std::function<void()> wake_hook_;
+};
+
+}  // namespace krsx

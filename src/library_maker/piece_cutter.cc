@@ -21,6 +21,7 @@ bool is_piece_first_row(int row) {
 }  // namespace
 
 void LibraryMaker::cut_grid() {
+  row_counter_ = 0;
   piece_number_ = 0;
   begin_piece();
   grid_read_position_ = section_position_;
@@ -89,15 +90,19 @@ std::uint8_t LibraryMaker::next_grid_byte() {
     console_.files().seek(kInput, grid_read_position_);
     grid_window_ = console_.files().read(kInput, window_size_);
     grid_window_next_ = 0;
-    if (grid_window_.empty()) grid_damaged("the file ends inside the grid");
+    if (grid_window_.empty()) {
+      grid_damaged(row_counter_ == 0 ? "the file ends inside the section header"
+                                     : "the file ends inside the grid");
+    }
   }
   ++grid_read_position_;
   return static_cast<std::uint8_t>(grid_window_[grid_window_next_++]);
 }
 
 void LibraryMaker::grid_damaged(const std::string& what) {
-  fail(display_input_name() + ": " + section_name_ + ", row " + std::to_string(row_counter_) +
-       ": " + what + "; " + output_name_ + " was not made");
+  std::string place = row_counter_ == 0 ? "" : ", row " + std::to_string(row_counter_);
+  fail(display_input_name() + ": " + section_name_ + place + ": " + what + "; " + output_name_ +
+       " was not made");
 }
 
 }  // namespace krsx

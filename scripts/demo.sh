@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Makes demo/ with two synthetic series, converts them into the library file set with KRSXLIB
+# through a pipe, and starts the course maker there when it is built.
+# Usage: scripts/demo.sh BUILD_DIR   (make demo runs it after the build)
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: scripts/demo.sh BUILD_DIR" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+demo="$root/demo"
+
+for program in krsxgen KRSXLIB; do
+  if [ ! -x "$build/$program" ]; then
+    echo "demo: $build/$program is not built" >&2
+    exit 1
+  fi
+done
+
+rm -rf "$demo"
+mkdir "$demo"
+cd "$demo"
+
+"$build/krsxgen" --seed 1 KRSX.LB0
+"$build/krsxgen" --seed 2 KRSX.LB1
+
+# The library maker's dialogue: the series digit, then one answer per course (an empty answer
+# converts it); after course 8 it ends by itself.
+transcript=$(mktemp)
+trap 'rm -f "$transcript"' EXIT
+for digit in 0 1; do
+  if ! { echo "$digit"; for course in 1 2 3 4 5 6 7 8; do echo; done; } |
+      "$build/KRSXLIB" >"$transcript" 2>&1; then
+    cat "$transcript" >&2
+    echo "demo: KRSXLIB failed on KRSX.LB$digit" >&2
+    exit 1
+  fi
+done
+
+missing=0
+for number in $(seq -w 1 16); do
+  file="KRSXLIB.M$number"
+  if [ ! -f "$file" ] || [ "$(wc -c <"$file")" -ne 28144 ]; then
+    echo "demo: $file is missing or not 28144 bytes" >&2
+    missing=1
+  fi
+done
+if [ ! -s KRSXLIB.HED ] || [ "$missing" -ne 0 ]; then
+  exit 1
+fi
+echo "demo: $demo holds KRSXLIB.HED and the library files KRSXLIB.M01 to KRSXLIB.M16."
+
+if [ -x "$build/KRSXMAK" ]; then
+  echo "demo: starting the course maker; answer 16 when it asks how many library files there are."
+  exec "$build/KRSXMAK"
+fi
+echo "demo: the course maker is not built yet; the folder is ready for it (run KRSXMAK in $demo)."

@@ -41,8 +41,12 @@ std::uint8_t obstacle(Random& random) { return static_cast<std::uint8_t>(random.
 class RowCells {
  public:
   explicit RowCells(std::uint8_t road) : cells_(25, static_cast<char>(road)) {}
-  void set(int column, std::uint8_t tile) { cells_[static_cast<std::size_t>(column - 1)] = static_cast<char>(tile); }
-  std::uint8_t at(int column) const { return static_cast<std::uint8_t>(cells_[static_cast<std::size_t>(column - 1)]); }
+  void set(int column, std::uint8_t tile) {
+    cells_[static_cast<std::size_t>(column - 1)] = static_cast<char>(tile);
+  }
+  std::uint8_t at(int column) const {
+    return static_cast<std::uint8_t>(cells_[static_cast<std::size_t>(column - 1)]);
+  }
   std::string row() const { return cells_ + "\r\n"; }
 
  private:
@@ -119,8 +123,8 @@ void set_lane_ends(Random& random, const Theme& theme, LaneSet open, RowCells& c
 void block_closed_lanes(Random& random, LaneSet open, RowCells& cells) {
   for (int lane = 0; lane < 3; ++lane) {
     if (open & (1 << lane)) continue;
-    bool both_ends = is_obstacle_tile(cells.at(kLaneEnds[lane][0])) &&
-                     is_obstacle_tile(cells.at(kLaneEnds[lane][1]));
+    bool both_ends =
+        is_obstacle_tile(cells.at(kLaneEnds[lane][0])) && is_obstacle_tile(cells.at(kLaneEnds[lane][1]));
     if (both_ends || random.chance(30)) {
       int first = random.between(kLaneInner[lane][0], kLaneInner[lane][1]);
       int width = random.between(1, 3);
@@ -176,7 +180,9 @@ std::vector<std::string> build_map_rows(Random& random) {
   random.shuffle(exits);
   std::vector<LaneSet> entries(10);
   entries[0] = some_lanes(random);
-  for (int piece = 1; piece <= 9; ++piece) entries[static_cast<std::size_t>(piece)] = connected_lanes(random, exits[static_cast<std::size_t>(piece - 1)]);
+  for (int piece = 1; piece <= 9; ++piece)
+    entries[static_cast<std::size_t>(piece)] =
+        connected_lanes(random, exits[static_cast<std::size_t>(piece - 1)]);
   exits.push_back(some_lanes(random));  // the last piece's end, which no code records
 
   std::vector<std::string> rows;
@@ -191,7 +197,8 @@ std::vector<std::string> build_map_rows(Random& random) {
         theme = random_theme(random);
         stretch_end = row + random.between(20, 80);
       }
-      LaneSet lanes = row < change ? entries[static_cast<std::size_t>(piece)] : exits[static_cast<std::size_t>(piece)];
+      LaneSet lanes =
+          row < change ? entries[static_cast<std::size_t>(piece)] : exits[static_cast<std::size_t>(piece)];
       if (!is_boundary_row(row) && random.chance(3)) lanes = random.between(0, kAllLanes);
       rows.push_back(build_map_row(random, theme, lanes));
     }
@@ -213,7 +220,8 @@ std::vector<std::string> build_direction_rows(Random& random) {
     cells.back() = '0';
     if (random.chance(15)) {
       int column = random.between(2, 22);
-      for (int c = column; c < column + 3; ++c) cells[static_cast<std::size_t>(c - 1)] = static_cast<char>('0' + random.below(10));
+      for (int c = column; c < column + 3; ++c)
+        cells[static_cast<std::size_t>(c - 1)] = static_cast<char>('0' + random.below(10));
     }
     rows.push_back(cells + "\r\n");
   }

@@ -5,14 +5,14 @@
 // connect in many ways; every boundary row keeps at least one open lane.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "generator/lanes.h"
 #include "generator/random.h"
 
 namespace krsx::generator {
-
-struct Grid;
 
 // The surface of a stretch of course: its usual road tile and the tiles at its edges.
 struct Theme {

@@ -73,19 +73,25 @@ constexpr Entry kEntries[] = {
     {"shuffle", "1", "shuffle[=SEED]       course sections after the bgm section in a shuffled order"},
     {"trailing", "vd1:40", "trailing=SECTION[:N] N bytes (default 40) after the grid of SECTION"},
     {"marker", "md1:120",
-     "marker=SECTION[:ROW] the text krsx.md inside the data (grid row ROW, default 120; lgo, bgm: amid the data)"},
+     "marker=SECTION[:ROW] the text krsx.md inside the data (grid row ROW, default 120; lgo, bgm: amid the "
+     "data)"},
     {"wrong-length", "md1",
-     "wrong-length=SECTION[:N]  data length field N instead of the true length (default: true length + 1000)"},
+     "wrong-length=SECTION[:N]  data length field N instead of the true length (default: true length + "
+     "1000)"},
 };
 
 }  // namespace
 
 std::string SectionRef::short_name() const {
   switch (kind) {
-    case Kind::lgo: return "lgo";
-    case Kind::bgm: return "bgm";
-    case Kind::map: return "md" + std::to_string(course);
-    case Kind::direction: return "vd" + std::to_string(course);
+    case Kind::lgo:
+      return "lgo";
+    case Kind::bgm:
+      return "bgm";
+    case Kind::map:
+      return "md" + std::to_string(course);
+    case Kind::direction:
+      return "vd" + std::to_string(course);
   }
   return {};
 }
@@ -105,9 +111,7 @@ bool Damage::has_marker_in(const SectionRef& section) const {
   return false;
 }
 
-bool is_boundary_row(int row) {
-  return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1);
-}
+bool is_boundary_row(int row) { return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1); }
 
 void add_damage(Damage& damage, std::string_view option) {
   std::size_t equals = option.find('=');

@@ -68,7 +68,8 @@ Damage damage_of(std::initializer_list<std::string_view> options) {
 }
 
 std::uint32_t length_field_of(const SeriesFile& file, const SectionPlace& place) {
-  return series::read_length_field(std::string_view(file.bytes).substr(place.offset + series::kLengthFieldOffset, 2));
+  return series::read_length_field(
+      std::string_view(file.bytes).substr(place.offset + series::kLengthFieldOffset, 2));
 }
 
 // Every grid section of file decodes to the model's rows and ends right after its 510th row
@@ -160,7 +161,8 @@ TEST(Generator, BoundaryRowsMixAllSevenLaneCodesInEveryCourse) {
   for (int course = 1; course <= 8; ++course) {
     std::set<std::string> exits;
     const Grid& map = series.grid(SectionRef::map(course));
-    for (int row = 50; row <= 450; row += 50) exits.insert(library::lane_code(map.rows[static_cast<std::size_t>(row - 1)]));
+    for (int row = 50; row <= 450; row += 50)
+      exits.insert(library::lane_code(map.rows[static_cast<std::size_t>(row - 1)]));
     EXPECT_EQ(exits, (std::set<std::string>{"000", "001", "010", "011", "100", "101", "110"})) << course;
   }
 }
@@ -171,7 +173,8 @@ TEST(Generator, CoursesHoldEveryKindOfTileAndDirectionDigits) {
   std::set<char> digits;
   for (const Course& course : series.courses) {
     for (const std::string& row : course.map.rows) {
-      for (int column = 0; column < 25; ++column) tiles.insert(static_cast<std::uint8_t>(row[static_cast<std::size_t>(column)]));
+      for (int column = 0; column < 25; ++column)
+        tiles.insert(static_cast<std::uint8_t>(row[static_cast<std::size_t>(column)]));
     }
     for (const std::string& row : course.direction.rows) digits.insert(row.begin(), row.begin() + 25);
   }
@@ -186,7 +189,8 @@ TEST(Generator, CoursesHoldEveryKindOfTileAndDirectionDigits) {
   EXPECT_TRUE(tiles.count(85)) << "water";
   EXPECT_TRUE(tiles.count(86)) << "snow";
   EXPECT_TRUE(has_any({81, 82, 83, 84, 91, 92, 187, 188})) << "oil";
-  for (int mirrored : {4, 5, 67, 68, 137, 138, 140, 142, 157, 178, 179}) EXPECT_TRUE(tiles.count(mirrored)) << mirrored;
+  for (int mirrored : {4, 5, 67, 68, 137, 138, 140, 142, 157, 178, 179})
+    EXPECT_TRUE(tiles.count(mirrored)) << mirrored;
   EXPECT_FALSE(tiles.count('k'));
   EXPECT_EQ(digits, (std::set<char>{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 }
@@ -212,7 +216,8 @@ TEST(Damage, MapErrorRowsHaveNoOpenLane) {
   for (int course = 1; course <= 8; ++course) {
     for (int row : boundary_rows()) {
       bool asked = (course == 2 && (row == 50 || row == 451)) || (course == 8 && row == 101);
-      std::string code = library::lane_code(series.grid(SectionRef::map(course)).rows[static_cast<std::size_t>(row - 1)]);
+      std::string code =
+          library::lane_code(series.grid(SectionRef::map(course)).rows[static_cast<std::size_t>(row - 1)]);
       EXPECT_EQ(code == "111", asked) << "course " << course << " row " << row;
     }
   }
@@ -244,7 +249,8 @@ TEST(Damage, LiteralRunsAcrossRowEndsStillDecodeToTheRows) {
   expect_grids_decode(series, file);
   for (const SectionRef& section : grid_sections()) {
     const SectionPlace* place = file.find(section);
-    int across = literal_runs_across_row_ends(std::string_view(file.bytes).substr(place->data_offset, place->end - place->data_offset));
+    int across = literal_runs_across_row_ends(
+        std::string_view(file.bytes).substr(place->data_offset, place->end - place->data_offset));
     bool asked = section == SectionRef::map(1) || section == SectionRef::direction(6);
     EXPECT_EQ(across > 100, asked) << section.name() << " " << across;
   }
@@ -263,14 +269,20 @@ TEST(Damage, Exact27RowEndsWithARepeatRunOfItsLineFeed) {
   Series series = make_series(9, damage);
   SeriesFile file = encode(series, damage);
   expect_grids_decode(series, file);  // with a decoder that completes such a row
-  struct Case { SectionRef section; int row; };
+  struct Case {
+    SectionRef section;
+    int row;
+  };
   for (Case c : {Case{SectionRef::map(1), 10}, Case{SectionRef::direction(3), 510}}) {
     const SectionPlace* place = file.find(c.section);
     std::size_t end = place->row_ends[static_cast<std::size_t>(c.row - 1)];
     EXPECT_EQ(file.bytes.substr(end - 4, 4), std::string("\1\r\1\n")) << c.section.name();
     // The runs before the CR are the row's 25 cells alone.
     std::size_t start = place->row_ends[static_cast<std::size_t>(c.row - 2)];
-    EXPECT_EQ(find_row_ends(std::string(file.bytes.substr(start, end - 4 - start)) + std::string("\0\2\r\n", 4)).size(), 1u);
+    EXPECT_EQ(
+        find_row_ends(std::string(file.bytes.substr(start, end - 4 - start)) + std::string("\0\2\r\n", 4))
+            .size(),
+        1u);
   }
 }
 
@@ -346,7 +358,8 @@ TEST(Damage, TrailingBytesFollowTheGridAndCountInTheLength) {
   Damage damage = damage_of({"trailing=vd3:40", "trailing=md6:7"});
   Series series = make_series(15, damage);
   SeriesFile file = encode(series, damage);
-  for (auto [section, bytes] : {std::pair{SectionRef::direction(3), 40u}, std::pair{SectionRef::map(6), 7u}}) {
+  for (auto [section, bytes] :
+       {std::pair{SectionRef::direction(3), 40u}, std::pair{SectionRef::map(6), 7u}}) {
     const SectionPlace* place = file.find(section);
     Decoded decoded = decode_grid(file.bytes, place->data_offset);
     ASSERT_EQ(decoded.rows.size(), 510u);
@@ -390,9 +403,10 @@ TEST(Damage, WrongLengthFieldOnlyWhereAsked) {
 
 TEST(Damage, OptionsThatDoNotFitAreRefused) {
   for (std::string_view option :
-       {"nope", "map-error=vd1:50", "map-error=md1:0", "map-error=md1:511", "map-error=md9:50", "map-error=md1",
-        "marker=md1:50", "marker=lgo:3", "trailing=lgo", "trailing=vd1:0", "exact27=md1", "overshoot=xx:3",
-        "shuffle=x", "wrong-length=md1:70000", "missing=md1:3", "literal-across=bgm", "truncate=md1:x"}) {
+       {"nope", "map-error=vd1:50", "map-error=md1:0", "map-error=md1:511", "map-error=md9:50",
+        "map-error=md1", "marker=md1:50", "marker=lgo:3", "trailing=lgo", "trailing=vd1:0", "exact27=md1",
+        "overshoot=xx:3", "shuffle=x", "wrong-length=md1:70000", "missing=md1:3", "literal-across=bgm",
+        "truncate=md1:x"}) {
     Damage damage;
     EXPECT_THROW(add_damage(damage, option), std::invalid_argument) << option;
   }
@@ -419,7 +433,9 @@ TEST(Damage, TruncateInAMissingSectionIsRefused) {
 TEST(RunWriter, SinglesJoinOneLiteralRunAndLongOnesAreSplit) {
   RunWriter writer;
   write_cells(writer, "AABCDDDDDDDDDDDDDDDDDDDDE", false);
-  EXPECT_EQ(writer.take(), std::string("\2A\0\2BC\x14" "D\0\1E", 11));
+  EXPECT_EQ(writer.take(), std::string("\2A\0\2BC\x14"
+                                       "D\0\1E",
+                                       11));
   RunWriter first;
   write_cells(first, std::string(25, 'Z'), true);
   EXPECT_EQ(first.take(), std::string("\0\1Z\x18Z", 5));

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   try {
     bytes = krsx::generator::to_bytes(krsx::generator::make_series(seed, damage), damage);
   } catch (const std::invalid_argument& error) {
-    return usage_error(error.what());  // a damage that does not fit the file, such as a cut in a missing section
+    return usage_error(
+        error.what());  // a damage that does not fit the file, such as a cut in a missing section
   } catch (const std::exception& error) {
     std::cerr << "krsxgen: " << error.what() << "\n";
     return 1;

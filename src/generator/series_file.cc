@@ -118,7 +118,8 @@ void check_markers(const SeriesFile& file, const Damage& damage) {
 
 std::size_t cut_position(const SeriesFile& file, const RowRef& row) {
   const SectionPlace* place = file.find(row.section);
-  if (place == nullptr) throw std::invalid_argument("truncate: " + row.section.name() + " is not in the file");
+  if (place == nullptr)
+    throw std::invalid_argument("truncate: " + row.section.name() + " is not in the file");
   auto index = static_cast<std::size_t>(row.row - 1);
   if (index >= place->row_ends.size()) throw std::invalid_argument("truncate: row past the grid's end");
   std::size_t before = index == 0 ? place->data_offset : place->row_ends[index - 1];
@@ -179,7 +180,8 @@ SeriesFile encode(const Series& series, const Damage& damage) {
   SeriesFile file;
   for (Section& section : sections_in_order(series, damage)) {
     set_length_field(section, damage);
-    SectionPlace place{section.ref, file.bytes.size(), file.bytes.size() + series::kSectionHeaderBytes, 0, {}};
+    SectionPlace place{
+        section.ref, file.bytes.size(), file.bytes.size() + series::kSectionHeaderBytes, 0, {}};
     file.bytes += section.header;
     file.bytes += section.data;
     place.end = file.bytes.size();

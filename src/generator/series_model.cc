@@ -65,9 +65,14 @@ void apply_damage(Series& series, const Damage& damage) {
   }
   for (const RowRef& marker : damage.markers) {
     switch (marker.section.kind) {
-      case SectionRef::Kind::lgo: put_marker_in_data(series.lgo_data); break;
-      case SectionRef::Kind::bgm: put_marker_in_data(series.bgm_data); break;
-      default: put_marker_in_row(series.grid(marker.section).rows[static_cast<std::size_t>(marker.row - 1)]);
+      case SectionRef::Kind::lgo:
+        put_marker_in_data(series.lgo_data);
+        break;
+      case SectionRef::Kind::bgm:
+        put_marker_in_data(series.bgm_data);
+        break;
+      default:
+        put_marker_in_row(series.grid(marker.section).rows[static_cast<std::size_t>(marker.row - 1)]);
     }
   }
 }
@@ -82,9 +87,7 @@ Grid& Series::grid(const SectionRef& section) {
   return section.kind == SectionRef::Kind::map ? course.map : course.direction;
 }
 
-const Grid& Series::grid(const SectionRef& section) const {
-  return const_cast<Series&>(*this).grid(section);
-}
+const Grid& Series::grid(const SectionRef& section) const { return const_cast<Series&>(*this).grid(section); }
 
 Series make_series(std::uint32_t seed, const Damage& damage) {
   Random random(seed);
@@ -96,8 +99,8 @@ Series make_series(std::uint32_t seed, const Damage& damage) {
   for (int course = 1; course <= 8; ++course) {
     Course& c = series.courses[static_cast<std::size_t>(course - 1)];
     c.map = grid(random, series::section_name(series::GridKind::map, course), build_map_rows(random));
-    c.direction = grid(random, series::section_name(series::GridKind::direction, course),
-                       build_direction_rows(random));
+    c.direction =
+        grid(random, series::section_name(series::GridKind::direction, course), build_direction_rows(random));
   }
   clear_marker_text(series);
   apply_damage(series, damage);

@@ -1,0 +1,93 @@
+// The screen on an ANSI terminal that understands UTF-8. The 80x25 text plane is drawn at the top
+// left in the eight colours on black; where a text cell is blank the graphics plane shows
+// through, each cell's 8x16 pixels approximated by a quadrant block character in the two
+// colours that most of its quarters have. The display keeps a copy of what the terminal shows and
+// rewrites only the cells that change. It presents the screen when the program waits for input
+// (with the cursor shown at the text cursor) and otherwise at most every ~30 ms.
+//
+// A two-byte character always takes two cells, whatever width the terminal gives its Unicode
+// form: the cell to its right is blanked first and the cursor is placed explicitly after it.
+// Control bytes never reach the terminal; line wrapping is switched off while the screen is
+// shown. A terminal smaller than 80x25 shows a notice instead of the screen; a change of size
+// (SIGWINCH) redraws everything. The alternate screen is not used: at close the last screen
+// stays, and the cursor goes to the line below the last row in use, for the shell's prompt.
+// The terminal's modes and state are given back at close, or by Terminal's last resort.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "console/display.h"
+#include "console/fd_writer.h"
+
+namespace krsx {
+
+// What one terminal cell shows. A two-byte character is a lead cell holding the glyph and a trail
+// cell with an empty glyph.
+struct ShownCell {
+  enum class Part : std::uint8_t { single, lead, trail };
+  std::string glyph;  // UTF-8; empty: unknown (never matches) or a trail
+  int foreground = -1;
+  int background = -1;
+  Part part = Part::single;
+  bool operator==(const ShownCell&) const = default;
+};
+
+using ShownScreen = std::array<std::array<ShownCell, kTextColumns>, kTextRows>;
+
+// The terminal cells for the two planes.
+ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
+// The block character and colours for the pixels behind one text cell.
+ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
+
+class TerminalDisplay : public Display {
+ public:
+  explicit TerminalDisplay(int fd);
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
+  void beep() override;
+  void close(const TextPlane& text, const GraphicsPlane& graphics) override;
+
+ private:
+  void present(bool waiting);
+  void start();
+  // False (after showing the notice) when the terminal is too small for the screen.
+  bool check_size();
+  void forget_shown();
+  void draw_changes();
+  void draw_row(int row);
+  void write_cell(int row, int column, const ShownCell& cell);
+  void move_to(int row, int column);
+  void set_colours(int foreground, int background);
+  void update_leave_sequence();
+  std::string leave_sequence() const;
+  void flush();
+  void on_wake();
+
+  FdWriter out_;
+  std::string buffer_;
+  ShownScreen wanted_{};
+  ShownScreen shown_{};
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  std::uint64_t text_revision_ = 0;
+  std::uint64_t graphics_revision_ = 0;
+  bool rendered_ = false;
+  bool started_ = false;
+  bool closed_ = false;
+  bool notice_shown_ = false;
+  bool cursor_visible_ = true;
+  // Where the terminal's cursor is, and its colours; 0 and -1 when unknown.
+  int at_row_ = 0;
+  int at_column_ = 0;
+  int foreground_ = -1;
+  int background_ = -1;
+  std::chrono::steady_clock::time_point last_present_{};
+};
+
+}  // namespace krsx

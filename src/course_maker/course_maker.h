@@ -1,0 +1,157 @@
+// CourseMaker: the course maker KRSXMAK. It asks how many library files exist, checks the output
+// file KRSX.MAK and the header file KRSXLIB.HED, copies the header file into KRSX.MAK and builds
+// eight courses. For each course the piece search lets the user pick ten connecting pieces from
+// the library files KRSXLIB.Mnn (file 1) and writes the course's map section into KRSX.MAK
+// (file 2); the direction pass then writes its direction section from the same ten pieces.
+//
+// The procedures take no arguments and work on the shared state below, which keeps the names of
+// the dialogue's own state. KRSX.MAK is marked unfinished from the moment it is opened for
+// writing until its last course is written, so that any abnormal end removes it. A position at
+// which no piece can ever fit ends the run (status 1) instead of searching for ever. The dialogue
+// ends by end_program(), failures by fail().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "formats/tiles.h"
+
+namespace krsx {
+
+class CourseMaker {
+ public:
+  explicit CourseMaker(Console& console);
+  void run();
+
+  // One row of the course plan: the piece chosen for a course position.
+  struct PlanRow {
+    int library_number = 0;
+    int piece_number = 0;
+    int piece_code = 0;
+  };
+  static constexpr int kPositions = 10;
+  static constexpr int kHistoryPlaces = 80;
+
+  // The procedures and the state they share stay open, so that the unit tests can set up a state
+  // and run one procedure at a time, as the dialogue does.
+
+  // A candidate as the search remembers it: which piece and which way round.
+  struct Candidate {
+    int library_number = 0;
+    int piece_number = 0;
+    int reverse_flag = 0;
+    bool operator==(const Candidate&) const = default;
+  };
+
+  // Main routine.
+  void show_banner();
+  void ask_library_count();
+  bool check_output_file();  // false: start again at the library count
+  void check_header_file();
+  void start_output();
+  void show_legend();
+  void make_course();
+  [[noreturn]] void finish_series();
+
+  // Course file assembly.
+  void copy_header_file();
+  void copy_section_header();
+  void write_direction_section();
+  void finish_section();
+
+  // Piece search.
+  void search_course();
+  void start_search();
+  void start_position();
+  void find_candidate();
+  bool test_next_candidate();  // false: the candidate was passed over
+  void choose_candidate();
+  void sequential_step();
+  bool open_candidate_library();
+  void read_piece_codes();
+  bool connection_test();
+  void show_candidate();
+  bool decide();  // true: the candidate is accepted
+  void show_menu();
+  void confirm_quit();  // returns only when the user changes their mind
+  bool jump();          // false: the number is refused
+  void skip_candidate();
+  void restore_saved_place();
+  void undo_candidate();
+  void accept_candidate();
+  Candidate current_candidate() const;
+  void note_round_state();
+  [[noreturn]] void end_without_candidate();
+
+  // Random piece choice.
+  void random_choice();
+  int draw_value();
+  void reverse_preference();
+  bool repeat_check();  // false: refused as a repeat
+  void check_any_piece_fits();
+
+  // Piece loading and encoding.
+  void load_piece();
+  void draw_preview_line();
+
+  Console& console_;
+
+  // Main routine state.
+  float library_count_ = 0;
+  std::string output_file_name_;
+  bool output_existed_ = false;
+  std::string answer_;
+  std::int64_t output_position_ = 1;
+  int header_chunk_size_ = 64;
+  std::string library_file_name_;
+  char name_character_ = 'o';
+  int course_number_ = 0;
+  int stage_ = 0;
+  int section_offset_ = 0;
+  int preview_line_ = 20;
+  int series_piece_count_ = 0;
+  bool auto_flag_ = false;
+  tiles::MirrorToggle mirror_toggle_;
+  int piece_number_ = 0;
+  std::array<PlanRow, kPositions + 1> course_plan_{};  // places 1 to 10
+
+  // Course file assembly.
+  std::int64_t length_field_position_ = 0;
+
+  // Piece search.
+  int course_position_ = 0;
+  int library_number_ = 0;
+  int reverse_flag_ = 1;
+  std::string label_;
+  std::string entry_code_;
+  std::string exit_code_;
+  std::string exit_code_used_;
+  std::string previous_exit_code_ = "000";
+  std::array<int, kHistoryPlaces + 1> series_history_{};  // places 1 to 80
+  int pieces_shown_ = 0;
+  std::optional<Candidate> first_skipped_;
+  std::int64_t saved_output_position_ = 0;
+  int saved_pieces_shown_ = 0;
+  int saved_preview_line_ = 0;
+  // The sequential step is a fixed cycle: meeting a state again without having shown anything
+  // means that nothing at this position will ever fit.
+  std::vector<bool> round_states_seen_;
+  // Auto mode draws at random, so it cannot see a round; after this many draws that do not fit
+  // at one position, every library, piece and orientation is checked once.
+  static constexpr int kUnfitDrawsBeforeCheck = 200;
+  int unfit_draws_ = 0;
+  bool fit_checked_ = false;
+
+  // Random piece choice.
+  int repeat_count_ = 0;
+  int history_window_start_ = 0;
+
+  // Piece loading: the colour digits of the row being drawn.
+  std::string colour_digits_;
+};
+
+}  // namespace krsx

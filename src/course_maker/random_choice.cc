@@ -1,0 +1,105 @@
+// Auto mode: candidates drawn from the random source and the clock together, the clock's choice
+// of orientation, and the check that keeps a series from using a piece twice the same way round.
+#include "console/basic_text.h"
+#include "course_maker/course_maker.h"
+#include "course_maker/messages.h"
+#include "formats/library.h"
+
+namespace krsx {
+
+namespace msg = course_messages;
+
+namespace {
+
+constexpr int kDeadEndRepeats = 30;
+
+}  // namespace
+
+int CourseMaker::draw_value() {
+  const float fraction = console_.random_fraction();
+  // The units digit of the seconds makes two runs with the same generator draw differently.
+  const float seconds_digit = text_to_number(right_part(console_.time_of_day(), 1));
+  return static_cast<int>(round_half_even(fraction * 100.0f + seconds_digit));
+}
+
+void CourseMaker::random_choice() {
+  const int divisor = static_cast<int>(round_half_even(library_count_));
+  if (stage_ == 0) {
+    piece_number_ = 0;
+    library_number_ = draw_value() % divisor + 1;
+  } else {
+    do {
+      library_number_ = draw_value() % divisor + 1;
+      piece_number_ = draw_value() % 10;
+    } while (piece_number_ == 0 || piece_number_ == library::kLastPiece);
+  }
+  if (course_position_ == kPositions - 1) piece_number_ = library::kLastPiece;
+}
+
+void CourseMaker::reverse_preference() {
+  const int seconds =
+      static_cast<int>(round_half_even(text_to_number(right_part(console_.time_of_day(), 2))));
+  reverse_flag_ = seconds % 3 == 0 ? 1 : 0;
+}
+
+bool CourseMaker::repeat_check() {
+  const int code = course_plan_[course_position_].piece_code;
+  const int count = series_piece_count_;
+  bool repeat = false;
+  for (int place = history_window_start_ + 1; place <= count && !repeat; ++place) {
+    console_.locate(16, 1);
+    console_.print("SERCH");
+    console_.print_line("         ");
+    console_.locate(16, 1);
+    console_.print("SERCH");
+    console_.print_number(static_cast<float>(repeat_count_));
+    console_.print_line();
+    repeat = series_history_[place] == code;
+  }
+  if (!repeat) {
+    repeat_count_ = 0;
+    return true;
+  }
+  ++repeat_count_;
+  if (repeat_count_ < kDeadEndRepeats) return false;
+  console_.beep();
+  console_.set_colour(4);
+  console_.locate(16, 1);
+  console_.print_line(msg::dead_end());
+  console_.set_colour(2);
+  history_window_start_ = static_cast<int>(round_half_even(static_cast<float>(count) / 2.0f));
+  if (repeat_count_ > kDeadEndRepeats) history_window_start_ = count - 1;
+  return false;
+}
+
+void CourseMaker::check_any_piece_fits() {
+  fit_checked_ = true;
+  FileTable& files = console_.files();
+  const int divisor = static_cast<int>(round_half_even(library_count_));
+  const int position = course_position_ + 1;
+  const int first_piece = stage_ == 0 ? 0 : position == kPositions ? library::kLastPiece : 1;
+  const int last_piece = stage_ == 0 ? 0 : position == kPositions ? library::kLastPiece : 8;
+  files.close(1);
+  for (int library = 1; library <= divisor; ++library) {
+    const std::string name = library::file_name(library);
+    // Looking must not create the files that are missing.
+    if (!files.exists(name)) continue;
+    files.open(name, 1);
+    const bool complete = files.length(1) >= library::kFileBytes;
+    for (int piece = first_piece; complete && piece <= last_piece; ++piece) {
+      files.seek(1, library::header_line_position(piece));
+      const std::string line = files.read(1, library::kHeaderLineBytes);
+      const std::string entry = library::entry_code(line);
+      if (library::exit_code(line) == "111") continue;
+      if (library::codes_connect(previous_exit_code_, entry) ||
+          library::codes_connect(previous_exit_code_, library::reverse_code(entry))) {
+        files.close(1);
+        return;
+      }
+    }
+    files.close(1);
+  }
+  end_without_candidate();
+}
+
+}  // namespace krsx

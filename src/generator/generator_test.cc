@@ -100,10 +100,14 @@ TEST_P(SoundSeries, FileIsLgoBgmThenEachCoursesMapAndDirectionGrid) {
     SCOPED_TRACE(place.section.name());
     EXPECT_EQ(file.bytes.substr(place.offset, 8), place.section.name());
     EXPECT_EQ(length_field_of(file, place), place.end - place.data_offset);
+    if (place.section.is_grid()) {
+      EXPECT_EQ(file.bytes.substr(place.offset, 32), series.grid(place.section).header);
+    }
   }
   EXPECT_EQ(file.sections.back().end, file.bytes.size());
-  std::string header_part = series.lgo_header.substr(0, 18) + series::length_field(series.lgo_data.size()) +
-                            series.lgo_header.substr(20) + series.lgo_data;
+  // What the library maker copies into its header file: everything before the first course.
+  std::string header_part = series.lgo_header + series.lgo_data + series.bgm_header + series.bgm_data;
+  EXPECT_EQ(file.sections[2].offset, header_part.size());
   EXPECT_EQ(file.bytes.substr(0, header_part.size()), header_part);
 }
 
@@ -399,6 +403,17 @@ TEST(Damage, WrongLengthFieldOnlyWhereAsked) {
     if (place.section.kind == SectionRef::Kind::bgm) expected = 0;
     EXPECT_EQ(length_field_of(file, place), expected) << place.section.name();
   }
+}
+
+TEST(Damage, ModelHeadersAreTheHeadersTheFileHolds) {
+  Damage damage = damage_of({"literal-across=md2", "trailing=vd4:9", "wrong-length=md6:77", "exact27=vd1:3"});
+  Series series = make_series(18, damage);
+  SeriesFile file = encode(series, damage);
+  for (const SectionRef& section : grid_sections()) {
+    EXPECT_EQ(file.bytes.substr(file.find(section)->offset, 32), series.grid(section).header)
+        << section.name();
+  }
+  EXPECT_EQ(file.bytes.substr(0, 32), series.lgo_header);
 }
 
 TEST(Damage, OptionsThatDoNotFitAreRefused) {

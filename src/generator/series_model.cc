@@ -5,6 +5,7 @@
 #include "formats/series.h"
 #include "generator/course_builder.h"
 #include "generator/random.h"
+#include "generator/series_file.h"
 
 namespace krsx::generator {
 
@@ -77,6 +78,28 @@ void apply_damage(Series& series, const Damage& damage) {
   }
 }
 
+// The headers as encode() writes them (true data lengths, or the wrong ones asked for), so that
+// the model's headers are the file's headers.
+void take_written_headers(Series& series, const Damage& damage) {
+  Damage uncut = damage;
+  uncut.truncate_in_row.reset();
+  uncut.truncate_bytes.reset();
+  SeriesFile file = encode(series, uncut);
+  for (const SectionPlace& place : file.sections) {
+    std::string header = file.bytes.substr(place.offset, series::kSectionHeaderBytes);
+    switch (place.section.kind) {
+      case SectionRef::Kind::lgo:
+        series.lgo_header = header;
+        break;
+      case SectionRef::Kind::bgm:
+        series.bgm_header = header;
+        break;
+      default:
+        series.grid(place.section).header = header;
+    }
+  }
+}
+
 }  // namespace
 
 Grid& Series::grid(const SectionRef& section) {
@@ -104,6 +127,7 @@ Series make_series(std::uint32_t seed, const Damage& damage) {
   }
   clear_marker_text(series);
   apply_damage(series, damage);
+  take_written_headers(series, damage);
   return series;
 }
 

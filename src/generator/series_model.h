@@ -14,7 +14,9 @@
 namespace krsx::generator {
 
 struct Grid {
-  std::string header;             // 32 bytes; the data length field is filled in by encode()
+  // 32 bytes, as the file holds them: make_series puts in the data length field that encode()
+  // writes with the same damage.
+  std::string header;
   std::vector<std::string> rows;  // 510 rows of 27 bytes
 };
 
@@ -24,7 +26,7 @@ struct Course {
 };
 
 struct Series {
-  std::string lgo_header;  // 32 bytes
+  std::string lgo_header;  // 32 bytes, as in the file (see Grid::header)
   std::string lgo_data;
   std::string bgm_header;  // 32 bytes
   std::string bgm_data;

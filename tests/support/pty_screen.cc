@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,10 +190,19 @@ std::string EmulatedScreen::take_replies() {
   return out;
 }
 
+namespace {
+
+std::string untrimmed_row(const EmulatedScreen& screen, int row) {
+  std::string out;
+  for (int column = 1; column <= screen.columns(); ++column) out += screen.cell_text(row, column);
+  return out;
+}
+
+}  // namespace
+
 std::string EmulatedScreen::row_text(int row) const {
   check_position(row, 1, rows_, columns_);
-  std::string out;
-  for (int column = 1; column <= columns_; ++column) out += cell_text(row, column);
+  std::string out = untrimmed_row(*this, row);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
@@ -207,7 +217,7 @@ std::string EmulatedScreen::dump() const {
 
 bool EmulatedScreen::contains(std::string_view utf8) const {
   for (int row = 1; row <= rows_; ++row) {
-    if (row_text(row).find(utf8) != std::string::npos) return true;
+    if (untrimmed_row(*this, row).find(utf8) != std::string::npos) return true;
   }
   return false;
 }
@@ -360,6 +370,12 @@ void PtyScreen::resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool PtyScreen::line_mode() const {
+  termios modes;
+  if (::tcgetattr(master_, &modes) != 0) return false;
+  return (modes.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
 }
 
 void PtyScreen::kill(int signal_number) {

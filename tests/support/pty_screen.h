@@ -79,7 +79,8 @@ class EmulatedScreen {
   int colour_at(int row, int column) const;      // foreground
   int background_at(int row, int column) const;  // background
   ScreenCursor cursor() const;
-  // True when the text appears on some row (within one row, as row_text shows it).
+  // True when the text appears within some row, as row_text shows it but with the row's
+  // trailing blanks kept (so "? " is found after a prompt).
   bool contains(std::string_view utf8) const;
 
  private:
@@ -126,6 +127,10 @@ class PtyScreen {
   void resize(int rows, int columns);
   // Sends a signal to the program (e.g. SIGTERM, SIGHUP).
   void kill(int signal_number);
+
+  // True when the terminal is in ordinary line mode (canonical input with echo), as a program
+  // must leave it however it ends.
+  bool line_mode() const;
 
   bool exited() const { return exited_; }
   // Exit status, or 128 + signal number when killed by a signal; -1 while running.

@@ -8,15 +8,8 @@ namespace {
 
 using testing::Rig;
 
-std::vector<std::string> repeated(const std::string& answer, int times) {
-  return std::vector<std::string>(times, answer);
-}
-
-std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
+using testing::concat;
+using testing::repeated;
 
 // Where a text begins in a row, or npos.
 std::size_t find_in(const std::string& row, const std::string& text) { return row.find(text); }

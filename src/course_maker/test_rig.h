@@ -62,6 +62,16 @@ class SnoopingKeyboard : public ScriptedLineKeyboard {
   const Console* console_ = nullptr;
 };
 
+inline std::vector<std::string> repeated(const std::string& answer, int times) {
+  return std::vector<std::string>(times, answer);
+}
+
+inline std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 // Empty when the bytes are equal; otherwise where they part, without flooding the test log.
 inline std::string difference(const std::string& actual, const std::string& expected) {
   if (actual == expected) return {};
@@ -114,6 +124,17 @@ struct Rig {
     return ProgramEnd{-1, "run() returned"};
   }
   std::string row(int r) const { return console.text().row_bytes(r); }
+  // The candidates offered at the SELECT prompt, as "M_LIB M01-0" or "M_LIB M01-0 REVERSE".
+  std::vector<std::string> offers() const {
+    std::vector<std::string> shown;
+    for (const Snapshot& snapshot : keyboard.snapshots) {
+      if (snapshot.prompt_row != 14) continue;
+      std::string offer = snapshot.label.substr(1, 11);
+      if (snapshot.reverse.substr(1, 7) == "REVERSE") offer += " REVERSE";
+      shown.push_back(offer);
+    }
+    return shown;
+  }
   int colour(int r, int c) const { return console.text().at(r, c).colour; }
 
   TempFolder folder;

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "console/sjis.h"
+#include "course_maker/test_rig.h"
+
+namespace krsx {
+namespace {
+
+using testing::Rig;
+
+struct Choice {
+  int library;
+  int piece;
+};
+
+Choice choose(float count, int stage, int settled, std::vector<std::string> times,
+              std::vector<float> fractions) {
+  Rig rig({}, std::move(times), std::move(fractions));
+  rig.maker.library_count_ = count;
+  rig.maker.stage_ = stage;
+  rig.maker.course_position_ = settled;
+  rig.maker.random_choice();
+  return {rig.maker.library_number_, rig.maker.piece_number_};
+}
+
+TEST(RandomChoice, MapsDrawValuesToLibrariesAndPieces) {
+  struct Case {
+    const char* what;
+    float count;
+    int stage;
+    int settled;
+    std::vector<std::string> times;
+    std::vector<float> fractions;
+    int library;
+    int piece;
+  };
+  const Case cases[] = {
+      {"108 with N = 8 gives library 5", 8, 0, 0, {"12:34:59"}, {0.99f}, 5, 0},
+      {"0 gives library 1", 8, 0, 0, {"12:34:50"}, {0.0f}, 1, 0},
+      {"7.5 divides by 8, so library 8 can be drawn", 7.5f, 0, 0, {"12:34:50"}, {0.07f}, 8, 0},
+      {"with N = 80, 109 gives library 30", 80, 0, 0, {"12:34:59"}, {0.999f}, 30, 0},
+      {"the seconds' units digit is added to every draw", 8, 0, 0, {"12:34:53"}, {0.04f}, 8, 0},
+      {"positions 2 to 9: library, then piece", 8, 1, 3, {"12:34:50"}, {0.20f, 0.27f}, 5, 7},
+      {"a piece draw of 40 draws both again", 8, 1, 3, {"12:34:50"},
+       {0.10f, 0.40f, 0.20f, 0.27f}, 5, 7},
+      {"a piece draw of 109 draws both again", 8, 1, 3, {"12:34:59"},
+       {0.01f, 0.999f, 0.11f, 0.18f}, 5, 7},
+      {"every draw reads the clock afresh", 8, 1, 3, {"00:00:03", "00:00:04"},
+       {0.5f, 0.5f}, 6, 4},
+      {"position 10 takes the last piece", 8, 1, 9, {"12:34:50"}, {0.20f, 0.27f}, 5, 9},
+  };
+  for (const Case& c : cases) {
+    const Choice choice = choose(c.count, c.stage, c.settled, c.times, c.fractions);
+    EXPECT_EQ(choice.library, c.library) << c.what;
+    EXPECT_EQ(choice.piece, c.piece) << c.what;
+  }
+}
+
+TEST(ReversePreference, ReversedOnlyWhenTheSecondsAreAMultipleOfThree) {
+  const std::pair<const char*, int> cases[] = {
+      {"12:34:57", 1}, {"12:34:58", 0}, {"12:34:00", 1}, {"12:34:59", 0}, {"12:34:03", 1}};
+  for (const auto& [time, flag] : cases) {
+    Rig rig({}, {time});
+    rig.maker.reverse_flag_ = 1 - flag;
+    rig.maker.reverse_preference();
+    EXPECT_EQ(rig.maker.reverse_flag_, flag) << time;
+  }
+}
+
+// A search state with accepted pieces 1 to accepted and a candidate of the given code at place
+// accepted + 1; history entry 10 holds that code too.
+void set_history(CourseMaker& m, int accepted, int code) {
+  for (int place = 1; place <= accepted; ++place) m.series_history_[place] = 1000 + place;
+  m.series_history_[10] = code;
+  m.series_piece_count_ = accepted + 1;
+  m.course_position_ = 4;
+  m.course_plan_[4].piece_code = code;
+}
+
+TEST(RepeatCheck, TheThirtiethRepeatHalvesTheHistoryAndTheNextForgetsIt) {
+  for (const auto& [accepted, half] : {std::pair{24, 12}, std::pair{25, 13}}) {
+    Rig rig({});
+    CourseMaker& m = rig.maker;
+    set_history(m, accepted, 246);
+    m.repeat_count_ = 28;
+    EXPECT_FALSE(m.repeat_check());  // the 29th repeat is refused quietly
+    EXPECT_EQ(m.history_window_start_, 0);
+    EXPECT_EQ(rig.row(16).substr(0, 9), "SERCH 28 ");
+
+    EXPECT_FALSE(m.repeat_check());  // the 30th is the dead end
+    EXPECT_EQ(m.repeat_count_, 30);
+    EXPECT_EQ(m.history_window_start_, half) << "S = " << accepted + 1;
+    EXPECT_EQ(rig.row(16).substr(0, 15), sjis("SERCH 手詰まり "));
+    EXPECT_EQ(rig.colour(16, 1), 4);
+    EXPECT_EQ(rig.console.text().colour(), 2);
+
+    m.series_history_[half + 1] = 246;  // still a repeat inside the halved window
+    EXPECT_FALSE(m.repeat_check());
+    EXPECT_EQ(m.repeat_count_, 31);
+    EXPECT_EQ(m.history_window_start_, accepted);
+
+    EXPECT_TRUE(m.repeat_check());  // only its own place is left to compare
+    EXPECT_EQ(m.repeat_count_, 0);
+  }
+}
+
+TEST(RepeatCheck, ShowsTheCountAndPassesANewCode) {
+  Rig rig({});
+  CourseMaker& m = rig.maker;
+  set_history(m, 12, 246);
+  m.series_history_[10] = 300;
+  m.repeat_count_ = 5;
+  EXPECT_TRUE(m.repeat_check());
+  EXPECT_EQ(rig.row(16).substr(0, 15), "SERCH 5        ");
+  EXPECT_EQ(m.repeat_count_, 0);
+}
+
+TEST(RepeatCheck, TheSamePieceTheOtherWayRoundIsNoRepeat) {
+  Rig rig({});
+  CourseMaker& m = rig.maker;
+  set_history(m, 12, 246);
+  m.course_plan_[4].piece_code = 247;
+  EXPECT_TRUE(m.repeat_check());
+}
+
+TEST(RepeatCheck, ComparesOnlyPiecesAcceptedAfterTheWindowStart) {
+  Rig rig({});
+  CourseMaker& m = rig.maker;
+  set_history(m, 24, 246);
+  m.history_window_start_ = 10;  // place 10 holds the same code, but lies before the window
+  EXPECT_TRUE(m.repeat_check());
+  m.history_window_start_ = 9;
+  EXPECT_FALSE(m.repeat_check());
+  EXPECT_EQ(m.repeat_count_, 1);
+}
+
+}  // namespace
+}  // namespace krsx

@@ -1,0 +1,36 @@
+// The subcommands of krsxtool. Each takes its own arguments (without the subcommand's name),
+// writes its report to out and its usage errors to err, and returns the exit status: 0 when
+// everything read is sound, 1 when it found problems, 2 for a usage error.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace krsx::tool {
+
+inline constexpr int kSound = 0;
+inline constexpr int kProblems = 1;
+inline constexpr int kUsageError = 2;
+
+using Arguments = std::vector<std::string>;
+
+int run_tool(const Arguments& args, std::ostream& out, std::ostream& err);
+
+int info_command(const Arguments& args, std::ostream& out, std::ostream& err);
+int render_command(const Arguments& args, std::ostream& out, std::ostream& err);
+int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err);
+int demo_command(const Arguments& args, std::ostream& out, std::ostream& err);
+
+// Prints "krsxtool COMMAND: message" and the command's usage line to err; returns kUsageError.
+int usage_error(std::ostream& err, const std::string& command, const std::string& message,
+                const std::string& usage);
+
+// The whole file, or nothing with error set to the reason.
+std::optional<std::string> read_whole_file(const std::string& path, std::string& error);
+
+// A whole number from min to max, or nothing.
+std::optional<int> parse_count(const std::string& text, int min, int max);
+
+}  // namespace krsx::tool

@@ -1,0 +1,144 @@
+#include "tool/piece_graph.h"
+
+#include "formats/library.h"
+
+namespace krsx::tool {
+
+namespace {
+
+constexpr int kPositions = 10;
+
+struct Node {
+  Candidate candidate;
+  std::string entry;  // as used in this orientation
+  std::string exit;
+  bool usable = true;
+  std::vector<int> middle_followers;
+  std::vector<int> last_followers;
+};
+
+class Graph {
+ public:
+  explicit Graph(const std::vector<LibraryCodes>& libraries) {
+    for (const LibraryCodes& library : libraries) {
+      for (int piece = 0; piece < 10; ++piece) {
+        const PieceCodes& codes = library.pieces[static_cast<std::size_t>(piece)];
+        if (!codes.present) continue;
+        for (bool reversed : {false, true}) {
+          Node node;
+          node.candidate = {library.number, piece, reversed};
+          node.entry = reversed ? library::reverse_code(codes.entry) : codes.entry;
+          node.exit = reversed ? library::reverse_code(codes.exit) : codes.exit;
+          node.usable = codes.exit != "111";
+          nodes_.push_back(std::move(node));
+        }
+      }
+    }
+    for (Node& node : nodes_) {
+      for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
+        const Node& next = nodes_[static_cast<std::size_t>(i)];
+        if (!next.usable || !library::codes_connect(node.exit, next.entry)) continue;
+        if (next.candidate.piece >= 1 && next.candidate.piece <= 8) node.middle_followers.push_back(i);
+        if (next.candidate.piece == 9) node.last_followers.push_back(i);
+      }
+    }
+  }
+
+  const std::vector<Node>& nodes() const { return nodes_; }
+
+  // The candidates at position + 1 that connect to a node used at position.
+  const std::vector<int>& followers(int node, int position) const {
+    const Node& n = nodes_[static_cast<std::size_t>(node)];
+    return position + 1 == kPositions ? n.last_followers : n.middle_followers;
+  }
+
+  // can_finish[p][node]: used at position p, the node leads on to a complete course.
+  std::vector<std::vector<bool>> can_finish() const {
+    std::vector<std::vector<bool>> finish(kPositions + 1, std::vector<bool>(nodes_.size(), false));
+    for (int position = kPositions; position >= 1; --position) {
+      for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& node = nodes_[i];
+        if (!node.usable || !piece_fits_position(node.candidate.piece, position)) continue;
+        if (position == kPositions) {
+          finish[kPositions][i] = true;
+          continue;
+        }
+        for (int next : followers(static_cast<int>(i), position)) {
+          if (finish[static_cast<std::size_t>(position + 1)][static_cast<std::size_t>(next)]) {
+            finish[static_cast<std::size_t>(position)][i] = true;
+            break;
+          }
+        }
+      }
+    }
+    return finish;
+  }
+
+  // The first position at which nothing connects, following every choice from a start node.
+  int stuck_at(int start) const {
+    const Node& node = nodes_[static_cast<std::size_t>(start)];
+    if (!node.usable || !library::codes_connect("000", node.entry)) return 1;
+    std::vector<bool> reached(nodes_.size(), false);
+    reached[static_cast<std::size_t>(start)] = true;
+    for (int position = 1; position < kPositions; ++position) {
+      std::vector<bool> next(nodes_.size(), false);
+      bool any = false;
+      for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (!reached[i]) continue;
+        for (int follower : followers(static_cast<int>(i), position)) {
+          next[static_cast<std::size_t>(follower)] = true;
+          any = true;
+        }
+      }
+      if (!any) return position + 1;
+      reached = std::move(next);
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<Node> nodes_;
+};
+
+}  // namespace
+
+bool piece_fits_position(int piece, int position) {
+  if (position == 1) return piece == 0;
+  if (position == kPositions) return piece == 9;
+  return piece >= 1 && piece <= 8;
+}
+
+PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
+  Graph graph(libraries);
+  PieceGraph result;
+  const std::vector<Node>& nodes = graph.nodes();
+  for (std::size_t i = 0; i + 1 < nodes.size(); i += 2) {
+    const Node& stored = nodes[i];
+    PieceFollowers piece{stored.candidate.library, stored.candidate.piece, !stored.usable, {}};
+    for (std::size_t r = 0; r < 2; ++r) {
+      const Node& node = nodes[i + r];
+      if (node.candidate.piece == 9) continue;
+      piece.followers[r] = {static_cast<int>(node.middle_followers.size()),
+                            node.candidate.piece == 0 ? 0 : static_cast<int>(node.last_followers.size())};
+      if (node.usable && piece.followers[r].middle + piece.followers[r].last == 0) {
+        result.nothing_follows.push_back(node.candidate);
+      }
+    }
+    result.pieces.push_back(piece);
+  }
+  auto finish = graph.can_finish();
+  for (std::size_t i = 0; i + 1 < nodes.size(); i += 2) {
+    if (nodes[i].candidate.piece != 0) continue;
+    StartPiece start;
+    start.library = nodes[i].candidate.library;
+    for (std::size_t r = 0; r < 2; ++r) {
+      bool fits = library::codes_connect("000", nodes[i + r].entry);
+      start.completes[r] = fits && finish[1][i + r];
+      start.stuck_at[r] = start.completes[r] ? 0 : graph.stuck_at(static_cast<int>(i + r));
+    }
+    result.starts.push_back(start);
+  }
+  return result;
+}
+
+}  // namespace krsx::tool

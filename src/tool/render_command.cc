@@ -1,0 +1,81 @@
+// krsxtool render: a PNG picture of a series file's map grids or a library file's map pieces.
+#include "image/png_file.h"
+#include "tool/commands.h"
+#include "tool/file_report.h"
+#include "tool/render.h"
+
+namespace krsx::tool {
+
+namespace {
+
+constexpr int kDefaultScale = 2;
+constexpr int kLargestScale = 8;
+
+constexpr const char* kUsage =
+    "usage: krsxtool render FILE -o OUT.png [--scale N]\n"
+    "Draws FILE in the preview colours and writes the picture to OUT.png.\n"
+    "  series file: its eight map grids side by side, one column of 25 x 510 cells per course,\n"
+    "    the course number above each column, white marks beside the first row of each piece\n"
+    "    (rows 51, 101, ..., 451); rows a damaged grid does not give are left grey;\n"
+    "  library file: its ten map pieces side by side, the piece number and the entry code above\n"
+    "    each, the exit code below (white digits for open lanes, red for closed ones).\n"
+    "  -o OUT.png  the picture to write (replaced when it exists)\n"
+    "  --scale N   pixels per cell, 1 to 8 (default 2)\n"
+    "The problems found on the way are listed as by info. Exit status: 0 when FILE is sound and\n"
+    "the picture written, 1 when FILE has problems (the picture is still written when FILE is a\n"
+    "series or library file) or OUT.png cannot be written, 2 for usage errors.\n";
+
+}  // namespace
+
+int render_command(const Arguments& args, std::ostream& out, std::ostream& err) {
+  std::string input, output;
+  int scale = kDefaultScale;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      out << kUsage;
+      return kSound;
+    }
+    if (arg == "-o" || arg == "--output" || arg == "--scale") {
+      if (i + 1 == args.size()) return usage_error(err, "render", arg + " needs a value", kUsage);
+      const std::string& value = args[++i];
+      if (arg == "--scale") {
+        std::optional<int> parsed = parse_count(value, 1, kLargestScale);
+        if (!parsed) return usage_error(err, "render", "--scale needs a number from 1 to 8", kUsage);
+        scale = *parsed;
+      } else {
+        output = value;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage_error(err, "render", "unknown option " + arg, kUsage);
+    } else if (!input.empty()) {
+      return usage_error(err, "render", "only one FILE", kUsage);
+    } else {
+      input = arg;
+    }
+  }
+  if (input.empty()) return usage_error(err, "render", "no FILE given", kUsage);
+  if (output.empty()) return usage_error(err, "render", "no picture given (-o OUT.png)", kUsage);
+
+  FileReport report = read_report(input);
+  for (const Finding& problem : report.findings().problems) out << format_finding(report.name, problem) << "\n";
+  Image image;
+  if (report.kind == FileKind::series || report.kind == FileKind::header) {
+    image = render_series(*report.series, scale);
+  } else if (report.kind == FileKind::library) {
+    image = render_library(*report.library, scale);
+  } else {
+    out << input << ": nothing to draw\n";
+    return kProblems;
+  }
+  PngError error = write_png(output, image);
+  if (!error.message.empty()) {
+    out << error.message << "\n";
+    return kProblems;
+  }
+  out << output << ": " << image.width() << " x " << image.height() << " pixels, " << kind_name(report.kind)
+      << " file " << input << (report.sound() ? "" : " (with problems)") << "\n";
+  return report.sound() ? kSound : kProblems;
+}
+
+}  // namespace krsx::tool

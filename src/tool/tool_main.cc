@@ -1,0 +1,70 @@
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tool/commands.h"
+
+namespace krsx::tool {
+
+namespace {
+
+constexpr const char* kOverview =
+    "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
+    "Inspects, checks and renders series data files and library file sets.\n"
+    "Commands:\n"
+    "  info FILE...                   what a series file or library file holds, and what is wrong with it\n"
+    "  render FILE -o OUT.png         a picture of a series file's map grids or a library file's map pieces\n"
+    "  pieces [DIR]                   how the pieces of the library files in DIR connect\n"
+    "  demo DIR                       write synthetic series files KRSX.LB0 and KRSX.LB1 into DIR\n"
+    "Run krsxtool COMMAND --help for a command's options. Exit status: 0 when everything read is\n"
+    "sound, 1 when problems were found, 2 for usage errors.\n";
+
+}  // namespace
+
+int usage_error(std::ostream& err, const std::string& command, const std::string& message,
+                const std::string& usage) {
+  err << "krsxtool" << (command.empty() ? "" : " " + command) << ": " << message << "\n" << usage;
+  return kUsageError;
+}
+
+std::optional<std::string> read_whole_file(const std::string& path, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) {
+    error = "read error";
+    return std::nullopt;
+  }
+  return bytes.str();
+}
+
+std::optional<int> parse_count(const std::string& text, int min, int max) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  int value = std::stoi(text);
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+int run_tool(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usage_error(err, "", "no command given", kOverview);
+  const std::string& command = args.front();
+  Arguments rest(args.begin() + 1, args.end());
+  if (command == "--help" || command == "-h" || command == "help") {
+    out << kOverview;
+    return kSound;
+  }
+  if (command == "info") return info_command(rest, out, err);
+  if (command == "render") return render_command(rest, out, err);
+  if (command == "pieces") return pieces_command(rest, out, err);
+  if (command == "demo") return demo_command(rest, out, err);
+  return usage_error(err, "", "unknown command " + command, kOverview);
+}
+
+}  // namespace krsx::tool

@@ -1,0 +1,68 @@
+#include "window/window_display.h"
+
+#include <variant>
+
+#include "console/program_end.h"
+#include "console/screenshot.h"
+
+namespace krsx {
+namespace {
+
+constexpr std::uint64_t kFrameMilliseconds = 30;
+
+}  // namespace
+
+WindowDisplay::WindowDisplay(std::shared_ptr<SdlWindow> window, const BitmapFont& font)
+    : window_(std::move(window)), renderer_(font) {
+  window_->set_screenshot_handler([this] { take_screenshot(); });
+}
+
+WindowDisplay::~WindowDisplay() { window_->set_screenshot_handler(nullptr); }
+
+void WindowDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
+  text_ = &text;
+  graphics_ = &graphics;
+  if (!waiting) {
+    std::uint64_t now = SDL_GetTicks64();
+    if (drawn_ && now - last_draw_ms_ < kFrameMilliseconds) return;
+    window_->pump(0);
+    if (window_->interrupt_queued()) end_program(kStatusInterrupt, "interrupted");
+  }
+  draw(text, graphics, waiting);
+}
+
+void WindowDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
+  last_draw_ms_ = SDL_GetTicks64();
+  bool same = drawn_ && text.revision() == text_revision_ &&
+              graphics.revision() == graphics_revision_ && cursor == cursor_shown_ &&
+              text.cursor_row() == cursor_row_ && text.cursor_column() == cursor_column_;
+  if (same) return;
+  renderer_.render_into(frame_, text, graphics, RenderOptions{.cursor = cursor});
+  window_->show(frame_);
+  drawn_ = true;
+  text_revision_ = text.revision();
+  graphics_revision_ = graphics.revision();
+  cursor_shown_ = cursor;
+  cursor_row_ = text.cursor_row();
+  cursor_column_ = text.cursor_column();
+}
+
+void WindowDisplay::beep() { window_->beep(); }
+
+void WindowDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
+  text_ = nullptr;
+  graphics_ = nullptr;
+  draw(text, graphics, false);
+}
+
+void WindowDisplay::take_screenshot() {
+  if (!text_ || !graphics_) return;
+  auto written = write_screenshot(window_->options().screenshot_folder, *text_, *graphics_, renderer_);
+  if (auto* path = std::get_if<std::filesystem::path>(&written)) {
+    window_->set_status(path->filename().string() + " written");
+  } else {
+    window_->set_status("screenshot failed: " + std::get<PngError>(written).message);
+  }
+}
+
+}  // namespace krsx

@@ -100,17 +100,33 @@ TEST(LibraryMakerDamage, EndOfInputWhileALibraryIsWrittenRemovesIt) {
   EXPECT_EQ(file_names(dir.path()), names_with_libraries(1));
 }
 
-// A file-size limit makes the library's writes fail part of the way through.
-TEST(LibraryMakerDamage, WriteFailureRemovesTheLibraryBeingWritten) {
+// A file-size limit (in blocks of 512 or 1024 bytes, as the shell counts them) makes the writes
+// fail part of the way through the header file or the first library file.
+TEST(LibraryMakerDamage, WriteFailureRemovesTheFileBeingWritten) {
   GeneratedSeries series = generated(14, {});
-  TempDir dir;
-  write_file(dir / "KRSX.LB0", series.file.bytes);
-  RunResult result = run_in(dir.path(), "/bin/sh", kConvertAll,
-                            {"-c", std::string("ulimit -f 20 && exec ") + KRSXLIB_PATH});
-  EXPECT_EQ(result.status, 1) << result.err;
-  EXPECT_NE(result.err.find("KRSXLIB.M01"), std::string::npos) << result.err;
-  EXPECT_EQ(file_names(dir.path()), (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED"}));
-  EXPECT_EQ(read_file(dir / "KRSXLIB.HED"), series.header_file());
+  ASSERT_GT(series.header_file().size(), 1024u);
+  ASSERT_LT(series.header_file().size(), 10240u);
+  struct Case {
+    const char* limit;
+    std::string failed;
+    std::vector<std::string> remaining;
+  } cases[] = {
+      {"1", "KRSXLIB.HED", {"KRSX.LB0"}},
+      {"20", "KRSXLIB.M01", {"KRSX.LB0", "KRSXLIB.HED"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "KRSX.LB0", series.file.bytes);
+    RunResult result = run_in(dir.path(), "/bin/sh", kConvertAll,
+                              {"-c", std::string("ulimit -f ") + c.limit + " && exec " +
+                                         KRSXLIB_PATH});
+    EXPECT_EQ(result.status, 1) << c.limit << ": " << result.err;
+    EXPECT_NE(result.err.find(c.failed), std::string::npos) << result.err;
+    EXPECT_EQ(file_names(dir.path()), c.remaining) << c.limit;
+    if (c.failed != "KRSXLIB.HED") {
+      EXPECT_EQ(read_file(dir / "KRSXLIB.HED"), series.header_file());
+    }
+  }
 }
 
 }  // namespace

@@ -105,8 +105,7 @@ Image render_library(const LibraryCheck& library, int scale) {
     if (line.present) draw_centred(image, x, 9 * scale, line.entry_code, scale, true);
     int rows = piece == 9 ? kTallestPiece : 50;
     std::size_t first = static_cast<std::size_t>(50 * piece);
-    int drawn = 0;
-    for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < map.rows.size(); ++i, ++drawn) {
+    for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < map.rows.size(); ++i) {
       draw_row(image, x, library_cell_y(i + 1, scale), map.rows[first + static_cast<std::size_t>(i)], scale);
     }
     if (line.present) {

@@ -154,6 +154,7 @@ class SeriesReader {
     }
     if (at >= bytes_.size() && !grid.complete) {
       grid.end = bytes_.size();
+      cut_in_grid_ = true;
       result_.findings.problem(offset_place(bytes_.size()),
                                "the file ends inside row " + std::to_string(grid.rows.size() + 1) + " of " +
                                    quoted(section.name) + ": " + rows_text(grid.rows.size()) + " complete");
@@ -217,6 +218,8 @@ class SeriesReader {
     }
     if (result_.header_file) return;
     std::size_t bgm_offset = bgm != nullptr ? bgm->offset : 0;
+    std::vector<std::string> missing;
+    std::vector<int> missing_courses;
     for (int course = 1; course <= 8; ++course) {
       for (bool map : {true, false}) {
         std::string name = series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
@@ -224,8 +227,12 @@ class SeriesReader {
         const SectionInfo* section = first_named(name, &count);
         std::string kind = map ? "map" : "direction";
         if (section == nullptr) {
-          findings.problem(course_place(course),
-                           "no " + kind + " section " + quoted(name) + ": the library maker cannot convert this course");
+          missing.push_back(name);
+          if (missing_courses.empty() || missing_courses.back() != course) missing_courses.push_back(course);
+          if (!cut_in_grid_) {
+            findings.problem(course_place(course), "no " + kind + " section " + quoted(name) +
+                                                       ": the library maker cannot convert this course");
+          }
           continue;
         }
         if (section->offset < bgm_offset) {
@@ -237,6 +244,16 @@ class SeriesReader {
                                                            " times; the library maker uses the first");
         }
       }
+    }
+    if (cut_in_grid_ && !missing.empty()) {
+      std::string names;
+      for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+      std::string courses = missing_courses.size() == 1
+                                ? "course " + std::to_string(missing_courses.front())
+                                : "courses " + std::to_string(missing_courses.front()) + " to " +
+                                      std::to_string(missing_courses.back());
+      findings.problem(offset_place(bytes_.size()), "after the cut the file lacks " + names + ": the library maker "
+                                                    "cannot convert " + courses);
     }
     std::vector<std::string> usual;
     for (int course = 1; course <= 8; ++course) {
@@ -266,6 +283,7 @@ class SeriesReader {
 
   std::string_view bytes_;
   SeriesCheck result_;
+  bool cut_in_grid_ = false;
 };
 
 }  // namespace

@@ -1,19 +1,94 @@
 #include "console/program_main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
-#include "console/front_ends.h"
+#include "console/pipe_keyboard.h"
+#include "console/plain_display.h"
 #include "console/program_end.h"
+#include "console/terminal_display.h"
+#include "console/terminal_keyboard.h"
 
 namespace krsx {
+namespace {
 
-int run_program(int argc, char** argv, const char* program_name,
-                const std::function<void(Console&)>& dialogue) {
-  (void)argc;
-  (void)argv;
-  install_signal_handlers();
-  FrontEnd front_end = make_front_end(0, 1);
+constexpr const char* kVersion = "1.10";
+
+std::optional<DisplayChoice> display_named(std::string_view name) {
+  if (name == "terminal") return DisplayChoice::terminal;
+  if (name == "plain") return DisplayChoice::plain;
+  if (name == "window") return DisplayChoice::window;
+  return std::nullopt;
+}
+
+std::optional<GraphicsChoice> graphics_named(std::string_view name) {
+  if (name == "auto") return GraphicsChoice::automatic;
+  if (name == "kitty") return GraphicsChoice::kitty;
+  if (name == "sixel") return GraphicsChoice::sixel;
+  if (name == "blocks") return GraphicsChoice::blocks;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> value_of(std::string_view argument, std::string_view option) {
+  if (argument.substr(0, option.size()) != option) return std::nullopt;
+  return argument.substr(option.size());
+}
+
+// The terminal display draws the graphics plane with block characters; the pixel protocols are
+// not drawn by it yet, so asking for one is refused rather than silently ignored.
+std::optional<UsageError> check_available(const ProgramOptions& options) {
+  if (options.graphics == GraphicsChoice::kitty || options.graphics == GraphicsChoice::sixel)
+    return UsageError{"--graphics: only auto and blocks are available in this version"};
+  return std::nullopt;
+}
+
+int usage_error(const char* program_name, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program_name, message.c_str(), program_name);
+  return kStatusUsage;
+}
+
+std::unique_ptr<Keyboard> keyboard_for_input() {
+  if (::isatty(0)) return std::make_unique<TerminalKeyboard>(0);
+  return std::make_unique<PipeKeyboard>(0);
+}
+
+// nullopt with the reason in error when the chosen front end cannot be had.
+std::optional<FrontEnd> choose_front_end(const ProgramOptions& options, const char* program_name,
+                                         const WindowFactory& window_factory, std::string& error) {
+  switch (options.display) {
+    case DisplayChoice::automatic: return make_front_end(0, 1);
+    case DisplayChoice::terminal: {
+      if (!::isatty(1)) {
+        error = "--display=terminal: standard output is not a terminal";
+        return std::nullopt;
+      }
+      FrontEnd front_end;
+      front_end.keyboard = keyboard_for_input();
+      front_end.display = std::make_unique<TerminalDisplay>(1);
+      return front_end;
+    }
+    case DisplayChoice::plain: {
+      // Whole lines even from a terminal: the terminal's own line editing echoes the answer.
+      FrontEnd front_end;
+      front_end.keyboard = std::make_unique<PipeKeyboard>(0);
+      front_end.display = std::make_unique<PlainDisplay>(1);
+      return front_end;
+    }
+    case DisplayChoice::window:
+      if (!window_factory) {
+        error = "--display=window: this build has no window display (SDL2 was not found)";
+        return std::nullopt;
+      }
+      return window_factory(program_name, error);
+  }
+  return std::nullopt;
+}
+
+int run_dialogue(FrontEnd& front_end, const char* program_name,
+                 const std::function<void(Console&)>& dialogue) {
   FileTable files(".");
   SystemClock clock;
   SystemRandom random;
@@ -38,6 +113,74 @@ int run_program(int argc, char** argv, const char* program_name,
   }
   if (!end.reason.empty()) std::fprintf(stderr, "%s: %s\n", program_name, end.reason.c_str());
   return end.status;
+}
+
+}  // namespace
+
+std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv) {
+  ProgramOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--help") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (auto name = value_of(argument, "--display=")) {
+      auto choice = display_named(*name);
+      if (!choice) return UsageError{"--display: unknown display '" + std::string(*name) + "'"};
+      options.display = *choice;
+    } else if (auto name = value_of(argument, "--graphics=")) {
+      auto choice = graphics_named(*name);
+      if (!choice) return UsageError{"--graphics: unknown kind '" + std::string(*name) + "'"};
+      options.graphics = *choice;
+    } else if (argument.substr(0, 2) == "--") {
+      return UsageError{"unknown option '" + std::string(argument) + "'"};
+    } else {
+      return UsageError{"unexpected argument '" + std::string(argument) + "'"};
+    }
+  }
+  if (auto unavailable = check_available(options)) return *unavailable;
+  return options;
+}
+
+std::string usage_text(const char* program_name) {
+  std::string name = program_name;
+  return "Usage: " + name + " [--display=terminal|plain|window] [--graphics=auto|blocks]\n" +
+         "       " + name + " --help | --version\n\n" +
+         "  --display=terminal  the screen in this terminal, typed keys one by one\n"
+         "  --display=plain     a plain transcript, one answer per input line\n"
+         "  --display=window    the 640x400 screen in a window (F12 writes KRSXSHOT-nnn.png)\n"
+         "  --graphics=KIND     how the terminal shows the graphics: auto or blocks\n\n"
+         "Without options a terminal gets the terminal display and a pipe the transcript.\n" +
+         "The files are read and written in the current folder.\n";
+}
+
+int run_program(int argc, char** argv, const char* program_name,
+                const std::function<void(Console&)>& dialogue,
+                const WindowFactory& window_factory) {
+  auto parsed = parse_command_line(argc, argv);
+  if (auto* error = std::get_if<UsageError>(&parsed)) return usage_error(program_name, error->message);
+  const ProgramOptions& options = std::get<ProgramOptions>(parsed);
+  if (options.help) {
+    std::fputs(usage_text(program_name).c_str(), stdout);
+    return kStatusDone;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", program_name, kVersion);
+    return kStatusDone;
+  }
+  if (options.display == DisplayChoice::terminal && !::isatty(1))
+    return usage_error(program_name, "--display=terminal: standard output is not a terminal");
+
+  install_signal_handlers();
+  std::string error;
+  std::optional<FrontEnd> front_end = choose_front_end(options, program_name, window_factory, error);
+  if (!front_end) {
+    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    return options.display == DisplayChoice::window && window_factory ? kStatusFailure
+                                                                       : kStatusUsage;
+  }
+  return run_dialogue(*front_end, program_name, dialogue);
 }
 
 }  // namespace krsx

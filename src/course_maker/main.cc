@@ -1,6 +1,13 @@
 #include "console/program_main.h"
 #include "course_maker/course_maker.h"
+#ifdef KRSX_HAVE_WINDOW
+#include "window/window_front_end.h"
+#define KRSX_WINDOW_FACTORY krsx::open_program_window
+#else
+#define KRSX_WINDOW_FACTORY nullptr
+#endif
 
 int main(int argc, char** argv) {
-  return krsx::run_program(argc, argv, "KRSXMAK", [](krsx::Console& c) { krsx::CourseMaker(c).run(); });
+  return krsx::run_program(argc, argv, "KRSXMAK", [](krsx::Console& c) { krsx::CourseMaker(c).run(); },
+                           KRSX_WINDOW_FACTORY);
 }

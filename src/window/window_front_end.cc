@@ -16,4 +16,10 @@ std::optional<FrontEnd> make_window_front_end(const WindowOptions& options, std:
   return front_end;
 }
 
+std::optional<FrontEnd> open_program_window(const char* program_name, std::string& error) {
+  WindowOptions options;
+  options.title = program_name;
+  return make_window_front_end(options, error);
+}
+
 }  // namespace krsx

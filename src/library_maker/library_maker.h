@@ -48,6 +48,7 @@ class LibraryMaker {
 
   // Piece cutter.
   void cut_grid();
+  void copy_section_header();
   void begin_piece();
   void decode_row();
   void write_lane_code();

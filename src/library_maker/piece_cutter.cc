@@ -10,6 +10,7 @@ namespace krsx {
 namespace {
 
 constexpr int kInput = 1;
+constexpr int kOutput = 2;
 constexpr int kPieceRows = 50;
 constexpr int kLastTestedRow = 500;  // rows 500 and 510 end no piece boundary that is tested
 
@@ -24,16 +25,7 @@ void LibraryMaker::cut_grid() {
   row_counter_ = 0;
   piece_number_ = 0;
   begin_piece();
-  grid_read_position_ = section_position_;
-  grid_window_.clear();
-  grid_window_next_ = 0;
-  std::string section_header;
-  for (int i = 0; i < series::kSectionHeaderBytes; ++i) {
-    section_header += static_cast<char>(next_grid_byte());
-  }
-  write_output(section_header);
-
-  row_counter_ = 0;
+  copy_section_header();
   decoder_ = rle::GridDecoder();
   mark_string_.clear();
   code_request_ = CodeRequest::none;
@@ -53,6 +45,18 @@ void LibraryMaker::cut_grid() {
     mark_string_.clear();
   }
   grid_end_position_ = grid_read_position_;
+}
+
+// The section header, name included, goes between the start piece's line and its rows.
+void LibraryMaker::copy_section_header() {
+  grid_read_position_ = section_position_;
+  grid_window_.clear();
+  grid_window_next_ = 0;
+  std::string section_header;
+  for (int i = 0; i < series::kSectionHeaderBytes; ++i) {
+    section_header += static_cast<char>(next_grid_byte());
+  }
+  write_output(section_header);
 }
 
 void LibraryMaker::begin_piece() {
@@ -81,7 +85,7 @@ void LibraryMaker::write_lane_code() {
   lane_check();
   if (grid_mode_ != GridMode::map) return;
   std::int64_t at = piece_line_position_ + (code_request_ == CodeRequest::exit ? 3 : 0);
-  console_.files().write(2, at, lane_code_);
+  console_.files().write(kOutput, at, lane_code_);
 }
 
 // One byte of the grid; the series file is read a window at a time.

@@ -66,8 +66,8 @@ void expect_library_layout(const std::string& file, const GeneratedSeries& serie
       EXPECT_EQ(entry, piece == 0 ? "000" : library::lane_code(rows[50 * piece])) << piece;
       EXPECT_EQ(exit, piece == 9 ? "000" : library::lane_code(rows[50 * piece + 49])) << piece;
     }
-    EXPECT_EQ(file.substr(static_cast<std::size_t>(library::section_header_position(offset) - 1), 32),
-              grid.header);
+    std::int64_t header_at = library::section_header_position(offset);
+    EXPECT_EQ(file.substr(static_cast<std::size_t>(header_at - 1), 32), grid.header);
     for (int row = 1; row <= 510; ++row) {
       int piece = std::min((row - 1) / 50, 9);
       std::int64_t at = library::first_row_position(piece, offset) + 27 * (row - 1 - 50 * piece);

@@ -15,7 +15,8 @@ std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
   for (;;) {
     std::string window = files.read(file_number, window_size);
     buffer += window;
-    std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(0, first_candidate - buffer_start));
+    std::int64_t skip = std::max<std::int64_t>(0, first_candidate - buffer_start);
+    std::size_t first = static_cast<std::size_t>(skip);
     for (std::size_t at = first; at + pattern_bytes <= buffer.size(); ++at) {
       if (matches(buffer, at)) {
         if (sink && at > 0) sink(std::string_view(buffer).substr(0, at));

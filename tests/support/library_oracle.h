@@ -40,7 +40,8 @@ inline std::string expected_library(const OracleLibrary& source, std::int64_t of
       line.replace(0, 3, library::lane_code(source.rows[static_cast<std::size_t>(50 * piece)]));
     }
     if (source.map && piece < library::kLastPiece) {
-      line.replace(3, 3, library::lane_code(source.rows[static_cast<std::size_t>(50 * piece + 49)]));
+      std::size_t last_row = static_cast<std::size_t>(50 * piece + 49);
+      line.replace(3, 3, library::lane_code(source.rows[last_row]));
     }
     put(line_at, line);
     std::int64_t row_at = library::first_row_position(piece, section_offset);

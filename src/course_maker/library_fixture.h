@@ -95,6 +95,23 @@ inline std::string header_file(std::size_t length) {
   return file;
 }
 
+// Empty when the bytes are equal; otherwise where they part, without flooding the test log.
+inline std::string difference(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return {};
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  auto near = [at](const std::string& bytes) {
+    std::string shown;
+    for (std::size_t i = at; i < bytes.size() && i < at + 8; ++i) {
+      shown += std::to_string(static_cast<unsigned char>(bytes[i])) + " ";
+    }
+    return shown;
+  };
+  return "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at offset " + std::to_string(at) + ": " + near(actual) + "/ " +
+         near(expected);
+}
+
 // A piece that the search showed in a course, in the order shown. Only accepted pieces reach the
 // file, but every reversed piece shown turns the 137/138/140 toggle.
 struct Shown {

@@ -72,22 +72,7 @@ inline std::vector<std::string> concat(std::vector<std::vector<std::string>> par
   return all;
 }
 
-// Empty when the bytes are equal; otherwise where they part, without flooding the test log.
-inline std::string difference(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return {};
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  auto near = [at](const std::string& bytes) {
-    std::string hex;
-    for (std::size_t i = at; i < bytes.size() && i < at + 8; ++i) {
-      hex += std::to_string(static_cast<unsigned char>(bytes[i])) + " ";
-    }
-    return hex;
-  };
-  return "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-         ", first difference at offset " + std::to_string(at) + ": " + near(actual) + "/ " +
-         near(expected);
-}
+using fixture::difference;
 
 struct Rig {
   explicit Rig(std::vector<std::string> answers, std::vector<std::string> times = {"12:00:01"},

@@ -65,6 +65,31 @@ TEST_F(PlainDisplayTest, CursorMovesStartANewLineOnlyAfterText) {
   EXPECT_EQ(drain(), "A\nB\nC\n");
 }
 
+TEST_F(PlainDisplayTest, RowWipesAndTrailingBlanksAreLeftOut) {
+  {
+    PlainDisplay display(fds_[1]);
+    display.printed("heading ");
+    display.line_ended();
+    display.line_ended();  // an empty line at the cursor stays
+    display.cursor_moved();
+    display.printed(std::string(70, ' '));  // a wiped row
+    display.line_ended();
+    display.cursor_moved();
+    display.printed("       ");
+    display.cursor_moved();
+    display.printed("label");
+    display.printed("  ");
+    display.line_ended();
+    display.cursor_moved();
+    display.printed("label");  // the same label again at its place
+    display.line_ended();
+    display.printed("label");  // printed at the cursor: a line of the dialogue
+    display.line_ended();
+    display.close(text_, graphics_);
+  }
+  EXPECT_EQ(drain(), "heading\n\nlabel\nlabel\n");
+}
+
 TEST_F(PlainDisplayTest, ControlBytesAreNeverWrittenRaw) {
   {
     PlainDisplay display(fds_[1]);

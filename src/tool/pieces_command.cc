@@ -157,7 +157,8 @@ void print_text(const PiecesReport& report, std::ostream& out) {
   for (const Problem& note : report.notes) {
     out << format_finding(note.file, {note.finding.place, "note: " + note.finding.what}) << "\n";
   }
-  out << (report.sound() ? "sound\n" : std::to_string(report.problems.size()) + " problems\n");
+  std::size_t count = report.problems.size();
+  out << (report.sound() ? "sound\n" : std::to_string(count) + (count == 1 ? " problem\n" : " problems\n"));
 }
 
 void json_followers(JsonWriter& json, const PieceFollowers& piece, int side) {

@@ -18,6 +18,7 @@
 #include "formats/library.h"
 #include "formats/rle.h"
 #include "formats/series.h"
+#include "formats/tiles.h"
 #include "support/course_maker_dialogue.h"
 #include "support/library_expect.h"
 #include "support/process.h"
@@ -60,23 +61,6 @@ std::optional<Offer> last_offer(const std::string& text, const std::string& kind
   return offer;
 }
 
-// The pieces of each course as the direction pass lists them: its labels, each followed by the
-// REVERSE lines of a reversed piece. The first label of a course is the main routine's own.
-std::vector<std::vector<Offer>> direction_pass_plans(const std::string& transcript) {
-  std::vector<Offer> labels;
-  std::size_t at = 0;
-  while ((at = transcript.find("V_LIB M", at)) != std::string::npos) {
-    const std::size_t end = transcript.find('\n', transcript.find('\n', at) + 1);
-    labels.push_back(*last_offer(transcript.substr(at, end - at + 1), "V_LIB M"));
-    at = end;
-  }
-  std::vector<std::vector<Offer>> plans;
-  for (std::size_t first = 0; first + 11 <= labels.size(); first += 11) {
-    plans.emplace_back(labels.begin() + first + 1, labels.begin() + first + 11);
-  }
-  return plans;
-}
-
 struct DecodedSection {
   std::string header;
   std::vector<std::string> rows;
@@ -99,6 +83,51 @@ DecodedSection decode_section(const std::string& file, const std::string& name,
   }
   section.data_bytes = next - at - series::kSectionHeaderBytes;
   return section;
+}
+
+// 137, 138 and 140 mirror into each other by a toggle that depends on the whole course; to tell
+// which piece a block of rows came from they count as one tile.
+std::string chain_blind(std::string row) {
+  for (char& cell : row) {
+    const auto code = static_cast<std::uint8_t>(cell);
+    if (code == 137 || code == 140) cell = static_cast<char>(138);
+  }
+  return row;
+}
+
+// Which library piece, and which way round, each course position of a map grid holds.
+std::vector<Offer> identify_plan(const std::vector<std::string>& rows,
+                                 const std::function<std::string(int)>& library_bytes,
+                                 int libraries) {
+  std::vector<Offer> plan;
+  for (int position = 1; position <= 10; ++position) {
+    const int first_piece = position == 1 ? 0 : position == 10 ? 9 : 1;
+    const int last_piece = position == 1 ? 0 : position == 10 ? 9 : 8;
+    const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1);
+    std::optional<Offer> found;
+    for (int library = 1; library <= libraries && !found; ++library) {
+      const std::string bytes = library_bytes(library);
+      for (int piece = first_piece; piece <= last_piece && !found; ++piece) {
+        for (bool reversed : {false, true}) {
+          bool same = true;
+          tiles::MirrorToggle toggle;
+          for (int row = 0; row < library::rows_in_piece(piece) && same; ++row) {
+            std::string cells = bytes.substr(
+                library::first_row_position(piece) - 1 + 27 * static_cast<std::size_t>(row), 27);
+            if (reversed) cells = tiles::mirror_row(cells, tiles::RowKind::map, toggle);
+            same = chain_blind(cells) == chain_blind(rows.at(first_row + row));
+          }
+          if (same) {
+            found = Offer{library, piece, reversed};
+            break;
+          }
+        }
+      }
+    }
+    if (!found) return plan;
+    plan.push_back(*found);
+  }
+  return plan;
 }
 
 class CourseMakerPipe : public ::testing::Test {
@@ -293,22 +322,28 @@ TEST_F(CourseMakerPipe, AutoSeriesConnectsEveryPieceAndRepeatsNone) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("手詰まり"), std::string::npos);
 
-  const auto plans = direction_pass_plans(run.out);
-  ASSERT_EQ(plans.size(), 8u);
+  const std::string out = file("KRSX.MAK");
+  std::vector<std::vector<Offer>> plans;
+  for (int course = 1; course <= 8; ++course) {
+    const DecodedSection map = decode_section(
+        out, series::section_name(series::GridKind::map, course), 0);
+    ASSERT_EQ(map.rows.size(), 510u) << course;
+    plans.push_back(identify_plan(map.rows, library_bytes(), kLibraries));
+    ASSERT_EQ(plans.back().size(), 10u) << "course " << course << " holds a piece of no library";
+  }
   std::array<fixture::CourseShows, 8> shown;
   std::set<int> codes_used;
   for (int course = 0; course < 8; ++course) {
     expect_connected(plans[course]);
     for (int position = 0; position < 10; ++position) {
       const Offer& piece = plans[course][position];
-      EXPECT_EQ(piece.piece, position == 0 ? 0 : position == 9 ? 9 : piece.piece);
-      EXPECT_TRUE(position == 0 || position == 9 || (piece.piece >= 1 && piece.piece <= 8));
       const int code = (piece.library * 10 + piece.piece) * 2 + (piece.reversed ? 1 : 0);
       EXPECT_TRUE(codes_used.insert(code).second) << "repeated " << piece;
       shown[course].push_back({piece.library, piece.piece, piece.reversed, true});
     }
   }
-  EXPECT_EQ(fixture::difference(file("KRSX.MAK"), expected(shown)), "");
+  // Every byte, the 137/138/140 chain and the direction sections included.
+  EXPECT_EQ(fixture::difference(out, expected(shown)), "");
 }
 
 struct ExitCase {

@@ -74,6 +74,24 @@ class Graph {
     return finish;
   }
 
+  // reached[p][node]: some choice of candidates from a start piece arrives at node at position p.
+  std::vector<std::vector<bool>> reachable() const {
+    std::vector<std::vector<bool>> reached(kPositions + 1, std::vector<bool>(nodes_.size(), false));
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      const Node& node = nodes_[i];
+      reached[1][i] = node.candidate.piece == 0 && node.usable && library::codes_connect("000", node.entry);
+    }
+    for (int position = 1; position < kPositions; ++position) {
+      for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (!reached[static_cast<std::size_t>(position)][i]) continue;
+        for (int next : followers(static_cast<int>(i), position)) {
+          reached[static_cast<std::size_t>(position + 1)][static_cast<std::size_t>(next)] = true;
+        }
+      }
+    }
+    return reached;
+  }
+
   // The first position at which nothing connects, following every choice from a start node.
   int stuck_at(int start) const {
     const Node& node = nodes_[static_cast<std::size_t>(start)];
@@ -137,6 +155,15 @@ PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
       start.stuck_at[r] = start.completes[r] ? 0 : graph.stuck_at(static_cast<int>(i + r));
     }
     result.starts.push_back(start);
+  }
+  auto reached = graph.reachable();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    Trap trap{nodes[i].candidate, {}};
+    for (int position = 2; position < kPositions; ++position) {
+      auto p = static_cast<std::size_t>(position);
+      if (reached[p][i] && !finish[p][i]) trap.positions.push_back(position);
+    }
+    if (!trap.positions.empty()) result.traps.push_back(std::move(trap));
   }
   return result;
 }

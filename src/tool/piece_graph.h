@@ -53,10 +53,19 @@ struct StartPiece {
   bool any_completes() const { return completes[0] || completes[1]; }
 };
 
+// A candidate that the search can reach at some course positions from a start piece but after
+// which, at those positions, no course can be completed: a player who accepts it there leaves
+// the course maker searching forever.
+struct Trap {
+  Candidate candidate;
+  std::vector<int> positions;
+};
+
 struct PieceGraph {
   std::vector<PieceFollowers> pieces;   // every present piece, library by library
   std::vector<Candidate> nothing_follows;
   std::vector<StartPiece> starts;
+  std::vector<Trap> traps;
 };
 
 // The course position classes: piece 0 at position 1, pieces 1..8 at 2..9, piece 9 at 10.

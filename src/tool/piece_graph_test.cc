@@ -87,9 +87,31 @@ TEST(PieceGraph, CourseThatRunsOutOfLastPiecesStopsAtPosition10) {
   EXPECT_FALSE(start_of(graph, 1).any_completes());
   EXPECT_EQ(start_of(graph, 1).stuck_at[0], 10);
   EXPECT_EQ(start_of(graph, 1).stuck_at[1], 10);
+  // Piece 1 is reached at positions 2 to 9 and leads nowhere from any of them.
+  ASSERT_EQ(graph.traps.size(), 2u);
+  EXPECT_EQ(graph.traps[0].candidate, (Candidate{1, 1, false}));
+  EXPECT_EQ(graph.traps[0].positions, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
   // Piece 1 is followed by itself, both ways round, but by no last piece.
   EXPECT_EQ(followers_of(graph, 1, 1).followers[0].middle, 2);
   EXPECT_EQ(followers_of(graph, 1, 1).followers[0].last, 0);
+}
+
+TEST(PieceGraph, PieceWithoutLastFollowerIsATrapOnlyAtPosition9) {
+  // Library 1 runs on lane 1. Library 2's pieces 2 to 8 leave on lane 2, where only its piece 1
+  // enters, which leads back to lane 1; no last piece enters on lane 2.
+  std::vector<LibraryCodes> set = {library_of(1, "011", "011", "011", "011"),
+                                   library_of(2, "011", "011", "101", "011")};
+  set[1].pieces[1] = {true, "101", "011"};
+  PieceGraph graph = analyse_pieces(set);
+  EXPECT_TRUE(start_of(graph, 1).any_completes());
+  EXPECT_TRUE(start_of(graph, 2).any_completes());
+  EXPECT_TRUE(graph.nothing_follows.empty());
+  ASSERT_EQ(graph.traps.size(), 14u);  // pieces 2 to 8, both ways round
+  for (const Trap& trap : graph.traps) {
+    EXPECT_EQ(trap.candidate.library, 2);
+    EXPECT_GE(trap.candidate.piece, 2);
+    EXPECT_EQ(trap.positions, (std::vector<int>{9}));
+  }
 }
 
 TEST(PieceGraph, AReversedMiddlePieceCanRescueACourse) {

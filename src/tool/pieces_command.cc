@@ -1,5 +1,6 @@
 // krsxtool pieces: the library file set of a folder as the course maker sees it, and whether the
 // piece search can complete a course from every start piece.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -19,9 +20,10 @@ constexpr const char* kUsage =
     "KRSXLIB.HED and KRSXLIB.M01 upward. Shows per library and piece the entry and exit codes and\n"
     "how many candidates (library, piece, orientation) can follow the piece at the next course\n"
     "position, used as stored and reversed (middle pieces, and last pieces when the piece stands\n"
-    "at position 9); names the pieces nothing can follow, and tells for every start piece whether\n"
-    "all ten positions of a course can be filled from it, naming the position where the course\n"
-    "maker would search forever when they cannot.\n"
+    "at position 9); names the pieces nothing can follow and the pieces after which, at the\n"
+    "positions where the search can reach them, no course can be completed; and tells for every\n"
+    "start piece whether all ten positions of a course can be filled from it, naming the position\n"
+    "where the course maker would search forever when they cannot.\n"
     "  --count N  the library count the course maker is told (1 to 80); default: the highest\n"
     "             number present. Missing numbers up to it are listed; the course maker passes\n"
     "             over them.\n"
@@ -73,6 +75,12 @@ std::string stuck_text(const StartPiece& start, int side) {
   return how + ": at course position " + std::to_string(position) + " no candidate connects";
 }
 
+std::string positions_text(const std::vector<int>& positions) {
+  std::string text;
+  for (int position : positions) text += (text.empty() ? "" : ", ") + std::to_string(position);
+  return text;
+}
+
 PiecesReport analyse(const std::string& directory, int count) {
   PiecesReport report;
   report.set = read_library_set(directory, count);
@@ -105,6 +113,16 @@ PiecesReport analyse(const std::string& directory, int count) {
                                {"piece " + std::to_string(candidate.piece),
                                 "nothing can follow " + label(candidate.library, candidate.piece) + " used " +
                                     orientation(candidate.reversed) + ": the course maker gets stuck after it"}});
+  }
+  for (const Trap& trap : report.graph.traps) {
+    const auto& nothing = report.graph.nothing_follows;
+    if (std::find(nothing.begin(), nothing.end(), trap.candidate) != nothing.end()) continue;
+    report.problems.push_back({library::file_name(trap.candidate.library),
+                               {"piece " + std::to_string(trap.candidate.piece),
+                                label(trap.candidate.library, trap.candidate.piece) + " used " +
+                                    orientation(trap.candidate.reversed) + " at course position" +
+                                    (trap.positions.size() == 1 ? " " : "s ") + positions_text(trap.positions) +
+                                    ": no course can be completed after it"}});
   }
   for (const StartPiece& start : report.graph.starts) {
     if (start.any_completes()) continue;
@@ -149,6 +167,7 @@ void print_text(const PiecesReport& report, std::ostream& out) {
                orientation(candidate.reversed);
   }
   out << "pieces nothing can follow: " << (nothing.empty() ? "none" : nothing) << "\n";
+  out << "pieces after which a course cannot be completed: " << report.graph.traps.size() << "\n";
   int completing = 0;
   for (const StartPiece& start : report.graph.starts) completing += start.any_completes() ? 1 : 0;
   out << "start pieces that lead to a complete course: " << completing << " of " << report.graph.starts.size()
@@ -218,6 +237,14 @@ void print_json(const PiecesReport& report, std::ostream& out) {
   for (const Candidate& candidate : report.graph.nothing_follows) {
     json.begin_object().key("library").value(candidate.library).key("piece").value(candidate.piece);
     json.key("reversed").value(candidate.reversed).end_object();
+  }
+  json.end_array();
+  json.key("traps").begin_array();
+  for (const Trap& trap : report.graph.traps) {
+    json.begin_object().key("library").value(trap.candidate.library).key("piece").value(trap.candidate.piece);
+    json.key("reversed").value(trap.candidate.reversed);
+    json_numbers(json, "positions", trap.positions);
+    json.end_object();
   }
   json.end_array();
   json.key("start_pieces").begin_array();

@@ -57,19 +57,35 @@ std::variant<std::string, PngError> encode_png(const Image& image) {
   return out;
 }
 
+namespace {
+
+// Finishes a read begun from a file or from memory; name goes into the messages.
+std::variant<Image, PngError> finish_read(png_image& control, const std::string& name) {
+  if (control.width > kMaxSide || control.height > kMaxSide)
+    return PngError{name + ": image too large (" + std::to_string(control.width) + "x" +
+                    std::to_string(control.height) + ")"};
+  control.format = PNG_FORMAT_RGB;
+  Image image(static_cast<int>(control.width), static_cast<int>(control.height));
+  png_color black{0, 0, 0};
+  if (!png_image_finish_read(&control, &black, image.bytes().data(), 0, nullptr))
+    return PngError{name + ": " + cause(control)};
+  return image;
+}
+
+}  // namespace
+
 std::variant<Image, PngError> read_png(const std::string& path) {
   ImageControl control;
   if (!png_image_begin_read_from_file(&control.image, path.c_str()))
     return PngError{path + ": " + cause(control.image)};
-  if (control.image.width > kMaxSide || control.image.height > kMaxSide)
-    return PngError{path + ": image too large (" + std::to_string(control.image.width) + "x" +
-                    std::to_string(control.image.height) + ")"};
-  control.image.format = PNG_FORMAT_RGB;
-  Image image(static_cast<int>(control.image.width), static_cast<int>(control.image.height));
-  png_color black{0, 0, 0};
-  if (!png_image_finish_read(&control.image, &black, image.bytes().data(), 0, nullptr))
-    return PngError{path + ": " + cause(control.image)};
-  return image;
+  return finish_read(control.image, path);
+}
+
+std::variant<Image, PngError> decode_png(std::string_view bytes) {
+  ImageControl control;
+  if (!png_image_begin_read_from_memory(&control.image, bytes.data(), bytes.size()))
+    return PngError{"PNG data: " + cause(control.image)};
+  return finish_read(control.image, "PNG data");
 }
 
 }  // namespace krsx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "image/image.h"
@@ -20,5 +21,6 @@ std::variant<Image, PngError> read_png(const std::string& path);
 
 // The same in memory, for callers that send or compare the encoded bytes.
 std::variant<std::string, PngError> encode_png(const Image& image);
+std::variant<Image, PngError> decode_png(std::string_view bytes);
 
 }  // namespace krsx

@@ -49,6 +49,11 @@ TEST_F(PngFileTest, EncodedBytesAreAPngFileOfTheSameImage) {
   auto back = read_png(path("m.png"));
   ASSERT_TRUE(std::holds_alternative<Image>(back));
   EXPECT_EQ(std::get<Image>(back), sample());
+  auto decoded = decode_png(bytes);
+  ASSERT_TRUE(std::holds_alternative<Image>(decoded));
+  EXPECT_EQ(std::get<Image>(decoded), sample());
+  EXPECT_TRUE(std::holds_alternative<PngError>(decode_png(bytes.substr(0, 40))));
+  EXPECT_TRUE(std::holds_alternative<PngError>(decode_png("")));
 }
 
 TEST_F(PngFileTest, ErrorsNameTheFile) {

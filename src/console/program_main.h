@@ -16,13 +16,13 @@
 
 #include "console/console.h"
 #include "console/front_ends.h"
+#include "console/graphics_probe.h"
 
 namespace krsx {
 
 inline constexpr int kStatusUsage = 2;
 
 enum class DisplayChoice { automatic, terminal, plain, window };
-enum class GraphicsChoice { automatic, kitty, sixel, blocks };
 
 struct ProgramOptions {
   DisplayChoice display = DisplayChoice::automatic;

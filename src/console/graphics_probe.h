@@ -1,0 +1,36 @@
+// Which pixel protocol a terminal speaks, found by asking it rather than by guessing from its
+// name: a kitty graphics query of a 1x1 image (a=q: answered, never shown), a request for the
+// cell size in pixels (CSI 16 t), and last a primary device attributes request (DA1, CSI c),
+// which every terminal answers, so that its answer marks the end of the replies. A terminal that
+// knows none of the first two passes over them silently, and one that says nothing at all is
+// taken as blocks after the caller's short time-out. Keys typed meanwhile come back untouched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/sixel_graphics.h"
+
+namespace krsx {
+
+enum class GraphicsChoice { automatic, kitty, sixel, blocks };
+
+std::string graphics_probe_query();
+
+struct ProbeReplies {
+  bool complete = false;  // the DA1 answer has arrived; nothing more will come
+  bool kitty = false;     // the graphics query was answered OK
+  bool sixel = false;     // DA1 lists attribute 4
+  std::optional<CellSize> cell;
+  std::string other;  // bytes that are no reply (typed keys), in order
+};
+
+// Parses what has arrived so far; a reply cut short at the end is left out until it is whole.
+ProbeReplies parse_probe_replies(std::string_view bytes);
+
+// What to draw with. A forced kind is taken as it is; auto takes kitty when it answered, else
+// sixel when the terminal has it and its cell size is known, else blocks.
+GraphicsChoice choose_graphics(GraphicsChoice requested, const ProbeReplies& replies);
+
+}  // namespace krsx

@@ -1,0 +1,51 @@
+#include "console/graphics_probe.h"
+
+#include <gtest/gtest.h>
+
+namespace krsx {
+namespace {
+
+TEST(GraphicsProbeTest, QueryEndsWithTheDa1Sentinel) {
+  std::string query = graphics_probe_query();
+  EXPECT_EQ(query.rfind("\x1b[c"), query.size() - 3);
+  EXPECT_NE(query.find("a=q"), std::string::npos);  // asked, never shown
+}
+
+TEST(GraphicsProbeTest, RepliesDecideTheProtocol) {
+  struct Case {
+    const char* name;
+    std::string replies;
+    bool complete;
+    GraphicsChoice choice;
+    std::string other;
+  } cases[] = {
+      {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c", true, GraphicsChoice::kitty, ""},
+      {"kitty refusing", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?62;22c", true,
+       GraphicsChoice::blocks, ""},
+      {"sixel", "\x1b[6;16;8t\x1b[?63;1;4;6c", true, GraphicsChoice::sixel, ""},
+      {"sixel without a cell size", "\x1b[?63;1;4c", true, GraphicsChoice::blocks, ""},
+      {"neither", "\x1b[?1;2c", true, GraphicsChoice::blocks, ""},
+      {"no answer at all", "", false, GraphicsChoice::blocks, ""},
+      {"cut short", "\x1b_Gi=31;OK\x1b\\\x1b[?62;", false, GraphicsChoice::kitty, ""},
+      {"keys typed meanwhile", "8\x1b[?62;4c\r", true, GraphicsChoice::blocks, "8\r"},
+      {"arrow key kept", "\x1b[B\x1b[?62c", true, GraphicsChoice::blocks, "\x1b[B"},
+  };
+  for (const auto& c : cases) {
+    ProbeReplies replies = parse_probe_replies(c.replies);
+    EXPECT_EQ(replies.complete, c.complete) << c.name;
+    EXPECT_EQ(choose_graphics(GraphicsChoice::automatic, replies), c.choice) << c.name;
+    EXPECT_EQ(replies.other, c.other) << c.name;
+  }
+  ProbeReplies sixel = parse_probe_replies("\x1b[6;20;10t\x1b[?4c");
+  ASSERT_TRUE(sixel.cell);
+  EXPECT_EQ(*sixel.cell, (CellSize{10, 20}));
+}
+
+TEST(GraphicsProbeTest, AForcedKindIsTakenAsItIs) {
+  ProbeReplies kitty = parse_probe_replies("\x1b_Gi=31;OK\x1b\\\x1b[?62c");
+  for (GraphicsChoice forced : {GraphicsChoice::blocks, GraphicsChoice::sixel, GraphicsChoice::kitty})
+    EXPECT_EQ(choose_graphics(forced, kitty), forced);
+}
+
+}  // namespace
+}  // namespace krsx

@@ -33,6 +33,32 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// How a run is set up beyond its standard input, for the fault tests. The limits and mounts
+// apply to the program alone: they are set in the child between fork and exec.
+struct RunOptions {
+  std::vector<std::string> args;
+  // RLIMIT_FSIZE in bytes: a write past it fails (EFBIG) as on a full disk.
+  long long file_size_limit = -1;
+  // The folder is bind-mounted read-only over itself in a private mount namespace, so that even
+  // root cannot write there (see private_mounts_work()).
+  bool read_only_folder = false;
+  // Standard input stays open (a person who has not typed the next answer yet) until standard
+  // output holds signal_after_output; then signal_number is sent. The input is closed once the
+  // signal is sent, or at once when signal_number is 0.
+  std::string signal_after_output;
+  int signal_number = 0;
+};
+
+RunResult run_with(const std::filesystem::path& directory, const std::string& program,
+                   const std::string& stdin_bytes, const RunOptions& options);
+
+// True when a child may have a private mount namespace with a read-only bind mount here; the
+// reason is set when not.
+bool private_mounts_work(std::string& reason);
+// Sets or clears the immutable attribute (chattr +i / -i); false with the reason when the file
+// system or the privileges do not allow it.
+bool set_immutable(const std::filesystem::path& path, bool immutable, std::string& reason);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 // Names of the regular files in a folder, sorted.

@@ -2,6 +2,7 @@
 
 #include "console/sjis.h"
 #include "course_maker/test_rig.h"
+#include "formats/tiles.h"
 
 namespace krsx {
 namespace {
@@ -300,6 +301,33 @@ TEST(PieceSearch, AutoModeDropsTheCandidateOnScreenAndAsksNoMore) {
   // Library 1 piece 1 was dropped at position 2; the first draws (12 and 24) gave library 5
   // piece 4, as stored at 12:00:01.
   EXPECT_EQ(rig.maker.series_history_[2], (5 * 10 + 4) * 2);
+}
+
+int colour_of(const std::string& library, int piece, int row, int column) {
+  const char cell = library[library::first_row_position(piece) - 1 + 27 * row + column];
+  return tiles::colour_digit(static_cast<std::uint8_t>(cell)) - '0';
+}
+
+TEST(PieceSearch, SixthPieceStartsTheSecondPreviewColumnOnceForAllItsCandidates) {
+  // Positions 1 to 5 take the first offer; position 6 skips two before it accepts piece 2.
+  Rig rig(concat({{"8", "Y"}, repeated("Y", 5), {"N", "N", "Y"}}));
+  rig.put_series_files(8);
+  EXPECT_EQ(rig.run().status, 1);  // the input ends at position 7
+  EXPECT_EQ(rig.offers().back(), "M_LIB M01-1");
+  EXPECT_EQ(rig.maker.pieces_shown_, 7);
+  EXPECT_EQ(rig.maker.preview_line_, 20 + 5 * 50 - 150 + 2 * 50);
+  const std::string library = rig.file("KRSXLIB.M01");
+  const GraphicsPlane& plane = rig.console.graphics();
+  for (int row = 0; row < 50; ++row) {
+    for (int column = 0; column < 25; ++column) {
+      ASSERT_EQ(plane.at(112 + column, 20 + 4 * 50 + row), colour_of(library, 1, row, column));
+      ASSERT_EQ(plane.at(142 + column, 120 + row), colour_of(library, 2, row, column)) << row;
+      ASSERT_EQ(plane.at(142 + column, 170 + row), colour_of(library, 1, row, column)) << row;
+    }
+  }
+  EXPECT_EQ(plane.at(142, 119), 0);
+  EXPECT_EQ(plane.at(142, 220), 0);
+  EXPECT_EQ(plane.at(112, 270), 0);
 }
 
 }  // namespace

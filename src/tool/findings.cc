@@ -12,6 +12,14 @@ std::string row_place(int course, int row) {
   return "course " + std::to_string(course) + ", row " + std::to_string(row);
 }
 
+std::optional<std::size_t> offset_of(const Finding& finding) {
+  constexpr std::string_view prefix = "offset ";
+  if (!finding.place.starts_with(prefix)) return std::nullopt;
+  std::string_view digits = std::string_view(finding.place).substr(prefix.size());
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return static_cast<std::size_t>(std::stoull(std::string(digits)));
+}
+
 std::string format_finding(const std::string& file, const Finding& finding) {
   return file + ": " + finding.place + ": " + finding.what;
 }

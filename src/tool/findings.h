@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct Findings {
   void note(std::string place, std::string what) { notes.push_back({std::move(place), std::move(what)}); }
   bool sound() const { return problems.empty(); }
 };
+
+// The offset of a finding placed by offset_place(), or nothing.
+std::optional<std::size_t> offset_of(const Finding& finding);
 
 // "FILE: offset 1234: what is wrong"
 std::string format_finding(const std::string& file, const Finding& finding);

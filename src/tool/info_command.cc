@@ -94,7 +94,9 @@ void print_findings(const FileReport& report, std::ostream& out) {
 void json_findings(JsonWriter& json, const std::string& key, const std::vector<Finding>& findings) {
   json.key(key).begin_array();
   for (const Finding& finding : findings) {
-    json.begin_object().key("place").value(finding.place).key("message").value(finding.what).end_object();
+    json.begin_object().key("place").value(finding.place);
+    if (std::optional<std::size_t> offset = offset_of(finding)) json.key("offset").value(*offset);
+    json.key("message").value(finding.what).end_object();
   }
   json.end_array();
 }

@@ -189,6 +189,7 @@ void json_problems(JsonWriter& json, const std::string& key, const std::vector<P
   json.key(key).begin_array();
   for (const Problem& problem : problems) {
     json.begin_object().key("file").value(problem.file).key("place").value(problem.finding.place);
+    if (std::optional<std::size_t> offset = offset_of(problem.finding)) json.key("offset").value(*offset);
     json.key("message").value(problem.finding.what).end_object();
   }
   json.end_array();

@@ -60,27 +60,27 @@ inline std::string section_header(const std::string& name, int tag) {
   return header;
 }
 
-struct LibrarySpec {
+struct LibraryShape {
   int tag = 1;
   int course = 1;  // the digit of the section names
   PieceCodes codes = open_codes();
 };
 
 // A complete library file, 28144 bytes.
-inline std::string library_file(const LibrarySpec& spec) {
+inline std::string library_file(const LibraryShape& shape) {
   std::string file;
   for (int half = 0; half < 2; ++half) {
     const int offset = half == 0 ? 0 : library::kDirectionOffset;
     const auto kind = half == 0 ? series::GridKind::map : series::GridKind::direction;
-    const std::string name = series::section_name(kind, spec.course);
+    const std::string name = series::section_name(kind, shape.course);
     for (int piece = 0; piece < library::kPieces; ++piece) {
       std::string line =
           library::header_line(name, piece, library::header_line_position(piece, offset));
-      line.replace(0, 6, half == 0 ? spec.codes[piece] : "111111");
+      line.replace(0, 6, half == 0 ? shape.codes[piece] : "111111");
       file += line;
-      if (piece == 0) file += section_header(name, spec.tag * 2 + half);
+      if (piece == 0) file += section_header(name, shape.tag * 2 + half);
       for (int row = 0; row < library::rows_in_piece(piece); ++row) {
-        file += half == 0 ? map_row(spec.tag, piece, row) : direction_row(spec.tag, piece, row);
+        file += half == 0 ? map_row(shape.tag, piece, row) : direction_row(shape.tag, piece, row);
       }
     }
   }

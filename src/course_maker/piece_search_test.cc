@@ -120,17 +120,17 @@ TEST(ConnectionTest, TriesAsStoredFirstOnlyWhenTheFlagIsZero) {
 
 TEST(PieceCodes, AreReadFromEachPiecesHeaderLine) {
   Rig rig({});
-  fixture::LibrarySpec spec{.tag = 1};
+  fixture::LibraryShape shape{.tag = 1};
   for (int piece = 0; piece < 10; ++piece) {
-    spec.codes[piece] = std::string(piece % 2 ? "01" : "10") + std::to_string(piece % 2) + "1" +
+    shape.codes[piece] = std::string(piece % 2 ? "01" : "10") + std::to_string(piece % 2) + "1" +
                         (piece == 9 ? "00" : "10");
   }
-  rig.put("KRSXLIB.M01", fixture::library_file(spec));
+  rig.put("KRSXLIB.M01", fixture::library_file(shape));
   rig.files.open("KRSXLIB.M01", 1);
   for (int piece = 0; piece < 10; ++piece) {
     rig.maker.piece_number_ = piece;
     rig.maker.read_piece_codes();
-    EXPECT_EQ(rig.maker.entry_code_ + rig.maker.exit_code_, spec.codes[piece]) << piece;
+    EXPECT_EQ(rig.maker.entry_code_ + rig.maker.exit_code_, shape.codes[piece]) << piece;
   }
 }
 

@@ -265,6 +265,21 @@ TEST_F(KrsxtoolTest, ShortLibraryFileAndCodesThatDisagreeWithTheirRows) {
   EXPECT_THAT(pieces.out, ::testing::Not(HasSubstr("KRSXLIB.M03\n")));  // left out of the table
 }
 
+TEST_F(KrsxtoolTest, PiecesReportsHeaderLinesWhoseCodesAreNotLaneCodes) {
+  ASSERT_EQ(tool({"demo", "--libraries", "."}).status, 0);
+  std::string m09 = test::read_file(dir_ / "KRSXLIB.M09");
+  std::size_t line7 = static_cast<std::size_t>(library::header_line_position(7) - 1);
+  m09.replace(line7, 6, "0 1x01");
+  test::write_file(dir_ / "KRSXLIB.M09", m09);
+  test::RunResult pieces = tool({"pieces"});
+  EXPECT_EQ(pieces.status, 1);
+  EXPECT_THAT(lines_of(pieces.out),
+              Contains("KRSXLIB.M09: offset " + std::to_string(line7) +
+                       ": the header line of piece 7 begins with \"0 1x01\", not with two codes of 0 and 1: a lane "
+                       "marked with anything but 0 counts as closed"));
+  EXPECT_THAT(pieces.out, HasSubstr("  M09-7  0 1    x01   "));
+}
+
 TEST_F(KrsxtoolTest, PiecesListsMissingNumbersAndHonoursTheCount) {
   ASSERT_EQ(tool({"demo", "--libraries", "."}).status, 0);
   std::filesystem::remove(dir_ / "KRSXLIB.M05");

@@ -49,7 +49,7 @@ LibraryFileState read_one(const std::filesystem::path& directory, int number) {
     if (!is_code(codes.entry) || !is_code(codes.exit)) {
       state.findings.problem(offset_place(at), "the header line of piece " + std::to_string(piece) +
                                                    " begins with \"" + printable(line.substr(0, 6)) +
-                                                   "\", not with two codes of 0 and 1: its lanes count as closed");
+                                                   "\", not with two codes of 0 and 1: a lane marked with anything but 0 counts as closed");
     }
   }
   return state;

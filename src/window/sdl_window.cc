@@ -144,6 +144,15 @@ void SdlWindow::beep() {
   SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
 }
 
+void SdlWindow::set_text_cursor(int x, int y, int width, int height) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &left, &top);
+  SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x + width),
+                            static_cast<float>(y + height), &right, &bottom);
+  SDL_Rect rect{left, top, right - left, bottom - top};
+  SDL_SetTextInputRect(&rect);
+}
+
 void SdlWindow::set_status(const std::string& status) {
   std::string title = options_.title;
   if (!status.empty()) title += " - " + status;

@@ -46,6 +46,9 @@ class SdlWindow {
   // True when an interrupt (Ctrl-C, closing the window) has been queued and not yet taken.
   bool interrupt_queued() const { return interrupts_queued_ > 0; }
 
+  // Where typing goes, in frame pixels, so that an input method shows its window beside it.
+  void set_text_cursor(int x, int y, int width, int height);
+
   void beep();
   // Called for F12.
   void set_screenshot_handler(std::function<void()> handler) { screenshot_ = std::move(handler); }

@@ -39,6 +39,10 @@ void WindowDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, b
   if (same) return;
   renderer_.render_into(frame_, text, graphics, RenderOptions{.cursor = cursor});
   window_->show(frame_);
+  if (cursor) {
+    window_->set_text_cursor((text.cursor_column() - 1) * kCellWidth,
+                             (text.cursor_row() - 1) * kCellHeight, kCellWidth, kCellHeight);
+  }
   drawn_ = true;
   text_revision_ = text.revision();
   graphics_revision_ = graphics.revision();

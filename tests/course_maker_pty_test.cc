@@ -3,7 +3,10 @@
 // showing through the blank cells.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 #include "console/terminal_display.h"
@@ -156,6 +159,43 @@ TEST(CourseMakerPty, ClosingMessageStaysOnScreenAfterTheLastKey) {
   EXPECT_EQ(screen.exit_status(), 0);
   EXPECT_TRUE(screen.line_mode());
   EXPECT_EQ(read_file(dir / "KRSX.MAK").substr(0, 8), "krsx.lgo");
+}
+
+// Ctrl-C and SIGTERM in the middle of a course: the unfinished series goes, the libraries stay,
+// the terminal is given back in line mode and the cause is shown.
+TEST(CourseMakerPty, InterruptInTheSearchRemovesTheUnfinishedSeriesAndSaysWhy) {
+  if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
+  struct Case {
+    const char* name;
+    bool control_c;
+    int status;
+    std::string reason;
+  } cases[] = {{"Ctrl-C", true, 130, "interrupted"}, {"SIGTERM", false, 143, "terminated"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    put_libraries(dir);
+    const std::vector<std::string> before = file_names(dir.path());
+    PtyScreen screen(dir.path(), KRSXMAK_PATH);
+    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+    screen.type_line("8");
+    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+    screen.type_line("Y");
+    ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+    screen.type_line("Y");
+    ASSERT_TRUE(screen.wait_for_text(" M_LIB M01-1")) << screen.dump();
+    screen.settle();
+    ASSERT_TRUE(std::filesystem::exists(dir / "KRSX.MAK"));
+    if (c.control_c) {
+      screen.send("\x03");
+    } else {
+      screen.kill(SIGTERM);
+    }
+    ASSERT_TRUE(screen.wait_for_exit()) << c.name << screen.dump();
+    EXPECT_EQ(screen.exit_status(), c.status) << c.name;
+    EXPECT_NE(screen.output().find(c.reason), std::string::npos) << c.name;
+    EXPECT_TRUE(screen.line_mode()) << c.name;
+    EXPECT_EQ(file_names(dir.path()), before) << c.name;
+  }
 }
 
 }  // namespace

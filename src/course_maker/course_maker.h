@@ -6,9 +6,10 @@
 //
 // The procedures take no arguments and work on the shared state below, which keeps the names of
 // the dialogue's own state. KRSX.MAK is marked unfinished from the moment it is opened for
-// writing until its last course is written, so that any abnormal end removes it. A position at
-// which no piece can ever fit ends the run (status 1) instead of searching for ever. The dialogue
-// ends by end_program(), failures by fail().
+// writing until its last course is written, so that any abnormal end removes it. A library file
+// shorter than a complete one is reported and passed over, never read or deleted. A position at
+// which no piece can ever fit ends the run (status 1, KRSX.MAK removed) instead of searching for
+// ever. The dialogue ends by end_program(), failures by fail().
 #pragma once
 
 #include <array>

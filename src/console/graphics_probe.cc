@@ -1,5 +1,10 @@
 #include "console/graphics_probe.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace krsx {
@@ -50,8 +55,10 @@ void take_csi_reply(std::string_view parameters, char final_byte, ProbeReplies& 
 }  // namespace
 
 std::string graphics_probe_query() {
-  return "\x1b_Gi=" + std::string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" +
-         "\x1b[16t" + "\x1b[c";
+  // Some terminals (libvterm among them) print an APC they do not know as text: the query is
+  // sent at column 1 and its line erased right after, so nothing of it stays on the screen.
+  return "\r\x1b_Gi=" + std::string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" +
+         "\r\x1b[2K" + "\x1b[16t" + "\x1b[c";
 }
 
 ProbeReplies parse_probe_replies(std::string_view bytes) {
@@ -61,7 +68,10 @@ ProbeReplies parse_probe_replies(std::string_view bytes) {
     std::string_view rest = bytes.substr(i);
     if (rest.substr(0, 3) == "\x1b_G") {
       auto end = rest.find("\x1b\\");
-      if (end == std::string_view::npos) break;
+      if (end == std::string_view::npos) {
+        replies.pending = rest;
+        break;
+      }
       take_kitty_reply(rest.substr(3, end - 3), replies);
       i += end + 2;
       continue;
@@ -69,7 +79,10 @@ ProbeReplies parse_probe_replies(std::string_view bytes) {
     if (rest.substr(0, 2) == "\x1b[") {
       std::size_t at = 2;
       while (at < rest.size() && ((rest[at] >= '0' && rest[at] <= '?'))) ++at;
-      if (at == rest.size()) break;
+      if (at == rest.size()) {
+        replies.pending = rest;
+        break;
+      }
       char final_byte = rest[at];
       if (final_byte == 'c' || final_byte == 't') {
         take_csi_reply(rest.substr(2, at - 2), final_byte, replies);
@@ -80,6 +93,35 @@ ProbeReplies parse_probe_replies(std::string_view bytes) {
     replies.other += bytes[i];
     ++i;
   }
+  return replies;
+}
+
+ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms) {
+  std::string query = graphics_probe_query();
+  std::size_t sent = 0;
+  while (sent < query.size()) {
+    ssize_t n = ::write(output_fd, query.data() + sent, query.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    sent += static_cast<std::size_t>(n);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string bytes;
+  ProbeReplies replies;
+  while (!replies.complete) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{input_fd, POLLIN, 0};
+    int got = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (got <= 0) break;  // time-out, or a signal: the caller's checks take over
+    char chunk[512];
+    ssize_t n = ::read(input_fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    replies = parse_probe_replies(bytes);
+  }
+  if (!replies.complete) replies = parse_probe_replies(bytes);
   return replies;
 }
 

@@ -2,8 +2,8 @@
 // name: a kitty graphics query of a 1x1 image (a=q: answered, never shown), a request for the
 // cell size in pixels (CSI 16 t), and last a primary device attributes request (DA1, CSI c),
 // which every terminal answers, so that its answer marks the end of the replies. A terminal that
-// knows none of the first two passes over them silently, and one that says nothing at all is
-// taken as blocks after the caller's short time-out. Keys typed meanwhile come back untouched.
+// prints the graphics query as text instead of passing over it has that line erased again, and
+// one that says nothing at all is taken as blocks after the caller's short time-out. Keys typed meanwhile come back untouched.
 #pragma once
 
 #include <optional>
@@ -23,11 +23,17 @@ struct ProbeReplies {
   bool kitty = false;     // the graphics query was answered OK
   bool sixel = false;     // DA1 lists attribute 4
   std::optional<CellSize> cell;
-  std::string other;  // bytes that are no reply (typed keys), in order
+  std::string other;    // bytes that are no reply (typed keys), in order
+  std::string pending;  // the start of a reply (or of a key) cut short at the end
 };
 
 // Parses what has arrived so far; a reply cut short at the end is left out until it is whole.
 ProbeReplies parse_probe_replies(std::string_view bytes);
+
+// Sends the query on output_fd and reads the replies from input_fd until the DA1 answer or
+// timeout_ms. The terminal must be in raw mode already, or the line discipline would echo the
+// replies onto the screen. A signal ends the wait early; the replies so far are returned.
+ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms);
 
 // What to draw with. A forced kind is taken as it is; auto takes kitty when it answered, else
 // sixel when the terminal has it and its cell size is known, else blocks.

@@ -1,6 +1,12 @@
 #include "console/graphics_probe.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace krsx {
 namespace {
@@ -36,6 +42,7 @@ TEST(GraphicsProbeTest, RepliesDecideTheProtocol) {
     EXPECT_EQ(choose_graphics(GraphicsChoice::automatic, replies), c.choice) << c.name;
     EXPECT_EQ(replies.other, c.other) << c.name;
   }
+  EXPECT_EQ(parse_probe_replies("\x1b_Gi=31;OK\x1b\\\x1b[?62;").pending, "\x1b[?62;");
   ProbeReplies sixel = parse_probe_replies("\x1b[6;20;10t\x1b[?4c");
   ASSERT_TRUE(sixel.cell);
   EXPECT_EQ(*sixel.cell, (CellSize{10, 20}));
@@ -45,6 +52,58 @@ TEST(GraphicsProbeTest, AForcedKindIsTakenAsItIs) {
   ProbeReplies kitty = parse_probe_replies("\x1b_Gi=31;OK\x1b\\\x1b[?62c");
   for (GraphicsChoice forced : {GraphicsChoice::blocks, GraphicsChoice::sixel, GraphicsChoice::kitty})
     EXPECT_EQ(choose_graphics(forced, kitty), forced);
+}
+
+// The program's side of a pseudo-terminal in raw mode; the test plays the terminal on the other.
+class ProbeTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&terminal_, &program_, nullptr, nullptr, nullptr), 0);
+    termios modes;
+    tcgetattr(program_, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(program_, TCSANOW, &modes);
+  }
+  void TearDown() override {
+    ::close(terminal_);
+    ::close(program_);
+  }
+  // Reads the whole query, then sends the answer (nothing for a terminal that stays silent).
+  std::thread answer(std::string reply) {
+    return std::thread([this, reply] {
+      std::string query = graphics_probe_query();
+      while (received_.size() < query.size()) {
+        char chunk[256];
+        ssize_t n = ::read(terminal_, chunk, sizeof chunk);
+        if (n <= 0) return;
+        received_.append(chunk, static_cast<std::size_t>(n));
+      }
+      if (!reply.empty()) (void)!::write(terminal_, reply.data(), reply.size());
+    });
+  }
+  int terminal_ = -1;
+  int program_ = -1;
+  std::string received_;
+};
+
+TEST_F(ProbeTerminalTest, AnsweringTerminalIsKnownAtOnce) {
+  std::thread terminal = answer("\x1b[6;20;10t\x1b[?62;4c");
+  auto start = std::chrono::steady_clock::now();
+  ProbeReplies replies = probe_terminal(program_, program_, 5000);
+  terminal.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(received_, graphics_probe_query());
+  EXPECT_TRUE(replies.complete);
+  EXPECT_EQ(choose_graphics(GraphicsChoice::automatic, replies), GraphicsChoice::sixel);
+}
+
+TEST_F(ProbeTerminalTest, SilentTerminalFallsBackToBlocksAfterTheTimeOut) {
+  std::thread terminal = answer("");
+  ProbeReplies replies = probe_terminal(program_, program_, 150);
+  terminal.join();
+  EXPECT_FALSE(replies.complete);
+  EXPECT_EQ(choose_graphics(GraphicsChoice::automatic, replies), GraphicsChoice::blocks);
+  EXPECT_EQ(replies.other, "");
 }
 
 }  // namespace

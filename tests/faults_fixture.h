@@ -24,7 +24,8 @@ inline std::string auto_series_answers() { return "8\nY\nA\nA\nA\nA\nA\nA\nA\nA\
 
 class FaultFolder {
  public:
-  explicit FaultFolder(std::uint32_t seed = 7) : series_(seed) {}
+  explicit FaultFolder(std::uint32_t seed = 7, const generator::Damage& damage = {})
+      : series_(seed, damage) {}
 
   const GeneratedSeries& series() const { return series_; }
   const TempDir& dir() const { return dir_; }

@@ -7,6 +7,7 @@
 
 #include "console/program_end.h"
 #include "console/sjis.h"
+#include "console/terminal.h"
 #include "console/utf8_split.h"
 
 namespace krsx {
@@ -32,6 +33,8 @@ bool PipeKeyboard::fill() {
   if (ended_) return false;
   char chunk[4096];
   for (;;) {
+    // The wait sees a signal that came while the prompt was shown; read() alone would not.
+    if (wait_for_input(fd_, -1, /*wake_on_resize=*/false) < 0 && errno == EINTR) continue;
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
       buffer_.append(chunk, static_cast<std::size_t>(n));

@@ -1,13 +1,17 @@
 #include "console/pipe_keyboard.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "console/program_end.h"
 #include "console/sjis.h"
 
 namespace krsx {
@@ -79,6 +83,40 @@ TEST(PipeKeyboardTest, TakesLinesAsTheyArrive) {
   ::close(fds[1]);
   EXPECT_EQ(keyboard.read_line(), std::nullopt);
   ::close(fds[0]);
+}
+
+// A signal that comes just before the wait for the next line (while the prompt is being shown)
+// ends the run at once; it must not wait for input that a person who pressed Ctrl-C or a
+// killed session will never send.
+TEST(PipeKeyboardTest, ASignalJustBeforeTheWaitEndsTheRun) {
+  install_signal_handlers();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  PipeKeyboard keyboard(fds[0]);
+  // A line arrives later, so that a keyboard that missed the signal returns instead of hanging.
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    (void)!::write(fds[1], "late\n", 5);
+  });
+  ::raise(SIGTERM);
+  int status = -1;
+  try {
+    auto line = keyboard.read_line();
+    ADD_FAILURE() << "read a line: " << line.value_or("(end of input)");
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  late.join();
+  EXPECT_EQ(status, 128 + SIGTERM);
+  try {
+    throw_if_signalled();  // nothing may be left over for the next test
+  } catch (const ProgramEnd&) {
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGHUP, SIG_DFL);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "console/terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "console/fd_writer.h"
+#include "console/program_end.h"
 
 namespace krsx {
 namespace {
@@ -77,6 +80,28 @@ void Terminal::restore() {
     ::tcsetattr(raw_fd_, TCSADRAIN, &original_modes);
     raw_ = false;
   }
+}
+
+int wait_for_input(int fd, int timeout_ms, bool wake_on_resize) {
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&held, number);
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  // Held back, no signal can slip in between this look at the flags and the start of the wait;
+  // ppoll lets them in again only while it waits.
+  if (signal_pending() || (wake_on_resize && resized)) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    throw_if_signalled();
+    errno = EINTR;
+    return -1;
+  }
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  pollfd ready{fd, POLLIN, 0};
+  int count = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
+  int error = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return count;
 }
 
 void Terminal::watch_resize() {

@@ -18,6 +18,14 @@
 
 namespace krsx {
 
+// Waits until fd has input or timeout_ms passes (-1: no limit), as poll() does, and returns its
+// count. A signal that ends the run ends it here by throw_if_signalled(), also one that arrived
+// just before the wait (while a prompt was being drawn), which a plain poll() or read() would
+// miss until the next key; the signals are held back from the check until the wait has begun.
+// With wake_on_resize, a change of size, also one just before the wait, returns -1 with errno
+// EINTR, so that the caller lets the display redraw.
+int wait_for_input(int fd, int timeout_ms, bool wake_on_resize);
+
 class Terminal {
  public:
   static Terminal& instance();

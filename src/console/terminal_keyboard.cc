@@ -119,8 +119,7 @@ Key TerminalKeyboard::read_key(bool wait) {
 
 bool TerminalKeyboard::fill(int timeout_ms) {
   if (ended_) return false;
-  pollfd ready{fd_, POLLIN, 0};
-  int count = ::poll(&ready, 1, timeout_ms);
+  int count = wait_for_input(fd_, timeout_ms, /*wake_on_resize=*/true);
   if (count < 0 && errno == EINTR) {
     throw_if_signalled();
     Terminal::instance().woke();

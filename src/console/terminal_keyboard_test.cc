@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "console/program_end.h"
 #include "console/sjis.h"
 
 namespace krsx {
@@ -151,6 +156,38 @@ TEST_F(TerminalKeyboardTest, AHangUpEndsTheInput) {
   master_ = ::open("/dev/null", O_RDONLY);  // for TearDown
   EXPECT_EQ(keyboard.read_key(true).kind, Kind::end_of_input);
   EXPECT_EQ(keyboard.read_key(false).kind, Kind::end_of_input);
+}
+
+// Ctrl-C, SIGTERM or SIGHUP that comes while the prompt is being drawn, just before the wait for
+// a key, ends the run at once. (On the terminal Ctrl-C also flushes the keys typed before it, so
+// no key may ever come to wake a keyboard that missed the signal.)
+TEST_F(TerminalKeyboardTest, ASignalJustBeforeTheWaitEndsTheRun) {
+  install_signal_handlers();
+  int status = -1;
+  {
+    TerminalKeyboard keyboard(slave_);
+    // A key comes later, so that a keyboard that missed the signal returns instead of hanging.
+    std::thread late([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      type("x");
+    });
+    ::raise(SIGINT);
+    try {
+      Key key = keyboard.read_key(true);
+      ADD_FAILURE() << "read a key: " << describe(key);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    late.join();
+  }
+  EXPECT_EQ(status, kStatusInterrupt);
+  try {
+    throw_if_signalled();  // nothing may be left over for the next test
+  } catch (const ProgramEnd&) {
+  }
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGHUP, SIG_DFL);
 }
 
 }  // namespace

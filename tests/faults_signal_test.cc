@@ -1,0 +1,237 @@
+// SIGINT, SIGTERM and SIGHUP at a prompt and while a program works, through a pipe and on a
+// terminal, and a terminal resized below 80x25 and back. A signal ends the run with status
+// 128 + its number (130 for Ctrl-C) and the reason on standard error; the output file being
+// made is removed, the files finished before stay, earlier files not yet reached stay as they
+// were; on a terminal the modes are given back.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "faults_fixture.h"
+#include "support/pty_screen.h"
+
+namespace krsx::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SignalCase {
+  const char* name;
+  int signal_number;
+  int status;
+  const char* reason;
+};
+
+const SignalCase kSignals[] = {{"SIGINT", SIGINT, 130, "interrupted"},
+                               {"SIGTERM", SIGTERM, 128 + SIGTERM, "terminated"},
+                               {"SIGHUP", SIGHUP, 128 + SIGHUP, "the terminal went away"}};
+
+const char kSeriesPrompt[] = "(0-9,QUIT= Q)? ";
+const char kSelectPrompt[] = "SELECT ? ";
+
+// Padding of this many bytes between the map section and the direction section of course 1:
+// the library maker copies it behind the map library, so the file KRSXLIB.M01 grows for a
+// while before its direction library is written.
+constexpr std::size_t kPadding = 8'000'000;
+
+std::string slow_series(const GeneratedSeries& series) {
+  const generator::SectionPlace* direction = series.file.find(generator::SectionRef::direction(1));
+  std::string bytes = series.file.bytes;
+  bytes.insert(direction->offset, std::string(kPadding, '\0'));
+  return bytes;
+}
+
+// Waits until the file has grown past the given size: the run is then in the middle of it.
+bool wait_for_growth(const std::filesystem::path& path, std::uintmax_t size) {
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) > size && !error) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
+
+TEST(LibraryMakerSignals, AtACourseQuestionThroughAPipe) {
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.name);
+    FaultFolder folder;
+    folder.put_series();
+    folder.put_earlier_libraries();
+    folder.expect_converted(1);
+    RunOptions options;
+    options.signal_after_output = "コース　２";
+    options.signal_number = c.signal_number;
+    RunResult result = run_with(folder.path(), KRSXLIB_PATH, "0\n\n", options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, std::string("KRSXLIB: ") + c.reason + "\n");
+    folder.check_files();
+  }
+}
+
+TEST(CourseMakerSignals, AtTheMenuThroughAPipe) {
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.name);
+    FaultFolder folder;
+    folder.put_library_set();
+    folder.put("KRSX.MAK", "an earlier series");  // replaced by the answer Y
+    folder.gone("KRSX.MAK");
+    RunOptions options;
+    options.signal_after_output = "COURSE NO 2";
+    options.signal_number = c.signal_number;
+    RunResult result = run_with(folder.path(), KRSXMAK_PATH, "8\nY\nA\n", options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, std::string("KRSXMAK: ") + c.reason + "\n");
+    folder.check_files();
+  }
+}
+
+class TerminalSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EmulatedScreen::available()) GTEST_SKIP() << "built without libvterm";
+  }
+  // Ctrl-C is typed: on the terminal it is the interrupt key, which reaches the program as
+  // SIGINT even while it does not read the keyboard. The others come from outside.
+  static void deliver(PtyScreen& screen, const SignalCase& c) {
+    if (c.signal_number == SIGINT) {
+      screen.send("\x03");
+    } else {
+      screen.kill(c.signal_number);
+    }
+  }
+  static void expect_ended(PtyScreen& screen, const SignalCase& c, const char* program) {
+    ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
+    EXPECT_EQ(screen.exit_status(), c.status);
+    EXPECT_TRUE(screen.line_mode());
+    EXPECT_TRUE(screen.screen().contains(std::string(program) + ": " + c.reason)) << screen.dump();
+  }
+};
+
+TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.name);
+    {
+      FaultFolder folder;
+      folder.put_series();
+      folder.put_earlier_libraries();
+      folder.expect_converted(1);
+      PtyScreen screen(folder.path(), KRSXLIB_PATH);
+      ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+      screen.type_line("0");
+      ASSERT_TRUE(screen.wait_for_text("コース　１を")) << screen.dump();
+      screen.type_line("");
+      ASSERT_TRUE(screen.wait_for_text("コース　２を")) << screen.dump();
+      deliver(screen, c);
+      expect_ended(screen, c, "KRSXLIB");
+      folder.check_files();
+    }
+    {
+      FaultFolder folder;
+      folder.put("KRSX.LB0", slow_series(folder.series()));
+      folder.put_earlier_libraries();
+      folder.expect(std::string(library::kHeaderFileName), folder.series().header_file());
+      folder.gone("KRSXLIB.M01");  // replaced by the answer, and unfinished at the signal
+      PtyScreen screen(folder.path(), KRSXLIB_PATH);
+      ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+      screen.type_line("0");
+      ASSERT_TRUE(screen.wait_for_text("コース　１を")) << screen.dump();
+      screen.type_line("");
+      ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 20000)) << screen.dump();
+      deliver(screen, c);
+      expect_ended(screen, c, "KRSXLIB");
+      folder.check_files();
+    }
+  }
+}
+
+TEST_F(TerminalSignals, CourseMakerAtTheMenuAndWhileChoosingAtRandom) {
+  for (const SignalCase& c : kSignals) {
+    for (bool during_work : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (during_work ? " while working" : " at the menu"));
+      FaultFolder folder;
+      folder.put_library_set();
+      folder.put("KRSX.MAK", "an earlier series");
+      folder.gone("KRSX.MAK");
+      PtyScreen screen(folder.path(), KRSXMAK_PATH);
+      ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+      screen.type_line("8");
+      ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+      screen.type_line("Y");
+      ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+      if (during_work) screen.type_line("A");
+      deliver(screen, c);
+      expect_ended(screen, c, "KRSXMAK");
+      folder.check_files();
+    }
+  }
+}
+
+// A terminal made smaller than 80x25 gets a notice instead of a broken screen, at a prompt and
+// while the program works; grown back, the screen is drawn again and the run goes on to a
+// sound end.
+TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
+  {
+    FaultFolder folder;
+    folder.put("KRSX.LB0", folder.series().file.bytes);
+    folder.expect_converted(8);
+    PtyScreen screen(folder.path(), KRSXLIB_PATH);
+    ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+    screen.resize(24, 80);
+    ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+    screen.resize(25, 80);
+    ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+    EXPECT_FALSE(screen.screen().contains("80x25")) << screen.dump();
+    EXPECT_EQ(screen.row_text(1).rfind(" LIBLARY MAKER KRSXLIB.EXE V1.10 for KRSXMAK ", 0), 0u);
+    screen.type_line("0");
+    for (int course = 1; course <= 8; ++course) {
+      ASSERT_TRUE(screen.wait_for_text("(YES= ANY /Next= N/ QUIT= Q)? ")) << screen.dump();
+      if (course == 4) {
+        screen.resize(25, 40);
+        ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+        screen.resize(25, 80);
+        ASSERT_TRUE(screen.wait_for_text("コース　４を")) << screen.dump();
+      }
+      screen.type_line("");
+      if (course < 8) {
+        std::string next = "コース　" + std::string(1, '\xef') + "\xbc" +
+                           std::string(1, static_cast<char>('\x90' + course + 1));
+        ASSERT_TRUE(screen.wait_for_text(next)) << screen.dump();
+      }
+    }
+    ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
+    EXPECT_EQ(screen.exit_status(), 0);
+    EXPECT_TRUE(screen.line_mode());
+    folder.check_files();
+  }
+  {
+    // Small while it works: the padded series keeps it busy after the answer.
+    FaultFolder folder;
+    folder.put("KRSX.LB0", slow_series(folder.series()));
+    PtyScreen screen(folder.path(), KRSXLIB_PATH);
+    ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+    screen.type_line("0");
+    ASSERT_TRUE(screen.wait_for_text("コース　１を")) << screen.dump();
+    screen.type_line("");
+    ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 20000)) << screen.dump();
+    screen.resize(20, 70);
+    ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+    screen.resize(25, 80);
+    ASSERT_TRUE(screen.wait_for_text("コース　２を", 30s)) << screen.dump();
+    EXPECT_FALSE(screen.screen().contains("80x25")) << screen.dump();
+    screen.type_line("Q");
+    ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
+    EXPECT_EQ(screen.exit_status(), 0);
+    EXPECT_TRUE(screen.line_mode());
+    EXPECT_EQ(std::filesystem::file_size(folder.path() / "KRSXLIB.M01"),
+              folder.series().library_file(1).size() + kPadding);
+  }
+}
+
+}  // namespace
+}  // namespace krsx::test

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes demo/ with two synthetic series, converts them into the library file set with KRSXLIB
-# through a pipe, and starts the course maker there when it is built.
+# Makes demo/ with two synthetic series (krsxtool demo), converts them into the library file set
+# with KRSXLIB through a pipe, checks with krsxtool pieces that the course maker cannot get stuck
+# on them, and starts the course maker there.
 # Usage: scripts/demo.sh BUILD_DIR   (make demo runs it after the build)
 set -euo pipefail
 
@@ -12,7 +13,7 @@ build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo="$root/demo"
 
-for program in krsxgen KRSXLIB; do
+for program in krsxtool KRSXLIB; do
   if [ ! -x "$build/$program" ]; then
     echo "demo: $build/$program is not built" >&2
     exit 1
@@ -23,8 +24,7 @@ rm -rf "$demo"
 mkdir "$demo"
 cd "$demo"
 
-"$build/krsxgen" --seed 1 KRSX.LB0
-"$build/krsxgen" --seed 2 KRSX.LB1
+"$build/krsxtool" demo --seed 1 .
 
 # The library maker's dialogue: the series digit, then one answer per course (an empty answer
 # converts it); after course 8 it ends by itself.
@@ -51,6 +51,11 @@ if [ ! -s KRSXLIB.HED ] || [ "$missing" -ne 0 ]; then
   exit 1
 fi
 echo "demo: $demo holds KRSXLIB.HED and the library files KRSXLIB.M01 to KRSXLIB.M16."
+if ! "$build/krsxtool" pieces . >/dev/null; then
+  echo "demo: krsxtool pieces finds problems in the library files:" >&2
+  "$build/krsxtool" pieces . >&2 || true
+  exit 1
+fi
 
 if [ -x "$build/KRSXMAK" ]; then
   echo "demo: starting the course maker; answer 16 when it asks how many library files there are."

@@ -36,31 +36,46 @@ std::string substitute_for_cp932(std::string_view utf8) {
   return out;
 }
 
-std::optional<std::string> convert(const char* to, const char* from, std::string_view input) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(input.size() * 4 + 8, '\0');
-  char* in_ptr = const_cast<char*>(input.data());
-  std::size_t in_left = input.size();
-  char* out_ptr = out.data();
-  std::size_t out_left = out.size();
-  std::size_t done = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-  out.resize(out.size() - out_left);
-  return out;
-}
+// One iconv conversion, opened once and used for many texts.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::optional<std::string> operator()(std::string_view input) {
+    if (!ok()) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    std::string out(input.size() * 4 + 8, '\0');
+    char* in_ptr = const_cast<char*>(input.data());
+    std::size_t in_left = input.size();
+    char* out_ptr = out.data();
+    std::size_t out_left = out.size();
+    std::size_t done = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
+    if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+    out.resize(out.size() - out_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
 
 // UTF-8 of every two-byte CP932 character, built once.
 const std::unordered_map<std::uint16_t, std::string>& two_byte_table() {
   static const auto table = [] {
     std::unordered_map<std::uint16_t, std::string> t;
+    Converter to_utf8("UTF-8", "CP932");
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
       if (!is_sjis_lead(static_cast<std::uint8_t>(lead))) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         if (trail == 0x7F) continue;
         const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        if (auto utf8 = convert("UTF-8", "CP932", std::string_view(pair, 2)))
+        if (auto utf8 = to_utf8(std::string_view(pair, 2)))
           t.emplace(static_cast<std::uint16_t>(lead << 8 | trail), *utf8);
       }
     }
@@ -92,7 +107,8 @@ bool is_sjis_lead(std::uint8_t byte) {
 bool is_halfwidth_katakana(std::uint8_t byte) { return byte >= 0xA1 && byte <= 0xDF; }
 
 std::optional<std::string> utf8_to_sjis(std::string_view utf8) {
-  return convert("CP932", "UTF-8", substitute_for_cp932(utf8));
+  static Converter to_sjis("CP932", "UTF-8");
+  return to_sjis(substitute_for_cp932(utf8));
 }
 
 std::string sjis(std::string_view utf8) {

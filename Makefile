@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test sanitize demo clean
+.PHONY: all deps build test sanitize fuzz demo clean
 
 all: build
 
@@ -21,6 +21,14 @@ sanitize: deps
 	@cmake -S . -B build-sanitize -G "Unix Makefiles" -DKRSX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets with clang and libFuzzer: the corpus replayed, then each target for a while.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian: clang)" >&2; exit 1; }
+	@cmake -S . -B build-fuzz -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DKRSX_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer
+	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 demo: build
 	@scripts/demo.sh $(BUILD)

@@ -210,6 +210,34 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
     folder.check_files();
   }
   {
+    // The course maker's menu with a preview drawn: the preview comes back with the screen.
+    FaultFolder folder;
+    folder.put_library_set();
+    PtyScreen screen(folder.path(), KRSXMAK_PATH);
+    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+    screen.type_line("8");
+    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+    screen.type_line("Y");
+    ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+    screen.settle(50ms);
+    const std::string preview_row = screen.row_text(2);
+    ASSERT_NE(preview_row, "") << screen.dump();
+    screen.resize(25, 79);
+    ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+    screen.resize(25, 80);
+    ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+    screen.settle(50ms);
+    EXPECT_EQ(screen.row_text(2), preview_row) << screen.dump();
+    EXPECT_EQ(screen.row_text(1).rfind(" COURSE MAKER KRSXMAK.EXE V1.10 for KRSX ", 0), 0u);
+    screen.type_line("Q");
+    ASSERT_TRUE(screen.wait_for_text(" OK (Y/N)? ")) << screen.dump();
+    screen.type_line("Y");
+    ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
+    EXPECT_EQ(screen.exit_status(), 0);
+    EXPECT_TRUE(screen.line_mode());
+    folder.check_files();  // the discarded series is gone
+  }
+  {
     // Small while it works: the padded series keeps it busy after the answer.
     FaultFolder folder;
     folder.put("KRSX.LB0", slow_series(folder.series()));

@@ -1,11 +1,16 @@
 // The display and keyboard for the standard streams: a raw terminal keyboard when standard input
 // is a terminal, else a line-per-answer pipe keyboard; a terminal display when standard output is
 // a terminal, else a plain UTF-8 transcript.
+//
+// The terminal display's graphics are settled here, once the keyboard has put the terminal in
+// raw mode: unless blocks are asked for, the terminal is probed (graphics_probe.h) with a short
+// time-out, and keys typed meanwhile go on to the keyboard. The plain transcript ignores it.
 #pragma once
 
 #include <memory>
 
 #include "console/display.h"
+#include "console/graphics_probe.h"
 #include "console/keyboard.h"
 
 namespace krsx {
@@ -15,6 +20,10 @@ struct FrontEnd {
   std::unique_ptr<Keyboard> keyboard;
 };
 
-FrontEnd make_front_end(int input_fd, int output_fd);
+FrontEnd make_front_end(int input_fd, int output_fd,
+                        GraphicsChoice graphics = GraphicsChoice::automatic);
+// The terminal display on output_fd (which the caller has found to be a terminal), with the
+// keyboard that input_fd calls for.
+FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics);
 
 }  // namespace krsx

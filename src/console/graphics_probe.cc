@@ -1,6 +1,7 @@
 #include "console/graphics_probe.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,6 +131,27 @@ GraphicsChoice choose_graphics(GraphicsChoice requested, const ProbeReplies& rep
   if (replies.kitty) return GraphicsChoice::kitty;
   if (replies.sixel && replies.cell) return GraphicsChoice::sixel;
   return GraphicsChoice::blocks;
+}
+
+TerminalGraphics settle_graphics(GraphicsChoice requested, int input_fd, int output_fd,
+                                 std::string& typed, int timeout_ms) {
+  TerminalGraphics settled;
+  if (requested == GraphicsChoice::blocks) return settled;
+  ProbeReplies replies;
+  if (input_fd >= 0) {
+    replies = probe_terminal(input_fd, output_fd, timeout_ms);
+    typed += replies.other;
+    typed += replies.pending;
+  }
+  if (!replies.cell) {
+    winsize size{};
+    if (::ioctl(output_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+        size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row)
+      replies.cell = CellSize{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+  }
+  settled.kind = choose_graphics(requested, replies);
+  if (replies.cell) settled.cell = *replies.cell;
+  return settled;
 }
 
 }  // namespace krsx

@@ -3,7 +3,8 @@
 // cell size in pixels (CSI 16 t), and last a primary device attributes request (DA1, CSI c),
 // which every terminal answers, so that its answer marks the end of the replies. A terminal that
 // prints the graphics query as text instead of passing over it has that line erased again, and
-// one that says nothing at all is taken as blocks after the caller's short time-out. Keys typed meanwhile come back untouched.
+// one that says nothing at all is taken as blocks after the caller's short time-out. Keys typed
+// meanwhile come back untouched.
 #pragma once
 
 #include <optional>
@@ -38,5 +39,22 @@ ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms);
 // What to draw with. A forced kind is taken as it is; auto takes kitty when it answered, else
 // sixel when the terminal has it and its cell size is known, else blocks.
 GraphicsChoice choose_graphics(GraphicsChoice requested, const ProbeReplies& replies);
+
+// How the terminal display draws the graphics plane, settled once at start.
+struct TerminalGraphics {
+  GraphicsChoice kind = GraphicsChoice::blocks;
+  CellSize cell;  // the terminal's cell size in pixels, for sixel
+};
+
+// Long enough for a terminal across a slow link, short enough not to be noticed at start.
+inline constexpr int kProbeTimeoutMs = 200;
+
+// Settles what requested means on this terminal. Unless blocks are requested, the terminal on
+// input_fd (in raw mode already; -1 when the keyboard is no terminal) is asked; without one, auto
+// is blocks. The cell size comes from the reply to CSI 16 t, else from the terminal's pixel
+// size (TIOCGWINSZ on output_fd), else it is taken as 8x16. Keys typed during the probe, and a
+// reply cut short by the time-out, are appended to typed for the keyboard.
+TerminalGraphics settle_graphics(GraphicsChoice requested, int input_fd, int output_fd,
+                                 std::string& typed, int timeout_ms = kProbeTimeoutMs);
 
 }  // namespace krsx

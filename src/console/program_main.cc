@@ -37,38 +37,22 @@ std::optional<std::string_view> value_of(std::string_view argument, std::string_
   return argument.substr(option.size());
 }
 
-// The terminal display draws the graphics plane with block characters; the pixel protocols are
-// not drawn by it yet, so asking for one is refused rather than silently ignored.
-std::optional<UsageError> check_available(const ProgramOptions& options) {
-  if (options.graphics == GraphicsChoice::kitty || options.graphics == GraphicsChoice::sixel)
-    return UsageError{"--graphics: only auto and blocks are available in this version"};
-  return std::nullopt;
-}
-
 int usage_error(const char* program_name, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program_name, message.c_str(), program_name);
   return kStatusUsage;
-}
-
-std::unique_ptr<Keyboard> keyboard_for_input() {
-  if (::isatty(0)) return std::make_unique<TerminalKeyboard>(0);
-  return std::make_unique<PipeKeyboard>(0);
 }
 
 // nullopt with the reason in error when the chosen front end cannot be had.
 std::optional<FrontEnd> choose_front_end(const ProgramOptions& options, const char* program_name,
                                          const WindowFactory& window_factory, std::string& error) {
   switch (options.display) {
-    case DisplayChoice::automatic: return make_front_end(0, 1);
+    case DisplayChoice::automatic: return make_front_end(0, 1, options.graphics);
     case DisplayChoice::terminal: {
       if (!::isatty(1)) {
         error = "--display=terminal: standard output is not a terminal";
         return std::nullopt;
       }
-      FrontEnd front_end;
-      front_end.keyboard = keyboard_for_input();
-      front_end.display = std::make_unique<TerminalDisplay>(1);
-      return front_end;
+      return make_terminal_front_end(0, 1, options.graphics);
     }
     case DisplayChoice::plain: {
       // Whole lines even from a terminal: the terminal's own line editing echoes the answer.
@@ -139,18 +123,19 @@ std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char
       return UsageError{"unexpected argument '" + std::string(argument) + "'"};
     }
   }
-  if (auto unavailable = check_available(options)) return *unavailable;
   return options;
 }
 
 std::string usage_text(const char* program_name) {
   std::string name = program_name;
-  return "Usage: " + name + " [--display=terminal|plain|window] [--graphics=auto|blocks]\n" +
+  return "Usage: " + name + " [--display=terminal|plain|window]"
+         " [--graphics=auto|kitty|sixel|blocks]\n" +
          "       " + name + " --help | --version\n\n" +
          "  --display=terminal  the screen in this terminal, typed keys one by one\n"
          "  --display=plain     a plain transcript, one answer per input line\n"
          "  --display=window    the 640x400 screen in a window (F12 writes KRSXSHOT-nnn.png)\n"
-         "  --graphics=KIND     how the terminal shows the graphics: auto or blocks\n\n"
+         "  --graphics=KIND     how the terminal shows the graphics: auto (ask the terminal),\n"
+         "                      kitty, sixel or blocks\n\n"
          "Without options a terminal gets the terminal display and a pipe the transcript.\n" +
          "The files are read and written in the current folder.\n";
 }

@@ -1,5 +1,6 @@
 #include "console/sixel_graphics.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/screen_renderer.h"
@@ -76,12 +77,21 @@ std::string sixel_place(const Image& screen, CellRect rect, CellSize cell) {
          sixel_encode(crop_cells(screen, rect), rect.columns * cell.width, rect.rows * cell.height);
 }
 
+CellRect sixel_cells(int tile) {
+  CellRect cells = tile_cells(tile);
+  cells.rows = std::min(cells.rows, kSixelRows + 1 - cells.row);
+  return cells;
+}
+
 SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics, CellSize cell) {
   Update result;
   if (!(cell == cell_)) reset();
   cell_ = cell;
-  for (int tile : changed_tiles(sent_screen_, screen)) {
-    CellRect cells = tile_cells(tile);
+  bool all = sent_screen_.width() != screen.width() || sent_screen_.height() != screen.height();
+  for (int tile = 0; tile < kTilesAcross * kTilesDown; ++tile) {
+    CellRect cells = sixel_cells(tile);
+    Image now = crop_cells(screen, cells);
+    if (!all && crop_cells(sent_screen_, cells).bytes() == now.bytes()) continue;
     if (all_black(crop_cells(graphics, cells))) {
       if (shown_[tile]) result.released.push_back(cells);
       shown_[tile] = false;
@@ -92,6 +102,12 @@ SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics
   }
   sent_screen_ = screen;
   return result;
+}
+
+bool SixelPlane::covers(int row, int column) const {
+  if (row < 1 || row > kSixelRows || column < 1 || column > kTextColumns) return false;
+  int tile = ((row - 1) / kTileRows) * kTilesAcross + (column - 1) / kTileColumns;
+  return shown_[tile];
 }
 
 void SixelPlane::reset() {

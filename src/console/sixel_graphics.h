@@ -3,6 +3,9 @@
 // the renderer), scaled by nearest neighbour to the terminal's cell size in pixels so that the
 // image covers exactly the tile's cells. Only tiles with graphics are sent; the text cells of
 // the other tiles stay the terminal's own. Colours are the eight of the palette, registers 0-7.
+// The images stop above the last row of the screen: a sixel image that reaches the bottom row
+// leaves the cursor below it, and the terminal would scroll; that row keeps its text (and shows
+// its graphics as the block characters of the text display).
 #pragma once
 
 #include <string>
@@ -26,6 +29,11 @@ std::string sixel_encode(const Image& pixels, int width, int height);
 // cover rect at the given cell size.
 std::string sixel_place(const Image& screen, CellRect rect, CellSize cell);
 
+// The rows that sixel images may cover, from the top.
+inline constexpr int kSixelRows = kTextRows - 1;
+// The part of a tile that its sixel image covers.
+CellRect sixel_cells(int tile);
+
 // The sender for one terminal: keeps the screen and the graphics as last sent.
 class SixelPlane {
  public:
@@ -39,6 +47,8 @@ class SixelPlane {
   Update update(const Image& screen, const Image& graphics, CellSize cell);
   // Forget what was sent, after the terminal's screen was cleared or redrawn.
   void reset();
+  // True when the last update left an image over the cell (1-based).
+  bool covers(int row, int column) const;
 
  private:
   Image sent_screen_;

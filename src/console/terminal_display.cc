@@ -14,8 +14,6 @@ namespace {
 using Part = ShownCell::Part;
 
 constexpr auto kPresentInterval = std::chrono::milliseconds(30);
-constexpr int kCellWidth = kPixelWidth / kTextColumns;   // 8
-constexpr int kCellHeight = kPixelHeight / kTextRows;    // 16
 // The machine's colour numbers in the ANSI palette, whose red and blue are the other way round.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
@@ -107,7 +105,8 @@ ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) 
   return screen;
 }
 
-TerminalDisplay::TerminalDisplay(int fd) : out_(fd) {
+TerminalDisplay::TerminalDisplay(int fd, TerminalGraphics graphics)
+    : out_(fd), graphics_(graphics) {
   if (::isatty(fd)) Terminal::instance().watch_resize();
   Terminal::instance().set_wake_hook([this] { on_wake(); });
 }
@@ -126,7 +125,7 @@ void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphi
   if (!waiting && started_ && now - last_present_ < kPresentInterval) return;
   if (!rendered_ || text.revision() != text_revision_ ||
       graphics.revision() != graphics_revision_) {
-    wanted_ = render_screen(text, graphics);
+    render(text, graphics);
     text_revision_ = text.revision();
     graphics_revision_ = graphics.revision();
     rendered_ = true;
@@ -153,11 +152,40 @@ void TerminalDisplay::close(const TextPlane& text, const GraphicsPlane& graphics
   Terminal::instance().restore();
 }
 
+void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphics) {
+  if (graphics_.kind == GraphicsChoice::blocks) {
+    wanted_ = render_screen(text, graphics);
+    return;
+  }
+  static const GraphicsPlane kBlank;
+  ShownScreen with_blocks = render_screen(text, graphics);
+  wanted_ = render_screen(text, kBlank);
+  if (graphics_.kind == GraphicsChoice::sixel) {
+    for (int row = kSixelRows + 1; row <= kTextRows; ++row) wanted_[row - 1] = with_blocks[row - 1];
+    if (!renderer_) renderer_ = std::make_unique<ScreenRenderer>();
+    renderer_->render_into(screen_image_, text, graphics);
+  }
+  graphics_image_ = graphics_image(graphics);
+  graphics_last_row_ = 0;
+  for (int y = kPixelHeight - 1; y >= 0 && graphics_last_row_ == 0; --y)
+    for (int x = 0; x < kPixelWidth; ++x)
+      if (graphics.at(x, y) != 0) {
+        graphics_last_row_ = y / kCellHeight + 1;
+        break;
+      }
+  pixels_stale_ = true;
+}
+
 void TerminalDisplay::present(bool waiting) {
   if (Terminal::instance().take_resize()) forget_shown();
   if (!started_) start();
   if (check_size()) {
+    std::string pixels;
+    if (pixels_stale_ && graphics_.kind == GraphicsChoice::sixel) pixels = prepare_sixel();
     draw_changes();
+    if (pixels_stale_ && graphics_.kind == GraphicsChoice::kitty) pixels = kitty_.update(graphics_image_);
+    pixels_stale_ = false;
+    send_pixels(std::move(pixels));
     if (waiting) {
       move_to(cursor_row_, cursor_column_);
       if (!cursor_visible_) buffer_ += "\x1b[?25h";
@@ -169,6 +197,27 @@ void TerminalDisplay::present(bool waiting) {
   }
   update_leave_sequence();
   flush();
+}
+
+std::string TerminalDisplay::prepare_sixel() {
+  SixelPlane::Update update = sixel_.update(screen_image_, graphics_image_, graphics_.cell);
+  for (const CellRect& cells : update.released)
+    for (int row = cells.row; row < cells.row + cells.rows; ++row)
+      for (int column = cells.column; column < cells.column + cells.columns; ++column)
+        shown_[row - 1][column - 1] = ShownCell{};
+  // What an image covers need not be written as text; once the image goes, the cells are
+  // taken back above.
+  for (int row = 1; row <= kSixelRows; ++row)
+    for (int column = 1; column <= kTextColumns; ++column)
+      if (sixel_.covers(row, column)) shown_[row - 1][column - 1] = wanted_[row - 1][column - 1];
+  return std::move(update.bytes);
+}
+
+// The pixel protocols move the cursor; where to is left unknown.
+void TerminalDisplay::send_pixels(std::string bytes) {
+  if (bytes.empty()) return;
+  buffer_ += bytes;
+  at_row_ = at_column_ = 0;
 }
 
 // The shell's earlier output is scrolled up (into the scrollback where the terminal keeps one)
@@ -184,6 +233,10 @@ void TerminalDisplay::start() {
 
 void TerminalDisplay::forget_shown() {
   for (auto& line : shown_) line.fill(ShownCell{});
+  // Clearing the screen removes sixel images, and kitty's where they are deleted explicitly.
+  buffer_ += kitty_.clear();
+  sixel_.reset();
+  if (graphics_.kind != GraphicsChoice::blocks) pixels_stale_ = rendered_;
   buffer_ += "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
   cursor_visible_ = false;
   at_row_ = at_column_ = 0;
@@ -290,6 +343,7 @@ std::string TerminalDisplay::leave_sequence() const {
         if (!blank) last_row = row;
       }
     }
+    if (graphics_.kind != GraphicsChoice::blocks) last_row = std::max(last_row, graphics_last_row_);
   }
   std::string out = "\x1b[0m\x1b[?7h\x1b[?25h";
   if (last_row == 0) return out + move_sequence(1, 1);

@@ -12,15 +12,26 @@
 // (SIGWINCH) redraws everything. The alternate screen is not used: at close the last screen
 // stays, and the cursor goes to the line below the last row in use, for the shell's prompt.
 // The terminal's modes and state are given back at close, or by Terminal's last resort.
+//
+// With pixels (TerminalGraphics, settled by the front end) the blank cells stay blank and the
+// graphics plane is sent after the text, changed tiles only: kitty images lie under the text;
+// sixel images carry the composed screen of their tiles (the text cells under them are not
+// written), and a tile whose graphics went black gets its text cells written again. The bottom
+// row, which sixel images leave alone, keeps the block characters.
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <string>
 
 #include "console/display.h"
 #include "console/fd_writer.h"
+#include "console/graphics_probe.h"
+#include "console/kitty_graphics.h"
+#include "console/screen_renderer.h"
+#include "console/sixel_graphics.h"
 
 namespace krsx {
 
@@ -44,7 +55,7 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
 
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int fd);
+  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {});
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -54,7 +65,12 @@ class TerminalDisplay : public Display {
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
 
  private:
+  void render(const TextPlane& text, const GraphicsPlane& graphics);
   void present(bool waiting);
+  // Sixel: takes back the cells of released tiles, and leaves out the text cells that images
+  // will cover. Returns the images' bytes, to be sent after the text.
+  std::string prepare_sixel();
+  void send_pixels(std::string bytes);
   void start();
   // False (after showing the notice) when the terminal is too small for the screen.
   bool check_size();
@@ -70,6 +86,7 @@ class TerminalDisplay : public Display {
   void on_wake();
 
   FdWriter out_;
+  TerminalGraphics graphics_;
   std::string buffer_;
   ShownScreen wanted_{};
   ShownScreen shown_{};
@@ -88,6 +105,15 @@ class TerminalDisplay : public Display {
   int foreground_ = -1;
   int background_ = -1;
   std::chrono::steady_clock::time_point last_present_{};
+
+  // Pixels, for kitty and sixel only.
+  std::unique_ptr<ScreenRenderer> renderer_;  // made at the first sixel frame: it loads the font
+  Image screen_image_;
+  Image graphics_image_;
+  bool pixels_stale_ = false;  // the images above have not been sent yet
+  int graphics_last_row_ = 0;  // the lowest text row with graphics in it; 0: none
+  KittyPlane kitty_;
+  SixelPlane sixel_;
 };
 
 }  // namespace krsx

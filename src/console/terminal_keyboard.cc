@@ -67,10 +67,18 @@ std::optional<Key> KeyDecoder::take(std::size_t length, Key key) {
   return key;
 }
 
-// ESC [ parameters intermediates final, ESC O x, ESC x (Alt and a key), or ESC alone.
+// ESC [ parameters intermediates final, ESC O x, a string (ESC _, P, ], X or ^ up to ST, or BEL
+// for OSC), ESC x (Alt and a key), or ESC alone.
 std::size_t KeyDecoder::escape_length(bool final) const {
   if (buffer_.size() < 2) return final ? 1 : 0;
   char kind = buffer_[1];
+  if (kind == '_' || kind == 'P' || kind == ']' || kind == 'X' || kind == '^') {
+    for (std::size_t i = 2; i < buffer_.size(); ++i) {
+      if (buffer_[i] == '\a' && kind == ']') return i + 1;
+      if (buffer_[i] == kEscape && i + 1 < buffer_.size() && buffer_[i + 1] == '\\') return i + 2;
+    }
+    return final ? buffer_.size() : 0;
+  }
   if (kind == '[') {
     for (std::size_t i = 2; i < buffer_.size(); ++i) {
       auto byte = static_cast<std::uint8_t>(buffer_[i]);

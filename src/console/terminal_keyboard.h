@@ -2,7 +2,8 @@
 // character per key, or as unmappable when Shift-JIS has no form for it (or the bytes are no
 // UTF-8); CR or LF is Enter (a CR LF pair counts once), DEL and BS are Backspace, ESC [ B and
 // ESC O B (with or without modifiers) the down arrow, 0x03 Ctrl-C, and the end of input or a
-// hang-up end_of_input. Other control bytes and escape sequences are swallowed. A wait that a
+// hang-up end_of_input. Other control bytes and escape sequences are swallowed, also the string
+// replies (APC, DCS, OSC, up to their ST or BEL) of a terminal that answers a query late. A wait that a
 // signal interrupts ends the run when the signal does (throw_if_signalled), and otherwise lets the
 // display catch up (Terminal::woke) and goes on. The terminal's modes are given back at
 // destruction.
@@ -45,6 +46,9 @@ class TerminalKeyboard : public Keyboard {
 
   bool gives_lines() const override { return false; }
   Key read_key(bool wait) override;
+  // Bytes read from the terminal by someone else before the keyboard got them (the graphics
+  // probe), to be taken as typed before anything that comes later.
+  void take_typed(std::string_view bytes) { decoder_.add(bytes); }
 
  private:
   // Waits up to timeout_ms (-1: for ever) for input and reads what is there; false when nothing

@@ -159,41 +159,41 @@ TEST(FileFaults, ASeriesFileThatIsAFolder) {
 // the file untouched; the files finished before it stay.
 class ImmutableFile : public ::testing::Test {
  protected:
-  void make_immutable(FaultFolder& folder, const std::string& name) {
+  void make_immutable(const std::string& name) {
     std::string reason;
-    if (!set_immutable(folder.path() / name, true, reason)) GTEST_SKIP() << reason;
-    made_immutable_.push_back(folder.path() / name);
+    if (!set_immutable(folder_.path() / name, true, reason)) GTEST_SKIP() << reason;
+    made_immutable_.push_back(folder_.path() / name);
   }
+  // Before the folder goes, or it could not be removed.
   void TearDown() override {
     std::string ignored;
     for (const auto& path : made_immutable_) set_immutable(path, false, ignored);
   }
+  FaultFolder folder_;
   std::vector<std::filesystem::path> made_immutable_;
 };
 
 TEST_F(ImmutableFile, LibraryMakerStopsAtAnEarlierLibraryItCannotReplace) {
-  FaultFolder folder;
-  folder.put_series();
-  folder.put_earlier_libraries();
-  folder.expect_converted(1);
-  make_immutable(folder, "KRSXLIB.M02");
-  RunResult result = run_in(folder.path(), KRSXLIB_PATH, convert_all_answers());
+  folder_.put_series();
+  folder_.put_earlier_libraries();
+  folder_.expect_converted(1);
+  make_immutable("KRSXLIB.M02");
+  RunResult result = run_in(folder_.path(), KRSXLIB_PATH, convert_all_answers());
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("KRSXLIB: KRSXLIB.M02: "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Operation not permitted"), std::string::npos) << result.err;
-  folder.check_files();
+  folder_.check_files();
 }
 
 TEST_F(ImmutableFile, CourseMakerStopsAtAnEarlierSeriesItCannotReplace) {
-  FaultFolder folder;
-  folder.put_library_set();
-  folder.put("KRSX.MAK", "an earlier series");
-  make_immutable(folder, "KRSX.MAK");
-  RunResult result = run_in(folder.path(), KRSXMAK_PATH, auto_series_answers());
+  folder_.put_library_set();
+  folder_.put("KRSX.MAK", "an earlier series");
+  make_immutable("KRSX.MAK");
+  RunResult result = run_in(folder_.path(), KRSXMAK_PATH, auto_series_answers());
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("KRSXMAK: KRSX.MAK: "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Operation not permitted"), std::string::npos) << result.err;
-  folder.check_files();
+  folder_.check_files();
 }
 
 }  // namespace

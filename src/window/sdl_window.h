@@ -29,7 +29,8 @@ struct WindowOptions {
 
 class SdlWindow {
  public:
-  // nullptr, with the reason in error, when SDL has no display to open a window on.
+  // nullptr, with the reason in error, when libSDL2 cannot be loaded (see sdl_api.h) or has no
+  // display to open a window on.
   static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string& error);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;

@@ -4,6 +4,7 @@
 
 #include "console/program_end.h"
 #include "console/screenshot.h"
+#include "window/sdl_api.h"
 
 namespace krsx {
 namespace {
@@ -23,7 +24,7 @@ void WindowDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics
   text_ = &text;
   graphics_ = &graphics;
   if (!waiting) {
-    std::uint64_t now = SDL_GetTicks64();
+    std::uint64_t now = sdl().GetTicks64();
     if (drawn_ && now - last_draw_ms_ < kFrameMilliseconds) return;
     window_->pump(0);
     if (window_->interrupt_queued()) end_program(kStatusInterrupt, "interrupted");
@@ -32,7 +33,7 @@ void WindowDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics
 }
 
 void WindowDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
-  last_draw_ms_ = SDL_GetTicks64();
+  last_draw_ms_ = sdl().GetTicks64();
   bool same = drawn_ && text.revision() == text_revision_ &&
               graphics.revision() == graphics_revision_ && cursor == cursor_shown_ &&
               text.cursor_row() == cursor_row_ && text.cursor_column() == cursor_column_;

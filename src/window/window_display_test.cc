@@ -13,6 +13,7 @@
 #include "console/program_end.h"
 #include "console/sjis.h"
 #include "image/png_file.h"
+#include "window/sdl_api.h"
 #include "window/window_keyboard.h"
 
 namespace krsx {
@@ -54,7 +55,7 @@ class WindowDisplayTest : public ::testing::Test {
     keyboard_ = std::make_unique<WindowKeyboard>(window_);
     console_ = std::make_unique<Console>(Machine{*display_, *keyboard_, clock_, random_, files_});
   }
-  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static void push(SDL_Event event) { ASSERT_EQ(sdl().PushEvent(&event), 1) << sdl().GetError(); }
   static void push_text(const char* utf8) {
     SDL_Event event{};
     event.type = SDL_TEXTINPUT;
@@ -116,7 +117,7 @@ TEST_F(WindowDisplayTest, CtrlCAndClosingTheWindowInterruptAWait) {
          SDL_Event close{};
          close.type = SDL_WINDOWEVENT;
          close.window.event = SDL_WINDOWEVENT_CLOSE;
-         close.window.windowID = SDL_GetWindowID(window_->handle());
+         close.window.windowID = sdl().GetWindowID(window_->handle());
          push(close);
        }},
   };
@@ -196,7 +197,7 @@ TEST_F(WindowDisplayTest, ResizedWindowKeepsAWholeScaleAndTheAspect) {
   open(1);
   draw_sample();
   display_->refresh(console_->text(), console_->graphics(), true);
-  SDL_SetWindowSize(window_->handle(), 1400, 850);
+  sdl().SetWindowSize(window_->handle(), 1400, 850);
   window_->pump(0);
   Image shown = window_->read_back();
   ASSERT_EQ(shown.width(), 1400);

@@ -1,0 +1,46 @@
+// The SDL functions the window uses, reached through a table filled at run time from
+// libSDL2-2.0.so.0. The programs do not link SDL: the library and everything it pulls in (X11,
+// Wayland, the sound servers) are loaded only when a window is asked for, so a run in a terminal
+// or a pipe neither pays for them nor needs them installed. The SDL headers give the types of
+// the functions, so a call through the table is checked like a direct call.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace krsx {
+
+// Every SDL function called from this folder and its tests, without the SDL_ prefix.
+#define KRSX_SDL_FUNCTIONS(X)                                                                   \
+  X(CloseAudioDevice) X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)     \
+  X(DestroyTexture) X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError)                      \
+  X(GetQueuedAudioSize) X(GetRendererOutputSize) X(GetTicks64) X(GetWindowID) X(Init)           \
+  X(InitSubSystem) X(OpenAudioDevice) X(PauseAudioDevice) X(PollEvent) X(PushEvent)             \
+  X(QueueAudio) X(Quit) X(RenderClear) X(RenderCopy) X(RenderLogicalToWindow)                   \
+  X(RenderPresent) X(RenderReadPixels) X(RenderSetIntegerScale) X(RenderSetLogicalSize)         \
+  X(SetHint) X(SetRenderDrawColor) X(SetTextInputRect) X(SetWindowMinimumSize)                  \
+  X(SetWindowSize) X(SetWindowTitle) X(StartTextInput) X(StopTextInput) X(UpdateTexture)        \
+  X(WaitEvent) X(WaitEventTimeout)
+
+struct SdlApi {
+#define KRSX_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;
+  KRSX_SDL_FUNCTIONS(KRSX_SDL_MEMBER)
+#undef KRSX_SDL_MEMBER
+};
+
+inline constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+// Fills api from the named shared library. False, with "cannot load <library>: <why>" in
+// error, when the library cannot be opened or lacks one of the functions; api is then left
+// untouched. A library once opened stays loaded for the life of the process.
+bool load_sdl_api(const char* library, SdlApi& api, std::string& error);
+
+// The process's table, loaded from kSdlLibrary on the first call (later calls give the same
+// answer). nullptr, with the reason in error, when SDL cannot be loaded.
+const SdlApi* load_sdl(std::string& error);
+
+// The table after load_sdl has succeeded; everything that holds an SdlWindow may use it.
+const SdlApi& sdl();
+
+}  // namespace krsx

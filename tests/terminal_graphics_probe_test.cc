@@ -2,7 +2,12 @@
 // back as blocks with nothing left on the screen, although this terminal prints an unknown APC
 // as text; and sixel output, which such terminals parse and drop, must not show as text either.
 // (Kitty output would show, which is why it is only sent to a terminal that answered the query.)
+// The course maker itself probes such a terminal at start and falls back to blocks.
 #include <gtest/gtest.h>
+
+#include "course_maker/library_fixture.h"
+#include "formats/library.h"
+#include "support/process.h"
 
 #include "console/graphics_probe.h"
 #include "console/screen_renderer.h"
@@ -45,6 +50,46 @@ TEST(TerminalGraphicsProbeTest, SixelOutputLeavesNoTextBehind) {
   EmulatedScreen screen;
   screen.feed(bytes);
   EXPECT_TRUE(blank(screen)) << screen.dump();
+}
+
+struct StartCase {
+  std::vector<std::string> args;
+  bool probes;
+};
+
+TEST(TerminalGraphicsProbeTest, TheCourseMakerFallsBackToBlocksAndLeavesNoTraceOfTheProbe) {
+  if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
+  const StartCase cases[] = {{{}, true}, {{"--graphics=auto"}, true}, {{"--graphics=blocks"}, false}};
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    TempDir dir;
+    write_file(dir / "KRSXLIB.HED", fixture::header_file(200));
+    for (int library = 1; library <= 8; ++library)
+      write_file(dir / library::file_name(library), fixture::library_file({.tag = library}));
+    PtyScreen screen(dir.path(), KRSXMAK_PATH, c.args);
+    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+    EXPECT_EQ(screen.output().rfind(graphics_probe_query(), 0) == 0, c.probes);
+    screen.type_line("8");
+    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+    screen.type_line("Y");
+    ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+    screen.settle();
+    EXPECT_EQ(screen.screen().cursor().row, 14);
+    EXPECT_EQ(screen.row_text(1).rfind(" COURSE MAKER KRSXMAK.EXE V1.10 for KRSX ", 0), 0u)
+        << screen.dump();
+    for (const char* trace : {"Gi=", "AAAA", "a=q", "16t"})
+      EXPECT_FALSE(screen.screen().contains(trace)) << trace << "\n" << screen.dump();
+    // The preview came as blocks, and no image was sent.
+    std::string after = screen.output().substr(c.probes ? graphics_probe_query().size() : 0);
+    EXPECT_EQ(after.find("\x1b_G"), std::string::npos);
+    EXPECT_EQ(after.find("\x1bP"), std::string::npos);
+    int blocks = 0;
+    for (int row = 2; row <= 5; ++row)
+      for (int column = 15; column <= 18; ++column)
+        blocks += screen.screen().cell_text(row, column) != " " ||
+                  screen.screen().background_at(row, column) > 0;
+    EXPECT_GT(blocks, 8) << screen.dump();
+  }
 }
 
 }  // namespace

@@ -104,12 +104,6 @@ SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics
   return result;
 }
 
-bool SixelPlane::covers(int row, int column) const {
-  if (row < 1 || row > kSixelRows || column < 1 || column > kTextColumns) return false;
-  int tile = ((row - 1) / kTileRows) * kTilesAcross + (column - 1) / kTileColumns;
-  return shown_[tile];
-}
-
 void SixelPlane::reset() {
   sent_screen_ = Image();
   shown_.assign(shown_.size(), false);

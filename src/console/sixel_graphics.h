@@ -47,8 +47,6 @@ class SixelPlane {
   Update update(const Image& screen, const Image& graphics, CellSize cell);
   // Forget what was sent, after the terminal's screen was cleared or redrawn.
   void reset();
-  // True when the last update left an image over the cell (1-based).
-  bool covers(int row, int column) const;
 
  private:
   Image sent_screen_;

@@ -133,7 +133,9 @@ void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphi
   cursor_row_ = text.cursor_row();
   cursor_column_ = std::min(text.cursor_column(), kTextColumns);
   present(waiting);
-  last_present_ = now;
+  // Counted from the end of the drawing, so that a slow frame (pixels to encode) still leaves
+  // the program its time to work.
+  last_present_ = std::chrono::steady_clock::now();
 }
 
 void TerminalDisplay::beep() {
@@ -205,11 +207,6 @@ std::string TerminalDisplay::prepare_sixel() {
     for (int row = cells.row; row < cells.row + cells.rows; ++row)
       for (int column = cells.column; column < cells.column + cells.columns; ++column)
         shown_[row - 1][column - 1] = ShownCell{};
-  // What an image covers need not be written as text; once the image goes, the cells are
-  // taken back above.
-  for (int row = 1; row <= kSixelRows; ++row)
-    for (int column = 1; column <= kTextColumns; ++column)
-      if (sixel_.covers(row, column)) shown_[row - 1][column - 1] = wanted_[row - 1][column - 1];
   return std::move(update.bytes);
 }
 

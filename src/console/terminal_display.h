@@ -15,8 +15,9 @@
 //
 // With pixels (TerminalGraphics, settled by the front end) the blank cells stay blank and the
 // graphics plane is sent after the text, changed tiles only: kitty images lie under the text;
-// sixel images carry the composed screen of their tiles (the text cells under them are not
-// written), and a tile whose graphics went black gets its text cells written again. The bottom
+// sixel images carry the composed screen of their tiles and cover the text cells there (which
+// are still written, so the text is right should the terminal drop the images), and a tile
+// whose graphics went black gets its text cells written again. The bottom
 // row, which sixel images leave alone, keeps the block characters.
 #pragma once
 

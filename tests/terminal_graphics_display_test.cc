@@ -1,0 +1,549 @@
+// Real pixels on terminals that can show them. A terminal played by this test on the far side of
+// a pseudo-terminal answers the start-up probe as a kitty terminal, a sixel terminal, a plain one
+// or not at all; the display's output is parsed back by a model of such a terminal, which must
+// find the graphics plane at the right cells. Then the course maker itself runs with
+// --graphics=kitty and --graphics=sixel, and its preview is found in its output.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "console/front_ends.h"
+#include "console/graphics_probe.h"
+#include "console/graphics_tiles.h"
+#include "console/screen_renderer.h"
+#include "console/sixel_graphics.h"
+#include "console/sjis.h"
+#include "console/terminal.h"
+#include "course_maker/library_fixture.h"
+#include "formats/library.h"
+#include "formats/tiles.h"
+#include "image/png_file.h"
+#include "support/process.h"
+#include "support/pty_screen.h"
+
+namespace krsx {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string unbase64(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int v = value(c);
+    if (v < 0) continue;
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+int number(std::string_view& s) {
+  int value = 0;
+  while (!s.empty() && s[0] >= '0' && s[0] <= '9') {
+    value = value * 10 + (s[0] - '0');
+    s.remove_prefix(1);
+  }
+  return value;
+}
+
+// What a pixel-capable terminal makes of the output: it follows the cursor moves (CSI row;col H),
+// keeps the images placed with kitty commands (chunks, a=d deletes; a=q queries are passed over)
+// and paints sixel images at the cursor cell on a canvas of cells of the given size. Text and
+// other sequences are passed over. What a display must never send is noted in problems.
+class PixelTerminal {
+ public:
+  struct Placement {
+    int row, column, rows, columns, z;
+    Image pixels;
+  };
+
+  explicit PixelTerminal(CellSize cell = {})
+      : cell_(cell), canvas_(kTextColumns * cell.width, kTextRows * cell.height) {}
+
+  void feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (bytes.substr(0, 2) == "\x1b[") {
+        std::size_t end = 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        std::string_view parameters = bytes.substr(2, end - 2);
+        if (end < bytes.size() && bytes[end] == 'H') {
+          row_ = parameters.empty() ? 1 : number(parameters);
+          if (!parameters.empty()) parameters.remove_prefix(1);
+          column_ = parameters.empty() ? 1 : number(parameters);
+        }
+        bytes.remove_prefix(std::min(end + 1, bytes.size()));
+      } else if (bytes.substr(0, 3) == "\x1b_G" || bytes.substr(0, 2) == "\x1bP") {
+        auto end = bytes.find("\x1b\\");
+        if (end == std::string_view::npos) {
+          problems.push_back("a string without its end");
+          return;
+        }
+        if (bytes[1] == '_') take_kitty(bytes.substr(3, end - 3));
+        else paint_sixel(bytes.substr(2, end - 2));
+        bytes.remove_prefix(end + 2);
+      } else {
+        bytes.remove_prefix(1);
+      }
+    }
+  }
+
+  // The kitty images over black, each scaled to the 8x16-pixel cells it was placed over.
+  Image kitty_canvas() const {
+    Image out(kPixelWidth, kPixelHeight);
+    for (const auto& [id, placed] : placements) {
+      int width = placed.columns * kCellWidth, height = placed.rows * kCellHeight;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          int px = (placed.column - 1) * kCellWidth + x, py = (placed.row - 1) * kCellHeight + y;
+          if (px < kPixelWidth && py < kPixelHeight)
+            out.set(px, py, placed.pixels.at(x * placed.pixels.width() / width,
+                                             y * placed.pixels.height() / height));
+        }
+    }
+    return out;
+  }
+  const Image& sixel_canvas() const { return canvas_; }
+
+  std::map<unsigned long, Placement> placements;
+  std::vector<std::pair<int, int>> sixel_origins;  // row, column of each sixel image
+  std::vector<std::string> problems;
+
+ private:
+  void take_kitty(std::string_view command) {
+    auto semicolon = command.find(';');
+    std::map<std::string, std::string> keys;
+    std::string_view control = command.substr(0, semicolon);
+    while (!control.empty()) {
+      auto comma = control.find(',');
+      std::string_view pair = control.substr(0, comma);
+      auto equals = pair.find('=');
+      keys[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
+      control.remove_prefix(comma == std::string_view::npos ? control.size() : comma + 1);
+    }
+    if (keys["a"] == "q") return;  // the probe
+    if (keys["q"] != "2") problems.push_back("a command without q=2");
+    if (keys["a"] == "d") {
+      placements.erase(std::stoul(keys["i"]));
+      return;
+    }
+    std::string_view chunk = semicolon == std::string_view::npos ? "" : command.substr(semicolon + 1);
+    if (chunk.size() > 4096) problems.push_back("a chunk above 4096 bytes");
+    if (payload_.empty() && first_keys_.empty()) first_keys_ = keys;
+    payload_ += chunk;
+    if (keys["m"] == "1") return;
+    auto image = decode_png(unbase64(payload_));
+    if (first_keys_["a"] != "T" || first_keys_["C"] != "1") problems.push_back("unexpected keys");
+    if (!std::holds_alternative<Image>(image)) {
+      problems.push_back("a payload that is no PNG");
+    } else {
+      placements[std::stoul(first_keys_["i"])] =
+          Placement{row_, column_, std::stoi(first_keys_["r"]), std::stoi(first_keys_["c"]),
+                    std::stoi(first_keys_["z"]), std::get<Image>(image)};
+    }
+    payload_.clear();
+    first_keys_.clear();
+  }
+
+  void paint_sixel(std::string_view s) {
+    sixel_origins.emplace_back(row_, column_);
+    auto q = s.find('q');
+    s.remove_prefix(q + 1);
+    int width = 0, height = 0;
+    if (!s.empty() && s[0] == '"') {
+      s.remove_prefix(1);
+      number(s);
+      s.remove_prefix(1);
+      number(s);
+      s.remove_prefix(1);
+      width = number(s);
+      s.remove_prefix(1);
+      height = number(s);
+    }
+    Rgb registers[256] = {};
+    int colour = 0, x = 0, band = 0;
+    int left = (column_ - 1) * cell_.width, top = (row_ - 1) * cell_.height;
+    auto put = [&](char sixel, int count) {
+      int bits = sixel - 63;
+      for (int i = 0; i < count; ++i, ++x)
+        for (int dy = 0; dy < 6; ++dy) {
+          if (!((bits >> dy) & 1)) continue;
+          int px = left + x, py = top + band * 6 + dy;
+          if (x >= width || band * 6 + dy >= height) {
+            problems.push_back("paint outside the raster");
+          } else if (px >= canvas_.width() || py >= canvas_.height()) {
+            problems.push_back("paint off the screen");
+          } else {
+            canvas_.set(px, py, registers[colour]);
+          }
+        }
+    };
+    while (!s.empty()) {
+      char c = s[0];
+      s.remove_prefix(1);
+      if (c == '#') {
+        int n = number(s);
+        if (!s.empty() && s[0] == ';') {
+          int values[4];
+          for (int& v : values) {
+            s.remove_prefix(1);
+            v = number(s);
+          }
+          auto level = [](int percent) { return static_cast<std::uint8_t>(percent * 255 / 100); };
+          registers[n] = Rgb{level(values[1]), level(values[2]), level(values[3])};
+        }
+        colour = n;
+      } else if (c == '!') {
+        int count = number(s);
+        char sixel = s[0];
+        s.remove_prefix(1);
+        put(sixel, count);
+      } else if (c == '$') {
+        x = 0;
+      } else if (c == '-') {
+        x = 0;
+        ++band;
+      } else if (c >= '?' && c <= '~') {
+        put(c, 1);
+      }
+    }
+  }
+
+  CellSize cell_;
+  Image canvas_;
+  int row_ = 1, column_ = 1;
+  std::map<std::string, std::string> first_keys_;
+  std::string payload_;
+};
+
+// A terminal played by a thread on the master side of a pseudo-terminal of 80x25 cells: it keeps
+// all that the program writes and, once it sees the DA1 request, sends `answer` (empty: it never
+// answers anything).
+class FakeTerminal {
+ public:
+  explicit FakeTerminal(std::string answer) : answer_(std::move(answer)) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    winsize size{25, 80, 0, 0};
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~FakeTerminal() {
+    stop_ = true;
+    thread_.join();
+    ::close(slave_);
+    ::close(master_);
+  }
+  int slave() const { return slave_; }
+  // Everything written so far, once nothing more has come for a while.
+  std::string output() {
+    std::size_t size = 0;
+    for (;;) {
+      std::this_thread::sleep_for(100ms);
+      std::lock_guard lock(mutex_);
+      if (output_.size() == size) return output_;
+      size = output_.size();
+    }
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 20) <= 0) continue;
+      char chunk[4096];
+      ssize_t n = ::read(master_, chunk, sizeof chunk);
+      if (n <= 0) continue;
+      std::lock_guard lock(mutex_);
+      output_.append(chunk, static_cast<std::size_t>(n));
+      if (!answered_ && !answer_.empty() && output_.find("\x1b[c") != std::string::npos) {
+        answered_ = true;
+        [[maybe_unused]] ssize_t written = ::write(master_, answer_.data(), answer_.size());
+      }
+    }
+  }
+
+  std::string answer_;
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_ = false;
+  std::mutex mutex_;
+  std::string output_;
+  bool answered_ = false;
+};
+
+// A preview strip over which some text lies, a prompt away from the graphics, and a patch of
+// pixels that reaches into the bottom row.
+void draw_screen(TextPlane& text, GraphicsPlane& graphics) {
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 25; ++x) graphics.plot(112 + x, 20 + y, 1 + (x / 3 + y / 7) % 7);
+  for (int y = 330; y < 400; ++y)
+    for (int x = 296; x < 312; ++x) graphics.plot(x, y, 4);
+  text.locate(3, 15);
+  text.set_colour(6);
+  text.put(sjis("道"));
+  text.locate(14, 1);
+  text.set_colour(3);
+  text.put("SELECT ? ");
+}
+
+bool has_quadrants(std::string_view output) {
+  for (const char* block : {"\u2580", "\u2584", "\u2588", "\u258C", "\u2590", "\u2596", "\u2597",
+                            "\u2598", "\u259D", "\u259B", "\u259C", "\u2599", "\u259F"})
+    if (output.find(block) != std::string_view::npos) return true;
+  return false;
+}
+
+// Sixel images of each tile of rows 1 to 24 that holds graphics, painted at their own cells and
+// scaled by nearest neighbour within the tile, must show the composed screen there; everything
+// else of the canvas stays unpainted (black).
+int wrong_sixel_pixels(const Image& canvas, const Image& screen, const GraphicsPlane& graphics,
+                       CellSize cell) {
+  int wrong = 0;
+  Image plane = graphics_image(graphics);
+  std::vector<bool> covered(kTilesAcross * kTilesDown);
+  for (int tile = 0; tile < kTilesAcross * kTilesDown; ++tile)
+    covered[tile] = !all_black(crop_cells(plane, sixel_cells(tile)));
+  for (int y = 0; y < canvas.height(); ++y) {
+    for (int x = 0; x < canvas.width(); ++x) {
+      int cell_row = y / cell.height + 1, cell_column = x / cell.width + 1;
+      int tile = ((cell_row - 1) / kTileRows) * kTilesAcross + (cell_column - 1) / kTileColumns;
+      CellRect rect = sixel_cells(tile);
+      bool in_image = cell_row <= kSixelRows && covered[tile];
+      Rgb want{};
+      if (in_image) {
+        int tx = x - (rect.column - 1) * cell.width, ty = y - (rect.row - 1) * cell.height;
+        want = screen.at((rect.column - 1) * kCellWidth + tx * kCellWidth / cell.width,
+                         (rect.row - 1) * kCellHeight + ty * kCellHeight / cell.height);
+      }
+      wrong += !(canvas.at(x, y) == want);
+    }
+  }
+  return wrong;
+}
+
+struct ProbeCase {
+  const char* name;
+  std::string answer;  // what the terminal sends once it sees DA1, after the keys typed
+  GraphicsChoice expected;
+  CellSize cell;
+};
+
+TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhileStay) {
+  const std::string keys = "k\x1b[B";
+  const ProbeCase cases[] = {
+      {"kitty", keys + "\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;22c", GraphicsChoice::kitty, {}},
+      {"sixel at 10x20", keys + "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[6;20;10t\x1b[?63;1;4;22c",
+       GraphicsChoice::sixel, {10, 20}},
+      {"sixel at 7x15", keys + "\x1b[6;15;7t\x1b[?62;4c", GraphicsChoice::sixel, {7, 15}},
+      {"plain", keys + "\x1b[?1;2c", GraphicsChoice::blocks, {}},
+      {"sixel without a cell size", keys + "\x1b[?62;4c", GraphicsChoice::blocks, {}},
+      {"silent", "", GraphicsChoice::blocks, {}},
+  };
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal(c.answer);
+    TextPlane text;
+    GraphicsPlane graphics;
+    draw_screen(text, graphics);
+    std::string output;
+    {
+      FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave());
+      front_end.display->refresh(text, graphics, true);
+      if (!c.answer.empty()) {
+        Key typed = front_end.keyboard->read_key(false);
+        EXPECT_EQ(typed.kind, Key::Kind::character);
+        EXPECT_EQ(typed.bytes, "k");
+        EXPECT_EQ(front_end.keyboard->read_key(false).kind, Key::Kind::down_arrow);
+      }
+      EXPECT_EQ(front_end.keyboard->read_key(false).kind, Key::Kind::none);
+      output = terminal.output();  // before the close, which scrolls for the shell's prompt
+      front_end.display->close(text, graphics);
+    }
+    ASSERT_EQ(output.rfind(graphics_probe_query(), 0), 0u) << "the probe comes first";
+    std::string after_probe = output.substr(graphics_probe_query().size());
+
+    PixelTerminal pixels(c.cell);
+    pixels.feed(after_probe);
+    EXPECT_EQ(pixels.problems, std::vector<std::string>{});
+    bool kitty = !pixels.placements.empty(), sixel = !pixels.sixel_origins.empty();
+    EXPECT_EQ(kitty, c.expected == GraphicsChoice::kitty);
+    EXPECT_EQ(sixel, c.expected == GraphicsChoice::sixel);
+    if (c.expected == GraphicsChoice::kitty) {
+      Image canvas = pixels.kitty_canvas();
+      EXPECT_TRUE(canvas.bytes() == graphics_image(graphics).bytes())
+          << "the kitty images do not show the graphics plane at its cells";
+      for (const auto& [id, placed] : pixels.placements) EXPECT_LT(placed.z, 0) << id;
+      EXPECT_FALSE(has_quadrants(after_probe));
+    }
+    if (c.expected == GraphicsChoice::sixel) {
+      using Origin = std::pair<int, int>;
+      EXPECT_EQ(pixels.sixel_origins, (std::vector<Origin>{{1, 9}, {1, 17}, {21, 33}}));
+      Image screen = ScreenRenderer().render(text, graphics);
+      EXPECT_EQ(wrong_sixel_pixels(pixels.sixel_canvas(), screen, graphics, c.cell), 0);
+      // The images come after the text they cover; the bottom row, which no image covers,
+      // keeps the blocks.
+      EXPECT_LT(after_probe.find("\xE9\x81\x93"), after_probe.find("\x1bP")) << "道";
+      if (test::EmulatedScreen::available()) {
+        test::EmulatedScreen shown;
+        shown.feed(after_probe);
+        EXPECT_EQ(shown.row_text(14), "SELECT ?");
+        EXPECT_EQ(shown.colour_at(14, 1), 3);
+        EXPECT_EQ(shown.background_at(25, 38), 4);
+        EXPECT_LE(shown.background_at(24, 38), 0);  // under the image: no text written
+      }
+    }
+    if (c.expected == GraphicsChoice::blocks) EXPECT_TRUE(has_quadrants(after_probe));
+  }
+  Terminal::instance().restore();
+}
+
+TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentBlack) {
+  FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[?62c");
+  TextPlane text;
+  GraphicsPlane graphics;
+  draw_screen(text, graphics);
+  FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave());
+  front_end.display->refresh(text, graphics, true);
+  std::size_t first = terminal.output().size();
+  PixelTerminal pixels;
+  pixels.feed(terminal.output());
+  ASSERT_EQ(pixels.placements.size(), 3u);  // two tiles of the strip, one of the patch
+
+  // New pixels in one tile of the strip: only that tile again.
+  for (int y = 20; y < 30; ++y) graphics.plot(120, y, 7);
+  front_end.display->refresh(text, graphics, true);
+  std::string second = terminal.output().substr(first);
+  ASSERT_NE(second.find("\x1b_Ga=T"), std::string::npos);
+  EXPECT_EQ(second.find("\x1b_Ga=T"), second.rfind("\x1b_Ga=T")) << "more than one image";
+  pixels.feed(second);
+
+  // The patch goes: its image is deleted, nothing drawn instead.
+  for (int y = 330; y < 400; ++y)
+    for (int x = 296; x < 312; ++x) graphics.plot(x, y, 0);
+  std::size_t before_third = terminal.output().size();
+  front_end.display->refresh(text, graphics, true);
+  std::string third = terminal.output().substr(before_third);
+  EXPECT_EQ(third.find("a=T"), std::string::npos);
+  pixels.feed(third);
+  EXPECT_EQ(pixels.placements.size(), 2u);
+  EXPECT_TRUE(pixels.kitty_canvas().bytes() == graphics_image(graphics).bytes());
+  front_end.display->close(text, graphics);
+  Terminal::instance().restore();
+}
+
+// The course maker with forced pixels in a pseudo-terminal (libvterm), up to the reversed form
+// of the first candidate: the preview is found in its output at its cells.
+GraphicsPlane preview_of(int library_number, int piece, bool reversed) {
+  const std::string bytes = fixture::library_file({.tag = library_number});
+  GraphicsPlane plane;
+  tiles::MirrorToggle toggle;
+  for (int row = 0; row < library::rows_in_piece(piece); ++row) {
+    std::string cells = bytes.substr(library::first_row_position(piece) - 1 + 27 * row, 27);
+    if (reversed) cells = tiles::mirror_row(cells, tiles::RowKind::map, toggle);
+    for (int column = 0; column < 25; ++column)
+      plane.plot(112 + column, 20 + row,
+                 tiles::colour_digit(static_cast<std::uint8_t>(cells[column])) - '0');
+  }
+  return plane;
+}
+
+class CourseMakerPixelsTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    test::write_file(dir_ / "KRSXLIB.HED", fixture::header_file(200));
+    for (int library = 1; library <= 8; ++library)
+      test::write_file(dir_ / library::file_name(library), fixture::library_file({.tag = library}));
+  }
+  // Runs up to the second candidate's prompt; the output of each candidate in `shown`.
+  std::vector<std::string> run_to_second_candidate(test::PtyScreen& screen) {
+    std::vector<std::string> shown;
+    EXPECT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+    screen.type_line("8");
+    EXPECT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+    screen.type_line("Y");
+    EXPECT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+    screen.settle();
+    std::size_t at = screen.output().size();
+    shown.push_back(screen.output());
+    screen.type_line("N");
+    EXPECT_TRUE(screen.wait_for_text("REVERSE")) << screen.dump();
+    screen.settle();
+    shown.push_back(screen.output().substr(at));
+    return shown;
+  }
+  test::TempDir dir_;
+};
+
+TEST_P(CourseMakerPixelsTest, ThePreviewIsSentAsPixelsAtItsCells) {
+  std::string kind = GetParam();
+  test::PtyScreen screen(dir_.path(), KRSXMAK_PATH, {"--graphics=" + kind});
+  std::vector<std::string> shown = run_to_second_candidate(screen);
+  ASSERT_EQ(shown.size(), 2u);
+  RecordProperty("bytes_first_candidate", static_cast<int>(shown[0].size()));
+  RecordProperty("bytes_reversed_candidate", static_cast<int>(shown[1].size()));
+  GraphicsPlane plane = preview_of(1, 0, true);
+  PixelTerminal pixels;  // libvterm tells no cell size: 8x16
+  pixels.feed(screen.output());
+  EXPECT_EQ(pixels.problems, std::vector<std::string>{});
+  if (kind == "kitty") {
+    EXPECT_TRUE(pixels.kitty_canvas().bytes() == graphics_image(plane).bytes());
+    // The second candidate replaces the two tiles of the strip, nothing else.
+    PixelTerminal second;
+    second.feed(shown[1]);
+    EXPECT_EQ(second.placements.size(), 2u);
+  } else {
+    for (int y = 20; y < 70; ++y)
+      for (int x = 112; x < 137; ++x)
+        ASSERT_TRUE(pixels.sixel_canvas().at(x, y) == palette_colour(plane.at(x, y)))
+            << x << "," << y;
+    // libvterm drops the images; the text beside them is as the blocks display shows it.
+    EXPECT_EQ(screen.row_text(14), "SELECT ?");
+    EXPECT_EQ(screen.row_text(6), " REVERSE");
+    EXPECT_EQ(screen.row_text(9), "NEXT = N or↓");
+    for (int row = 2; row <= 5; ++row)
+      for (int column = 15; column <= 18; ++column)
+        EXPECT_EQ(screen.screen().cell_text(row, column), " ") << row << "," << column;
+  }
+  screen.type_line("q");
+  ASSERT_TRUE(screen.wait_for_text(" OK (Y/N)? ")) << screen.dump();
+  screen.type_line("y");
+  ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
+  EXPECT_EQ(screen.exit_status(), 0);
+  EXPECT_TRUE(screen.line_mode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CourseMakerPixelsTest, ::testing::Values("kitty", "sixel"));
+
+}  // namespace
+}  // namespace krsx

@@ -234,7 +234,8 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
 
 // A terminal that answers after the time-out: blocks, and its late replies are no keys.
 TEST(TerminalGraphicsDisplayTest, LateRepliesAreSwallowedByTheKeyboard) {
-  FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;4c" "z", 3 * kProbeTimeoutMs * 1ms);
+  FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;4c" "z",
+                        3 * kProbeTimeoutMs * 1ms);
   TextPlane text;
   GraphicsPlane graphics;
   draw_screen(text, graphics);

@@ -134,7 +134,8 @@ class PixelTerminal {
       placements.erase(std::stoul(keys["i"]));
       return;
     }
-    std::string_view chunk = semicolon == std::string_view::npos ? "" : command.substr(semicolon + 1);
+    std::string_view chunk =
+        semicolon == std::string_view::npos ? "" : command.substr(semicolon + 1);
     if (chunk.size() > 4096) problems.push_back("a chunk above 4096 bytes");
     if (payload_.empty() && first_keys_.empty()) first_keys_ = keys;
     payload_ += chunk;

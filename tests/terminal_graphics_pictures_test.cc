@@ -132,8 +132,8 @@ bool wait_for_select(PtyScreen& screen) {
   return false;
 }
 
-// Up to the reversed candidate at course position 6, as in the golden screen test: the answers after the library count and
-// the creation of KRSX.MAK; each shows a new candidate.
+// Up to the reversed candidate at course position 6, as in the golden screen test: the answers
+// after the library count and the creation of KRSX.MAK; each shows a new candidate.
 const std::vector<std::string> kAnswers = {"Y", "N", "Y", "2", "Y", "N", "N", "Y", "Y", "N"};
 
 struct CandidateBytes {

@@ -59,7 +59,8 @@ struct StartCase {
 
 TEST(TerminalGraphicsProbeTest, TheCourseMakerFallsBackToBlocksAndLeavesNoTraceOfTheProbe) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
-  const StartCase cases[] = {{{}, true}, {{"--graphics=auto"}, true}, {{"--graphics=blocks"}, false}};
+  const StartCase cases[] = {
+      {{}, true}, {{"--graphics=auto"}, true}, {{"--graphics=blocks"}, false}};
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
     TempDir dir;

@@ -160,9 +160,9 @@ void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphic
     return;
   }
   static const GraphicsPlane kBlank;
-  ShownScreen with_blocks = render_screen(text, graphics);
   wanted_ = render_screen(text, kBlank);
   if (graphics_.kind == GraphicsChoice::sixel) {
+    ShownScreen with_blocks = render_screen(text, graphics);
     for (int row = kSixelRows + 1; row <= kTextRows; ++row) wanted_[row - 1] = with_blocks[row - 1];
     if (!renderer_) renderer_ = std::make_unique<ScreenRenderer>();
     renderer_->render_into(screen_image_, text, graphics);
@@ -183,9 +183,11 @@ void TerminalDisplay::present(bool waiting) {
   if (!started_) start();
   if (check_size()) {
     std::string pixels;
-    if (pixels_stale_ && graphics_.kind == GraphicsChoice::sixel) pixels = prepare_sixel();
+    bool sixel = graphics_.kind == GraphicsChoice::sixel;
+    bool kitty = graphics_.kind == GraphicsChoice::kitty;
+    if (pixels_stale_ && sixel) pixels = prepare_sixel();
     draw_changes();
-    if (pixels_stale_ && graphics_.kind == GraphicsChoice::kitty) pixels = kitty_.update(graphics_image_);
+    if (pixels_stale_ && kitty) pixels = kitty_.update(graphics_image_);
     pixels_stale_ = false;
     send_pixels(std::move(pixels));
     if (waiting) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "console/bitmap_font.h"
 #include "console/pipe_keyboard.h"
 #include "console/plain_display.h"
 #include "console/terminal_display.h"
@@ -24,6 +25,11 @@ FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice gra
   std::string typed;
   TerminalGraphics settled =
       settle_graphics(graphics, raw_keyboard ? input_fd : -1, output_fd, typed);
+  // Sixel images carry the text of their tiles, drawn with the bitmap font; without it they
+  // would show boxes where the terminal shows text, so auto does not take sixel then.
+  if (graphics == GraphicsChoice::automatic && settled.kind == GraphicsChoice::sixel &&
+      BitmapFont::standard().size() == 0)
+    settled.kind = GraphicsChoice::blocks;
   if (raw_keyboard) raw_keyboard->take_typed(typed);
   front_end.display = std::make_unique<TerminalDisplay>(output_fd, settled);
   return front_end;

@@ -4,7 +4,9 @@
 //
 // The terminal display's graphics are settled here, once the keyboard has put the terminal in
 // raw mode: unless blocks are asked for, the terminal is probed (graphics_probe.h) with a short
-// time-out, and keys typed meanwhile go on to the keyboard. The plain transcript ignores it.
+// time-out, and keys typed meanwhile go on to the keyboard. Auto takes sixel only where the
+// bitmap font is installed, since sixel images carry the text of their tiles. The plain
+// transcript ignores all this.
 #pragma once
 
 #include <memory>

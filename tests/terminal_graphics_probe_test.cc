@@ -25,16 +25,19 @@ bool blank(const EmulatedScreen& screen) {
 
 TEST(TerminalGraphicsProbeTest, PlainTerminalAnswersOnlyDa1AndShowsNothing) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
-  EmulatedScreen screen;
-  screen.feed(graphics_probe_query());
-  ProbeReplies replies = parse_probe_replies(screen.take_replies());
-  EXPECT_TRUE(replies.complete);
-  EXPECT_FALSE(replies.kitty);
-  EXPECT_EQ(replies.other, "");
-  EXPECT_EQ(choose_graphics(GraphicsChoice::automatic, replies), GraphicsChoice::blocks);
-  EXPECT_TRUE(blank(screen)) << screen.dump();
-  EXPECT_EQ(screen.cursor().row, 1);
-  EXPECT_EQ(screen.cursor().column, 1);
+  for (int columns : {80, 20}) {  // the printed query would wrap on the narrow one
+    SCOPED_TRACE(columns);
+    EmulatedScreen screen(25, columns);
+    screen.feed(graphics_probe_query());
+    ProbeReplies replies = parse_probe_replies(screen.take_replies());
+    EXPECT_TRUE(replies.complete);
+    EXPECT_FALSE(replies.kitty);
+    EXPECT_EQ(replies.other, "");
+    EXPECT_EQ(choose_graphics(GraphicsChoice::automatic, replies), GraphicsChoice::blocks);
+    EXPECT_TRUE(blank(screen)) << screen.dump();
+    EXPECT_EQ(screen.cursor().row, 1);
+    EXPECT_EQ(screen.cursor().column, 1);
+  }
 }
 
 TEST(TerminalGraphicsProbeTest, SixelOutputLeavesNoTextBehind) {

@@ -172,6 +172,29 @@ TEST_F(TerminalSignals, CourseMakerAtTheMenuAndWhileChoosingAtRandom) {
   }
 }
 
+// Ctrl-C typed right behind an answer: the terminal throws the answer away and interrupts the
+// program, which may be anywhere between its wait for the key and the read. Repeated, since
+// the moment differs from run to run; every run must end at once.
+TEST_F(TerminalSignals, CtrlCRightBehindAnAnswerEndsTheRunEveryTime) {
+  for (int run = 1; run <= 25; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    FaultFolder folder;
+    folder.put_library_set();
+    PtyScreen screen(folder.path(), KRSXMAK_PATH);
+    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+    screen.type_line("8");
+    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+    screen.type_line("Y");
+    ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+    screen.type_line("A");
+    screen.send("\x03");
+    ASSERT_TRUE(screen.wait_for_exit(5s)) << screen.dump();
+    EXPECT_EQ(screen.exit_status(), 130);
+    EXPECT_TRUE(screen.line_mode());
+    folder.check_files();
+  }
+}
+
 // A terminal made smaller than 80x25 gets a notice instead of a broken screen, at a prompt and
 // while the program works; grown back, the screen is drawn again and the run goes on to a
 // sound end.

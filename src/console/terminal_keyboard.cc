@@ -1,10 +1,12 @@
 #include "console/terminal_keyboard.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "console/program_end.h"
 #include "console/sjis.h"
@@ -106,9 +108,24 @@ std::size_t KeyDecoder::utf8_length(bool final) const {
   return length;
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) { Terminal::instance().enter_raw(fd); }
+namespace {
 
-TerminalKeyboard::~TerminalKeyboard() { Terminal::instance().restore(); }
+// A description of its own, so that O_NONBLOCK does not reach the shell that shares fd.
+int open_nonblocking(int fd) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), read_fd_(open_nonblocking(fd)) {
+  Terminal::instance().enter_raw(fd);
+}
+
+TerminalKeyboard::~TerminalKeyboard() {
+  Terminal::instance().restore();
+  if (read_fd_ >= 0) ::close(read_fd_);
+}
 
 Key TerminalKeyboard::read_key(bool wait) {
   for (;;) {
@@ -136,7 +153,7 @@ bool TerminalKeyboard::fill(int timeout_ms) {
   if (count <= 0) return false;
   char chunk[256];
   for (;;) {
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    ssize_t n = ::read(read_fd_ >= 0 ? read_fd_ : fd_, chunk, sizeof chunk);
     if (n > 0) {
       decoder_.add(std::string_view(chunk, static_cast<std::size_t>(n)));
       return true;

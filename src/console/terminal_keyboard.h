@@ -56,6 +56,10 @@ class TerminalKeyboard : public Keyboard {
   bool fill(int timeout_ms);
 
   int fd_;
+  // The terminal opened once more, non-blocking, for the reads: Ctrl-C empties the input that a
+  // wait has just seen, so a blocking read after the wait could sleep with the interrupt already
+  // taken. -1 where it cannot be opened; fd_ is read then.
+  int read_fd_ = -1;
   KeyDecoder decoder_;
   bool ended_ = false;
 };

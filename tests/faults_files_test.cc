@@ -2,7 +2,8 @@
 // folder, a folder where an output file should be, an output file that cannot be changed or
 // deleted, and a series file that is a folder. CI runs as root, where file permissions stop
 // nothing, so each case is made real by the kernel: RLIMIT_FSIZE, a read-only bind mount in a
-// private mount namespace, the immutable attribute.
+// private mount namespace, a file bind-mounted onto itself (it cannot be deleted), the
+// immutable attribute.
 //
 // For each case: the status, the message on standard error naming the file and the cause, and
 // every file that remains with its bytes. Files of an earlier run stay as they were unless the
@@ -82,7 +83,8 @@ TEST(CourseMakerFileFaults, DiskFullWhileWriting) {
   for (const FileFault& fault : faults) run_fault(KRSXMAK_PATH, fault);
 }
 
-class ReadOnlyFolder : public ::testing::Test {
+// Cases made by mounts in the program's own mount namespace.
+class PrivateMounts : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string reason;
@@ -94,7 +96,7 @@ class ReadOnlyFolder : public ::testing::Test {
 
 // Both programs open every file for reading and writing, as the old machine's byte access did,
 // so a read-only folder stops them at their first file, and nothing changes.
-TEST_F(ReadOnlyFolder, LibraryMakerStopsAtTheSeriesFileAndChangesNothing) {
+TEST_F(PrivateMounts, AReadOnlyFolderStopsTheLibraryMakerAtTheSeriesFile) {
   run_fault(KRSXLIB_PATH, {"read-only folder",
                            [](FaultFolder& f) {
                              f.put_series();
@@ -104,7 +106,7 @@ TEST_F(ReadOnlyFolder, LibraryMakerStopsAtTheSeriesFileAndChangesNothing) {
                            {"KRSXLIB: KRSX.LB0: ", "Read-only file system"}});
 }
 
-TEST_F(ReadOnlyFolder, CourseMakerStopsAtTheOutputFileAndChangesNothing) {
+TEST_F(PrivateMounts, AReadOnlyFolderStopsTheCourseMakerAtTheOutputFile) {
   const FileFault faults[] = {
       {"no earlier series", [](FaultFolder& f) { f.put_library_set(); }, auto_series_answers(),
        options_, 1, {"KRSXMAK: KRSX.MAK: ", "Read-only file system"}},
@@ -153,6 +155,31 @@ TEST(FileFaults, ASeriesFileThatIsAFolder) {
                              f.put_earlier_libraries();
                            },
                            convert_all_answers(), {}, 1, {"KRSXLIB: KRSX.LB0: ", "Is a directory"}});
+}
+
+// An earlier output file that can be opened but not deleted (a mount point in the program's
+// own mount namespace: EBUSY). The dialogue asked to replace it; the deletion fails, the run
+// stops with the file as it was, and what was finished before stays.
+TEST_F(PrivateMounts, AnEarlierOutputFileThatCannotBeDeleted) {
+  RunOptions library_options;
+  library_options.undeletable_files = {"KRSXLIB.M02"};
+  run_fault(KRSXLIB_PATH, {"KRSXLIB.M02 cannot be deleted",
+                           [](FaultFolder& f) {
+                             f.put_series();
+                             f.put_earlier_libraries();
+                             f.expect_converted(1);
+                           },
+                           convert_all_answers(), library_options, 1,
+                           {"KRSXLIB: KRSXLIB.M02: cannot delete: ", "Device or resource busy"}});
+  RunOptions course_options;
+  course_options.undeletable_files = {"KRSX.MAK"};
+  run_fault(KRSXMAK_PATH, {"KRSX.MAK cannot be deleted",
+                           [](FaultFolder& f) {
+                             f.put_library_set();
+                             f.put("KRSX.MAK", "an earlier series");
+                           },
+                           auto_series_answers(), course_options, 1,
+                           {"KRSXMAK: KRSX.MAK: cannot delete: ", "Device or resource busy"}});
 }
 
 // An output file that can be neither changed nor deleted (immutable). The run stops at it with

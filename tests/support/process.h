@@ -42,6 +42,9 @@ struct RunOptions {
   // The folder is bind-mounted read-only over itself in a private mount namespace, so that even
   // root cannot write there (see private_mounts_work()).
   bool read_only_folder = false;
+  // Files of the folder bind-mounted onto themselves in a private mount namespace: they can be
+  // opened, read and written, but deleting one fails (EBUSY), as an undeletable file would.
+  std::vector<std::string> undeletable_files;
   // Standard input stays open (a person who has not typed the next answer yet) until standard
   // output holds signal_after_output; then signal_number is sent. The input is closed once the
   // signal is sent, or at once when signal_number is 0.

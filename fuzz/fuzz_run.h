@@ -34,6 +34,14 @@ inline const std::filesystem::path& scratch_folder() {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return std::filesystem::path(pattern);
   }();
+  static const bool removed_at_exit = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
+    return true;
+  }();
+  (void)removed_at_exit;
   return folder;
 }
 

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <vector>
 
+#include "console/program_end.h"
+#include "console/terminal.h"
+
 namespace krsx {
 namespace {
 
@@ -107,22 +110,27 @@ ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms) {
     if (n <= 0) return {};
     sent += static_cast<std::size_t>(n);
   }
+  // Reads never block: a Ctrl-C between the wait and the read empties the terminal's input.
+  int reader = open_nonblocking_copy(input_fd);
+  if (reader < 0) return {};
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::string bytes;
   ProbeReplies replies;
-  while (!replies.complete) {
+  while (!replies.complete && !signal_pending()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd ready{input_fd, POLLIN, 0};
+    pollfd ready{reader, POLLIN, 0};
     int got = ::poll(&ready, 1, static_cast<int>(left.count()));
     if (got <= 0) break;  // time-out, or a signal: the caller's checks take over
     char chunk[512];
-    ssize_t n = ::read(input_fd, chunk, sizeof chunk);
+    ssize_t n = ::read(reader, chunk, sizeof chunk);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) break;
     bytes.append(chunk, static_cast<std::size_t>(n));
     replies = parse_probe_replies(bytes);
   }
+  ::close(reader);
   if (!replies.complete) replies = parse_probe_replies(bytes);
   return replies;
 }

@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <exception>
 
 #include "console/fd_writer.h"
@@ -102,6 +104,11 @@ int wait_for_input(int fd, int timeout_ms, bool wake_on_resize) {
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   errno = error;
   return count;
+}
+
+int open_nonblocking_copy(int fd) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 void Terminal::watch_resize() {

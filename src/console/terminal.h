@@ -26,6 +26,10 @@ namespace krsx {
 // EINTR, so that the caller lets the display redraw.
 int wait_for_input(int fd, int timeout_ms, bool wake_on_resize);
 
+// A non-blocking file description of its own for the terminal behind fd, so that O_NONBLOCK does
+// not reach the shell that shares fd; -1 when it cannot be opened.
+int open_nonblocking_copy(int fd);
+
 class Terminal {
  public:
   static Terminal& instance();

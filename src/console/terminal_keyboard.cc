@@ -108,17 +108,7 @@ std::size_t KeyDecoder::utf8_length(bool final) const {
   return length;
 }
 
-namespace {
-
-// A description of its own, so that O_NONBLOCK does not reach the shell that shares fd.
-int open_nonblocking(int fd) {
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
-}  // namespace
-
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), read_fd_(open_nonblocking(fd)) {
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), read_fd_(open_nonblocking_copy(fd)) {
   Terminal::instance().enter_raw(fd);
 }
 

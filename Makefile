@@ -20,7 +20,11 @@ test: build
 sanitize: deps
 	@cmake -S . -B build-sanitize -G "Unix Makefiles" -DKRSX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^(WindowDisplayTest|SdlApiTest)\.'
+	@# SDL unloads the X11 and sound libraries it loaded itself, so their allocations that live as
+	@# long as the process can be neither freed nor told apart; the window tests run without the
+	@# leak check and with every other check.
+	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '^(WindowDisplayTest|SdlApiTest)\.'
 
 # The fuzz targets with clang and libFuzzer: the corpus replayed, then each target for a while.
 FUZZ_SECONDS ?= 60

@@ -224,8 +224,9 @@ TEST_F(TerminalRestore, CourseMakerEveryWayOut) {
            ASSERT_TRUE(s.wait_for_text(heading)) << s.dump();
            ASSERT_TRUE(s.wait_for_text(kSelect)) << s.dump();
            s.type_line("A");
-           if (course < 8)
+           if (course < 8) {
              ASSERT_TRUE(s.wait_for_text("COURSE NO " + std::to_string(course + 1))) << s.dump();
+           }
          }
          ASSERT_TRUE(s.wait_for_text("終了しました")) << s.dump();
          s.send(" ");

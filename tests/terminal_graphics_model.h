@@ -13,46 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include "console/graphics_decode_test_support.h"
 #include "console/screen_renderer.h"
 #include "console/sixel_graphics.h"
 #include "image/image.h"
 #include "image/png_file.h"
 
 namespace krsx::test {
-
-inline std::string unbase64(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    int v = value(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
-inline int number(std::string_view& s) {
-  int value = 0;
-  while (!s.empty() && s[0] >= '0' && s[0] <= '9') {
-    value = value * 10 + (s[0] - '0');
-    s.remove_prefix(1);
-  }
-  return value;
-}
 
 // What a pixel-capable terminal makes of the output: it follows the cursor moves (CSI row;col H),
 // keeps the images placed with kitty commands (chunks, a=d deletes; a=q queries are passed over)
@@ -75,9 +42,9 @@ class PixelTerminal {
         while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
         std::string_view parameters = bytes.substr(2, end - 2);
         if (end < bytes.size() && bytes[end] == 'H') {
-          row_ = parameters.empty() ? 1 : number(parameters);
+          row_ = parameters.empty() ? 1 : graphics_decode::take_number(parameters);
           if (!parameters.empty()) parameters.remove_prefix(1);
-          column_ = parameters.empty() ? 1 : number(parameters);
+          column_ = parameters.empty() ? 1 : graphics_decode::take_number(parameters);
         }
         bytes.remove_prefix(std::min(end + 1, bytes.size()));
       } else if (bytes.substr(0, 3) == "\x1b_G" || bytes.substr(0, 2) == "\x1bP") {
@@ -119,15 +86,7 @@ class PixelTerminal {
  private:
   void take_kitty(std::string_view command) {
     auto semicolon = command.find(';');
-    std::map<std::string, std::string> keys;
-    std::string_view control = command.substr(0, semicolon);
-    while (!control.empty()) {
-      auto comma = control.find(',');
-      std::string_view pair = control.substr(0, comma);
-      auto equals = pair.find('=');
-      keys[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
-      control.remove_prefix(comma == std::string_view::npos ? control.size() : comma + 1);
-    }
+    auto keys = graphics_decode::kitty_keys(command.substr(0, semicolon));
     if (keys["a"] == "q") return;  // the probe
     if (keys["q"] != "2") problems.push_back("a command without q=2");
     if (keys["a"] == "d") {
@@ -140,7 +99,7 @@ class PixelTerminal {
     if (payload_.empty() && first_keys_.empty()) first_keys_ = keys;
     payload_ += chunk;
     if (keys["m"] == "1") return;
-    auto image = decode_png(unbase64(payload_));
+    auto image = decode_png(graphics_decode::unbase64(payload_));
     if (first_keys_["a"] != "T" || first_keys_["C"] != "1") problems.push_back("unexpected keys");
     if (!std::holds_alternative<Image>(image)) {
       problems.push_back("a payload that is no PNG");
@@ -155,66 +114,9 @@ class PixelTerminal {
 
   void paint_sixel(std::string_view s) {
     sixel_origins.emplace_back(row_, column_);
-    auto q = s.find('q');
-    s.remove_prefix(q + 1);
-    int width = 0, height = 0;
-    if (!s.empty() && s[0] == '"') {
-      s.remove_prefix(1);
-      number(s);
-      s.remove_prefix(1);
-      number(s);
-      s.remove_prefix(1);
-      width = number(s);
-      s.remove_prefix(1);
-      height = number(s);
-    }
-    Rgb registers[256] = {};
-    int colour = 0, x = 0, band = 0;
-    int left = (column_ - 1) * cell_.width, top = (row_ - 1) * cell_.height;
-    auto put = [&](char sixel, int count) {
-      int bits = sixel - 63;
-      for (int i = 0; i < count; ++i, ++x)
-        for (int dy = 0; dy < 6; ++dy) {
-          if (!((bits >> dy) & 1)) continue;
-          int px = left + x, py = top + band * 6 + dy;
-          if (x >= width || band * 6 + dy >= height) {
-            problems.push_back("paint outside the raster");
-          } else if (px >= canvas_.width() || py >= canvas_.height()) {
-            problems.push_back("paint off the screen");
-          } else {
-            canvas_.set(px, py, registers[colour]);
-          }
-        }
-    };
-    while (!s.empty()) {
-      char c = s[0];
-      s.remove_prefix(1);
-      if (c == '#') {
-        int n = number(s);
-        if (!s.empty() && s[0] == ';') {
-          int values[4];
-          for (int& v : values) {
-            s.remove_prefix(1);
-            v = number(s);
-          }
-          auto level = [](int percent) { return static_cast<std::uint8_t>(percent * 255 / 100); };
-          registers[n] = Rgb{level(values[1]), level(values[2]), level(values[3])};
-        }
-        colour = n;
-      } else if (c == '!') {
-        int count = number(s);
-        char sixel = s[0];
-        s.remove_prefix(1);
-        put(sixel, count);
-      } else if (c == '$') {
-        x = 0;
-      } else if (c == '-') {
-        x = 0;
-        ++band;
-      } else if (c >= '?' && c <= '~') {
-        put(c, 1);
-      }
-    }
+    s.remove_prefix(s.find('q') + 1);
+    graphics_decode::paint_sixel_data(s, (column_ - 1) * cell_.width, (row_ - 1) * cell_.height,
+                                      canvas_, problems, {.off_screen = true});
   }
 
   CellSize cell_;

@@ -5,36 +5,12 @@
 #include <map>
 #include <string_view>
 
+#include "console/graphics_decode_test_support.h"
 #include "console/screen_renderer.h"
 #include "image/png_file.h"
 
 namespace krsx {
 namespace {
-
-std::string unbase64(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    int v = value(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
 
 // A terminal that understands cursor moves and the kitty graphics commands that KittyPlane
 // sends; it keeps each placed image's pixels on a canvas of 8x16-pixel cells.
@@ -62,15 +38,7 @@ struct KittyTerminal {
         std::string_view command = bytes.substr(3, end - 3);
         bytes.remove_prefix(end + 2);
         auto semicolon = command.find(';');
-        std::map<std::string, std::string> these;
-        std::string_view control = command.substr(0, semicolon);
-        while (!control.empty()) {
-          auto comma = control.find(',');
-          std::string_view pair = control.substr(0, comma);
-          auto equals = pair.find('=');
-          these[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
-          control.remove_prefix(comma == std::string_view::npos ? control.size() : comma + 1);
-        }
+        auto these = graphics_decode::kitty_keys(command.substr(0, semicolon));
         const std::size_t given = these.size();
         if (these["q"] != "2") problems.push_back("a command without q=2");
         if (these["a"] == "d") {
@@ -86,7 +54,7 @@ struct KittyTerminal {
         if (these["m"] == "1") continue;
         if (keys["a"] != "T" || keys["f"] != "100" || keys["z"] != "-1" || keys["C"] != "1")
           problems.push_back("unexpected keys");
-        auto image = decode_png(unbase64(payload));
+        auto image = decode_png(graphics_decode::unbase64(payload));
         if (!std::holds_alternative<Image>(image)) {
           problems.push_back("payload is no PNG");
         } else {

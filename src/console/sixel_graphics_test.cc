@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "console/graphics_decode_test_support.h"
 #include "console/screen_renderer.h"
 #include "console/sjis.h"
 
@@ -21,22 +22,13 @@ struct SixelTerminal {
   std::vector<std::string> problems;
   int images = 0;
 
-  static int number(std::string_view& s) {
-    int value = 0;
-    while (!s.empty() && s[0] >= '0' && s[0] <= '9') {
-      value = value * 10 + (s[0] - '0');
-      s.remove_prefix(1);
-    }
-    return value;
-  }
-
   void feed(std::string_view bytes) {
     while (!bytes.empty()) {
       if (bytes.substr(0, 2) == "\x1b[") {
         bytes.remove_prefix(2);
-        row = number(bytes);
+        row = graphics_decode::take_number(bytes);
         bytes.remove_prefix(1);  // ';'
-        column = number(bytes);
+        column = graphics_decode::take_number(bytes);
         bytes.remove_prefix(1);  // 'H'
       } else if (bytes.substr(0, 2) == "\x1bP") {
         auto end = bytes.find("\x1b\\");
@@ -53,65 +45,8 @@ struct SixelTerminal {
   void paint(std::string_view s) {
     if (s.substr(0, 6) != "0;1;0q") problems.push_back("unexpected DCS parameters");
     s.remove_prefix(6);
-    int width = 0, height = 0;
-    if (!s.empty() && s[0] == '"') {
-      s.remove_prefix(1);
-      number(s);
-      s.remove_prefix(1);
-      number(s);
-      s.remove_prefix(1);
-      width = number(s);
-      s.remove_prefix(1);
-      height = number(s);
-    }
-    Rgb registers[256] = {};
-    int colour = 0, x = 0, band = 0;
-    int left = (column - 1) * cell.width, top = (row - 1) * cell.height;
-    auto put = [&](char sixel, int count) {
-      int bits = sixel - 63;
-      for (int i = 0; i < count; ++i, ++x) {
-        for (int dy = 0; dy < 6; ++dy) {
-          if (!((bits >> dy) & 1)) continue;
-          int px = left + x, py = top + band * 6 + dy;
-          if (x >= width || band * 6 + dy >= height) problems.push_back("paint outside the raster");
-          else if (px < canvas.width() && py < canvas.height()) canvas.set(px, py, registers[colour]);
-        }
-      }
-    };
-    while (!s.empty()) {
-      char c = s[0];
-      s.remove_prefix(1);
-      if (c == '#') {
-        int n = number(s);
-        if (!s.empty() && s[0] == ';') {
-          s.remove_prefix(1);
-          number(s);
-          s.remove_prefix(1);
-          int r = number(s);
-          s.remove_prefix(1);
-          int g = number(s);
-          s.remove_prefix(1);
-          int b = number(s);
-          auto level = [](int percent) { return static_cast<std::uint8_t>(percent * 255 / 100); };
-          registers[n] = Rgb{level(r), level(g), level(b)};
-        }
-        colour = n;
-      } else if (c == '!') {
-        int count = number(s);
-        char sixel = s[0];
-        s.remove_prefix(1);
-        put(sixel, count);
-      } else if (c == '$') {
-        x = 0;
-      } else if (c == '-') {
-        x = 0;
-        ++band;
-      } else if (c >= '?' && c <= '~') {
-        put(c, 1);
-      } else {
-        problems.push_back(std::string("unexpected byte ") + c);
-      }
-    }
+    graphics_decode::paint_sixel_data(s, (column - 1) * cell.width, (row - 1) * cell.height,
+                                      canvas, problems, {.stray_bytes = true});
   }
 };
 

@@ -11,18 +11,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cmath>
 #include <filesystem>
-#include <fstream>
 
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/screen_renderer.h"
 #include "course_maker/course_maker.h"
-#include "formats/library.h"
-#include "formats/series.h"
 #include "formats/tiles.h"
 #include "image/png_file.h"
+#include "support/process.h"
+#include "support/winding_libraries.h"
 
 namespace krsx {
 namespace {
@@ -31,71 +29,7 @@ namespace fs = std::filesystem;
 
 const fs::path kGolden = fs::path(__FILE__).parent_path() / "golden" / "course_maker_position6.png";
 
-// Tiles of each preview colour; 4 and 5 are mirror partners, so a mirrored piece shows it.
-constexpr std::uint8_t kRoad = 2, kLeftEdge = 4, kRightEdge = 5, kGrass = 97, kWater = 85,
-                       kSnow = 86, kObstacle = 45, kOil = 81, kBlack = 200;
-
-// A winding road through grass, with water, snow, obstacles and oil; each library winds its own
-// way, so that the pieces can be told apart in the preview.
-std::string map_row(int library, int piece, int row) {
-  int along = piece * 50 + row;
-  int centre = 12 + static_cast<int>(std::lround(6 * std::sin((along + library * 37) / 19.0)));
-  std::string cells(series::kCells, static_cast<char>(kGrass));
-  for (int column = 0; column < series::kCells; ++column) {
-    int from_centre = column - centre;
-    std::uint8_t tile = kGrass;
-    if (from_centre == -3) tile = kLeftEdge;
-    else if (from_centre == 3) tile = kRightEdge;
-    else if (from_centre > -3 && from_centre < 3) tile = kRoad;
-    else if (from_centre < -5 && (along / 20 + library) % 2 == 0) tile = kWater;
-    else if (from_centre > 5 && (along / 30 + library) % 3 == 1) tile = kSnow;
-    if (tile == kRoad && along % 17 == library && from_centre == -2) tile = kObstacle;
-    if (tile == kRoad && along % 11 == 3 && from_centre == 2) tile = kOil;
-    if (column == 0 && library == 2) tile = kBlack;
-    cells[column] = static_cast<char>(tile);
-  }
-  return cells + "\r\n";
-}
-
-std::string section_header(const std::string& name) {
-  std::string header = name;
-  while (header.size() < series::kSectionHeaderBytes) header += 'x';
-  return header;
-}
-
-// A library file of ten pieces whose lanes are all open.
-std::string library_file(int library) {
-  std::string file;
-  for (int half = 0; half < 2; ++half) {
-    int offset = half == 0 ? 0 : library::kDirectionOffset;
-    auto kind = half == 0 ? series::GridKind::map : series::GridKind::direction;
-    std::string name = series::section_name(kind, 1);
-    for (int piece = 0; piece < library::kPieces; ++piece) {
-      file += library::header_line(name, piece, library::header_line_position(piece, offset));
-      if (piece == 0) file += section_header(name);
-      for (int row = 0; row < library::rows_in_piece(piece); ++row)
-        file += half == 0 ? map_row(library, piece, row) : std::string(25, '4') + "\r\n";
-    }
-  }
-  return file;
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "krsx-golden-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::winding_map_row;
 
 // The pieces that the answers below leave on the screen, in course-position order.
 struct ShownPiece {
@@ -119,10 +53,7 @@ const ShownPiece kShown[] = {{1, 0, false}, {1, 1, true}, {2, 1, false},
 class GoldenScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_bytes(folder_.path() / "KRSXLIB.HED",
-                section_header(std::string(series::kLgoName)) + std::string(200, 'h'));
-    for (int library = 1; library <= 8; ++library)
-      write_bytes(folder_.path() / library::file_name(library), library_file(library));
+    test::write_winding_libraries(folder_.path());
     try {
       maker_.run();
       FAIL() << "the run ended without waiting";
@@ -133,7 +64,7 @@ class GoldenScreenTest : public ::testing::Test {
     }
   }
 
-  TempFolder folder_;
+  test::TempDir folder_;
   NullDisplay display_;
   ScriptedLineKeyboard keyboard_{kAnswers};
   FixedClock clock_{{"12:34:56"}};
@@ -153,7 +84,7 @@ TEST_F(GoldenScreenTest, PreviewColumnsHoldThePiecesAtTheirPixels) {
     int top = position <= 5 ? (position - 1) * 50 : (position - 6) * 50 + 100;
     tiles::MirrorToggle toggle;
     for (int row = 0; row < 50; ++row) {
-      std::string cells = map_row(shown.library, shown.piece, row);
+      std::string cells = winding_map_row(shown.library, shown.piece, row);
       if (shown.reversed) cells = tiles::mirror_row(cells, tiles::RowKind::map, toggle);
       for (int column = 0; column < 25; ++column)
         expected[(top + row) * 60 + left + column] =

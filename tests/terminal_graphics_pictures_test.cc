@@ -8,7 +8,6 @@
 // no terminal program of its own draws them.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,64 +15,14 @@
 
 #include "console/bitmap_font.h"
 #include "console/screen_renderer.h"
-#include "formats/library.h"
-#include "formats/series.h"
 #include "image/png_file.h"
 #include "support/process.h"
 #include "support/pty_screen.h"
+#include "support/winding_libraries.h"
 #include "terminal_graphics_model.h"
 
 namespace krsx::test {
 namespace {
-
-// Tiles of each preview colour; 4 and 5 are mirror partners, so a mirrored piece shows it.
-constexpr std::uint8_t kRoad = 2, kLeftEdge = 4, kRightEdge = 5, kGrass = 97, kWater = 85,
-                       kSnow = 86, kObstacle = 45, kOil = 81, kBlack = 200;
-
-// A winding road through grass, with water, snow, obstacles and oil; each library winds its own
-// way, so that the pieces can be told apart in the preview.
-std::string map_row(int library, int piece, int row) {
-  int along = piece * 50 + row;
-  int centre = 12 + static_cast<int>(std::lround(6 * std::sin((along + library * 37) / 19.0)));
-  std::string cells(series::kCells, static_cast<char>(kGrass));
-  for (int column = 0; column < series::kCells; ++column) {
-    int from_centre = column - centre;
-    std::uint8_t tile = kGrass;
-    if (from_centre == -3) tile = kLeftEdge;
-    else if (from_centre == 3) tile = kRightEdge;
-    else if (from_centre > -3 && from_centre < 3) tile = kRoad;
-    else if (from_centre < -5 && (along / 20 + library) % 2 == 0) tile = kWater;
-    else if (from_centre > 5 && (along / 30 + library) % 3 == 1) tile = kSnow;
-    if (tile == kRoad && along % 17 == library && from_centre == -2) tile = kObstacle;
-    if (tile == kRoad && along % 11 == 3 && from_centre == 2) tile = kOil;
-    if (column == 0 && library == 2) tile = kBlack;
-    cells[column] = static_cast<char>(tile);
-  }
-  return cells + "\r\n";
-}
-
-std::string section_header(const std::string& name) {
-  std::string header = name;
-  while (header.size() < series::kSectionHeaderBytes) header += 'x';
-  return header;
-}
-
-// A library file of ten pieces whose lanes are all open.
-std::string winding_library(int library) {
-  std::string file;
-  for (int half = 0; half < 2; ++half) {
-    int offset = half == 0 ? 0 : library::kDirectionOffset;
-    auto kind = half == 0 ? series::GridKind::map : series::GridKind::direction;
-    std::string name = series::section_name(kind, 1);
-    for (int piece = 0; piece < library::kPieces; ++piece) {
-      file += library::header_line(name, piece, library::header_line_position(piece, offset));
-      if (piece == 0) file += section_header(name);
-      for (int row = 0; row < library::rows_in_piece(piece); ++row)
-        file += half == 0 ? map_row(library, piece, row) : std::string(25, '4') + "\r\n";
-    }
-  }
-  return file;
-}
 
 char32_t first_code_point(const std::string& utf8) {
   if (utf8.empty()) return 0;
@@ -168,10 +117,7 @@ TEST(TerminalGraphicsPictures, WritesTheReadmePicturesAndCountsTheBytes) {
   ASSERT_GT(font.size(), 0u) << "unifont_jp.hex is not installed";
   for (const std::string graphics : {"blocks", "kitty", "sixel"}) {
     TempDir dir;
-    write_file(dir / "KRSXLIB.HED",
-               section_header(std::string(series::kLgoName)) + std::string(200, 'h'));
-    for (int library = 1; library <= 8; ++library)
-      write_file(dir / library::file_name(library), winding_library(library));
+    write_winding_libraries(dir.path());
     PtyScreen screen(dir.path(), KRSXMAK_PATH, {"--graphics=" + graphics});
     CandidateBytes run = run_course_maker(graphics, screen);
     std::size_t total = 0;

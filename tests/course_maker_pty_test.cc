@@ -14,6 +14,7 @@
 #include "formats/library.h"
 #include "formats/tiles.h"
 #include "support/process.h"
+#include "support/pty_dialogues.h"
 #include "support/pty_screen.h"
 
 namespace krsx::test {
@@ -137,13 +138,9 @@ TEST(CourseMakerPty, ClosingMessageStaysOnScreenAfterTheLastKey) {
   TempDir dir;
   put_libraries(dir);
   PtyScreen screen(dir.path(), KRSXMAK_PATH);
-  ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
-  screen.type_line("8");
-  ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
-  screen.type_line("Y");
   // Keys typed before the menu is shown are discarded, as the search drains them: each answer
   // waits until the next course's menu stands still.
-  ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+  ASSERT_TRUE(course_maker_at_first_candidate(screen));
   for (int course = 1; course <= 8; ++course) {
     screen.settle();
     screen.type_line("A");
@@ -167,29 +164,21 @@ TEST(CourseMakerPty, InterruptInTheSearchRemovesTheUnfinishedSeriesAndSaysWhy) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
   struct Case {
     const char* name;
-    bool control_c;
+    int signal_number;
     int status;
     std::string reason;
-  } cases[] = {{"Ctrl-C", true, 130, "interrupted"}, {"SIGTERM", false, 143, "terminated"}};
+  } cases[] = {{"Ctrl-C", SIGINT, 130, "interrupted"}, {"SIGTERM", SIGTERM, 143, "terminated"}};
   for (const Case& c : cases) {
     TempDir dir;
     put_libraries(dir);
     const std::vector<std::string> before = file_names(dir.path());
     PtyScreen screen(dir.path(), KRSXMAK_PATH);
-    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
-    screen.type_line("8");
-    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
-    screen.type_line("Y");
-    ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+    ASSERT_TRUE(course_maker_at_first_candidate(screen));
     screen.type_line("Y");
     ASSERT_TRUE(screen.wait_for_text(" M_LIB M01-1")) << screen.dump();
     screen.settle();
     ASSERT_TRUE(std::filesystem::exists(dir / "KRSX.MAK"));
-    if (c.control_c) {
-      screen.send("\x03");
-    } else {
-      screen.kill(SIGTERM);
-    }
+    deliver(screen, c.signal_number);
     ASSERT_TRUE(screen.wait_for_exit()) << c.name << screen.dump();
     EXPECT_EQ(screen.exit_status(), c.status) << c.name;
     EXPECT_NE(screen.output().find(c.reason), std::string::npos) << c.name;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "faults_fixture.h"
+#include "support/pty_dialogues.h"
 #include "support/pty_screen.h"
 
 namespace krsx::test {
@@ -96,15 +97,6 @@ class TerminalSignals : public ::testing::Test {
   void SetUp() override {
     if (!EmulatedScreen::available()) GTEST_SKIP() << "built without libvterm";
   }
-  // Ctrl-C is typed: on the terminal it is the interrupt key, which reaches the program as
-  // SIGINT even while it does not read the keyboard. The others come from outside.
-  static void deliver(PtyScreen& screen, const SignalCase& c) {
-    if (c.signal_number == SIGINT) {
-      screen.send("\x03");
-    } else {
-      screen.kill(c.signal_number);
-    }
-  }
   static void expect_ended(PtyScreen& screen, const SignalCase& c, const char* program) {
     ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
     EXPECT_EQ(screen.exit_status(), c.status);
@@ -122,12 +114,9 @@ TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
       folder.put_earlier_libraries();
       folder.expect_converted(1);
       PtyScreen screen(folder.path(), KRSXLIB_PATH);
-      ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
-      screen.type_line("0");
-      ASSERT_TRUE(screen.wait_for_text("コース　１を")) << screen.dump();
-      screen.type_line("");
+      ASSERT_TRUE(library_maker_past_course_1(screen));
       ASSERT_TRUE(screen.wait_for_text("コース　２を")) << screen.dump();
-      deliver(screen, c);
+      deliver(screen, c.signal_number);
       expect_ended(screen, c, "KRSXLIB");
       folder.check_files();
     }
@@ -138,12 +127,9 @@ TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
       folder.expect(std::string(library::kHeaderFileName), folder.series().header_file());
       folder.gone("KRSXLIB.M01");  // replaced by the answer, and unfinished at the signal
       PtyScreen screen(folder.path(), KRSXLIB_PATH);
-      ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
-      screen.type_line("0");
-      ASSERT_TRUE(screen.wait_for_text("コース　１を")) << screen.dump();
-      screen.type_line("");
+      ASSERT_TRUE(library_maker_past_course_1(screen));
       ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 20000)) << screen.dump();
-      deliver(screen, c);
+      deliver(screen, c.signal_number);
       expect_ended(screen, c, "KRSXLIB");
       folder.check_files();
     }
@@ -159,13 +145,9 @@ TEST_F(TerminalSignals, CourseMakerAtTheMenuAndWhileChoosingAtRandom) {
       folder.put("KRSX.MAK", "an earlier series");
       folder.gone("KRSX.MAK");
       PtyScreen screen(folder.path(), KRSXMAK_PATH);
-      ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
-      screen.type_line("8");
-      ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
-      screen.type_line("Y");
-      ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+      ASSERT_TRUE(course_maker_at_first_candidate(screen));
       if (during_work) screen.type_line("A");
-      deliver(screen, c);
+      deliver(screen, c.signal_number);
       expect_ended(screen, c, "KRSXMAK");
       folder.check_files();
     }
@@ -181,11 +163,7 @@ TEST_F(TerminalSignals, CtrlCRightBehindAnAnswerEndsTheRunEveryTime) {
     FaultFolder folder;
     folder.put_library_set();
     PtyScreen screen(folder.path(), KRSXMAK_PATH);
-    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
-    screen.type_line("8");
-    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
-    screen.type_line("Y");
-    ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+    ASSERT_TRUE(course_maker_at_first_candidate(screen));
     screen.type_line("A");
     screen.send("\x03");
     ASSERT_TRUE(screen.wait_for_exit(5s)) << screen.dump();
@@ -237,11 +215,7 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
     FaultFolder folder;
     folder.put_library_set();
     PtyScreen screen(folder.path(), KRSXMAK_PATH);
-    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
-    screen.type_line("8");
-    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
-    screen.type_line("Y");
-    ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+    ASSERT_TRUE(course_maker_at_first_candidate(screen));
     screen.settle(50ms);
     const std::string preview_row = screen.row_text(2);
     ASSERT_NE(preview_row, "") << screen.dump();
@@ -265,10 +239,7 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
     FaultFolder folder;
     folder.put("KRSX.LB0", slow_series(folder.series()));
     PtyScreen screen(folder.path(), KRSXLIB_PATH);
-    ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
-    screen.type_line("0");
-    ASSERT_TRUE(screen.wait_for_text("コース　１を")) << screen.dump();
-    screen.type_line("");
+    ASSERT_TRUE(library_maker_past_course_1(screen));
     ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 20000)) << screen.dump();
     screen.resize(20, 70);
     ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();

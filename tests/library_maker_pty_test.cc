@@ -10,6 +10,7 @@
 #include "generator/damage.h"
 #include "support/library_expect.h"
 #include "support/process.h"
+#include "support/pty_dialogues.h"
 #include "support/pty_screen.h"
 
 namespace krsx::test {
@@ -101,27 +102,20 @@ TEST(LibraryMakerPty, DialogueTextsAtTheirRowsColumnsAndColours) {
 TEST(LibraryMakerPty, InterruptWhileALibraryIsWrittenRemovesItAndSaysWhy) {
   struct Case {
     const char* name;
-    bool control_c;
+    int signal_number;
     int status;
     std::string reason;
-  } cases[] = {{"Ctrl-C", true, 130, "interrupted"}, {"SIGTERM", false, 143, "terminated"}};
+  } cases[] = {{"Ctrl-C", SIGINT, 130, "interrupted"}, {"SIGTERM", SIGTERM, 143, "terminated"}};
   for (const Case& c : cases) {
     GeneratedSeries series = with_map_error("map-error=md2:300");
     TempDir dir;
     write_file(dir / "KRSX.LB0", series.file.bytes);
     PtyScreen screen(dir.path(), KRSXLIB_PATH);
-    ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
-    screen.type_line("0");
-    ASSERT_TRUE(screen.wait_for_text("コース　１を")) << screen.dump();
-    screen.type_line("");
+    ASSERT_TRUE(library_maker_past_course_1(screen));
     ASSERT_TRUE(screen.wait_for_text("コース　２を")) << screen.dump();
     screen.type_line("");
     ASSERT_TRUE(screen.wait_for_text(kMapErrorPrompt)) << screen.dump();
-    if (c.control_c) {
-      screen.send("\x03");
-    } else {
-      screen.kill(SIGTERM);
-    }
+    deliver(screen, c.signal_number);
     ASSERT_TRUE(screen.wait_for_exit()) << c.name << screen.dump();
     EXPECT_EQ(screen.exit_status(), c.status) << c.name;
     EXPECT_NE(screen.output().find(c.reason), std::string::npos) << c.name;

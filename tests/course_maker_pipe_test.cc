@@ -28,12 +28,6 @@ namespace {
 
 constexpr int kLibraries = 16;
 
-std::string lines(const std::vector<std::string>& answers) {
-  std::string input;
-  for (const std::string& answer : answers) input += answer + "\n";
-  return input;
-}
-
 bool has(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
 // A candidate as the transcript shows it: its label, and REVERSE lines while it is loaded.
@@ -138,8 +132,9 @@ class CourseMakerPipe : public ::testing::Test {
     for (int digit : {0, 1}) {
       GeneratedSeries series(static_cast<std::uint32_t>(digit + 1));
       write_file(*source_ / ("KRSX.LB" + std::to_string(digit)), series.file.bytes);
-      RunResult made = run_in(source_->path(), KRSXLIB_PATH,
-                              lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
+      RunResult made =
+          run_in(source_->path(), KRSXLIB_PATH,
+                 answer_lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
       ASSERT_EQ(made.status, 0) << made.err;
     }
   }
@@ -318,7 +313,7 @@ TEST_F(CourseMakerPipe, AutoSeriesConnectsEveryPieceAndRepeatsNone) {
   std::vector<std::string> answers = {std::to_string(kLibraries), "Y"};
   for (int course = 1; course <= 8; ++course) answers.push_back("A");
   answers.push_back("");
-  const RunResult run = run_in(dir.path(), KRSXMAK_PATH, lines(answers));
+  const RunResult run = run_in(dir.path(), KRSXMAK_PATH, answer_lines(answers));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("手詰まり"), std::string::npos);
 
@@ -376,7 +371,7 @@ TEST_F(CourseMakerPipe, EveryExitLeavesItsFiles) {
     }
     if (c.earlier_output) write_file(here / "KRSX.MAK", c.earlier_output);
     if (c.remove_header) std::filesystem::remove(here / "KRSXLIB.HED");
-    const RunResult run = run_in(here.path(), KRSXMAK_PATH, lines(c.answers));
+    const RunResult run = run_in(here.path(), KRSXMAK_PATH, answer_lines(c.answers));
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
     EXPECT_EQ(has(here / "KRSX.MAK"), c.output_left.has_value()) << c.what;
     if (c.output_left && has(here / "KRSX.MAK")) {
@@ -395,7 +390,7 @@ TEST_F(CourseMakerPipe, EveryExitLeavesItsFiles) {
 TEST_F(CourseMakerPipe, NoLibraryAtAllEndsWithAMessageInsteadOfSearchingForEver) {
   TempDir here;
   write_file(here / "KRSXLIB.HED", file("KRSXLIB.HED"));
-  const RunResult run = run_in(here.path(), KRSXMAK_PATH, lines({"8", "Y", ""}));
+  const RunResult run = run_in(here.path(), KRSXMAK_PATH, answer_lines({"8", "Y", ""}));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("つながるﾋﾟｰｽがありません。"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("KRSXLIB.M08がありません。"), std::string::npos);

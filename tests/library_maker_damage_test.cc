@@ -15,18 +15,10 @@
 namespace krsx::test {
 namespace {
 
-std::string lines(const std::vector<std::string>& answers) {
-  std::string input;
-  for (const std::string& answer : answers) input += answer + "\n";
-  return input;
-}
-
-const std::string kConvertAll = lines({"0", "", "", "", "", "", "", "", ""});
+const std::string kConvertAll = answer_lines({"0", "", "", "", "", "", "", "", ""});
 
 GeneratedSeries generated(std::uint32_t seed, std::initializer_list<const char*> options) {
-  generator::Damage damage;
-  for (const char* option : options) generator::add_damage(damage, option);
-  return GeneratedSeries(seed, damage);
+  return GeneratedSeries(seed, damage_of(options));
 }
 
 std::vector<std::string> names_with_libraries(int courses) {
@@ -94,7 +86,7 @@ TEST(LibraryMakerDamage, EndOfInputWhileALibraryIsWrittenRemovesIt) {
   GeneratedSeries series = generated(13, {"map-error=md2:51"});
   TempDir dir;
   write_file(dir / "KRSX.LB0", series.file.bytes);
-  RunResult result = run_in(dir.path(), KRSXLIB_PATH, lines({"0", "", ""}));
+  RunResult result = run_in(dir.path(), KRSXLIB_PATH, answer_lines({"0", "", ""}));
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("input ended"), std::string::npos) << result.err;
   EXPECT_EQ(file_names(dir.path()), names_with_libraries(1));

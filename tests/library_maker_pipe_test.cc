@@ -15,20 +15,8 @@
 namespace krsx::test {
 namespace {
 
-std::string lines(const std::vector<std::string>& answers) {
-  std::string input;
-  for (const std::string& answer : answers) input += answer + "\n";
-  return input;
-}
-
 std::string convert_all(const std::string& digit) {
-  return lines({digit, "", "", "", "", "", "", "", ""});
-}
-
-generator::Damage damage_of(std::initializer_list<const char*> options) {
-  generator::Damage damage;
-  for (const char* option : options) generator::add_damage(damage, option);
-  return damage;
+  return answer_lines({digit, "", "", "", "", "", "", "", ""});
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -136,7 +124,7 @@ TEST_F(LibraryMakerPipe, SeriesThatDecodeToTheSameRowsWhateverTheirLayout) {
 TEST_F(LibraryMakerPipe, MarkerInsideTheBgmDataEndsTheHeaderFileThere) {
   GeneratedSeries series(4, damage_of({"marker=bgm"}));
   write_file(dir / "KRSX.LB0", series.file.bytes);
-  RunResult result = run(lines({"0", "", "Q"}));
+  RunResult result = run(answer_lines({"0", "", "Q"}));
   ASSERT_EQ(result.status, 0) << result.err;
   std::string head = series.header_file();
   std::size_t bgm_at = head.find("krsx.bgm");
@@ -150,7 +138,7 @@ TEST_F(LibraryMakerPipe, MapErrorAnsweredWithQRemovesTheLibraryBeingWritten) {
   GeneratedSeries series(5, damage_of({"map-error=md2:100"}));
   write_file(dir / "KRSX.LB0", series.file.bytes);
   write_file(dir / "KRSXLIB.M02", "an older library");
-  RunResult result = run(lines({"0", "", "", "Q", "", ""}));
+  RunResult result = run(answer_lines({"0", "", "", "Q", "", ""}));
   EXPECT_EQ(result.status, 0) << result.err;
   std::string marks;
   for (char cell : series.model.courses[1].map.rows[99]) {
@@ -168,7 +156,7 @@ TEST_F(LibraryMakerPipe, MapErrorAnsweredOtherwiseWritesItsCodeAndGoesOn) {
   GeneratedSeries series(6, damage_of({"map-error=md1:50", "map-error=md1:451",
                                        "map-error=md3:250"}));
   write_file(dir / "KRSX.LB0", series.file.bytes);
-  RunResult result = run(lines({"0", "", "quit", "", "", "yes", "", "", "", "", "", ""}));
+  RunResult result = run(answer_lines({"0", "", "quit", "", "", "yes", "", "", "", "", "", ""}));
   ASSERT_EQ(result.status, 0) << result.err;
   std::string first = read_file(dir / "KRSXLIB.M01");
   EXPECT_EQ(first.substr(0, 6), "000111");
@@ -190,7 +178,7 @@ TEST_F(LibraryMakerPipe, SkippedCoursesAndQuitKeepEveryOtherFile) {
   write_file(dir / "KRSXLIB.M10", "older library ten");
   write_file(dir / "KRSXLIB.M13", "older library thirteen");
   write_file(dir / "KRSXLIB.HED", "an older header file");
-  RunResult result = run(lines({"1", "", "n", "", "", "q"}));
+  RunResult result = run(answer_lines({"1", "", "n", "", "", "q"}));
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(read_file(dir / "KRSXLIB.HED"), series.header_file());
   EXPECT_TRUE(read_file(dir / "KRSXLIB.M09") == series.library_file(1));
@@ -206,7 +194,7 @@ TEST_F(LibraryMakerPipe, SkippedCoursesAndQuitKeepEveryOtherFile) {
 
 TEST_F(LibraryMakerPipe, MissingSeriesFileIsReportedAndTheDialogueStartsOver) {
   write_file(dir / "KRSX.LB2", "");
-  RunResult result = run(lines({"3", "", "2", "a key", "Q"}));
+  RunResult result = run(answer_lines({"3", "", "2", "a key", "Q"}));
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("       KRSX.LB3　がありません。\n 　　　何かキーを押して下さい"),
             std::string::npos)
@@ -226,7 +214,7 @@ TEST_F(LibraryMakerPipe, SeriesFileIsFoundWhateverTheCaseOfItsName) {
     TempDir here;
     GeneratedSeries series(9);
     write_file(here / name, series.file.bytes);
-    RunResult result = run_in(here.path(), KRSXLIB_PATH, lines({"6", "", "Q"}));
+    RunResult result = run_in(here.path(), KRSXLIB_PATH, answer_lines({"6", "", "Q"}));
     ASSERT_EQ(result.status, 0) << name << ": " << result.err;
     EXPECT_EQ(file_names(here.path()), sorted({name, "KRSXLIB.HED", "KRSXLIB.M49"}));
     EXPECT_TRUE(read_file(here / "KRSXLIB.M49") == series.library_file(1)) << name;

@@ -4,13 +4,22 @@
 // next section (none after the file's last section). Nothing here runs the program's own code.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
+#include "generator/damage.h"
 #include "generator/series_file.h"
 #include "generator/series_model.h"
 #include "support/library_oracle.h"
 
 namespace krsx::test {
+
+// A damage made of the generator's damage options ("map-error=md2:100", "marker=bgm"...).
+inline generator::Damage damage_of(std::initializer_list<const char*> options) {
+  generator::Damage damage;
+  for (const char* option : options) generator::add_damage(damage, option);
+  return damage;
+}
 
 struct GeneratedSeries {
   generator::Series model;

@@ -131,6 +131,12 @@ RunResult run_with(const std::filesystem::path& directory, const std::string& pr
   return result;
 }
 
+std::string answer_lines(const std::vector<std::string>& answers) {
+  std::string input;
+  for (const std::string& answer : answers) input += answer + "\n";
+  return input;
+}
+
 RunResult run_in(const std::filesystem::path& directory, const std::string& program,
                  const std::string& stdin_bytes, const std::vector<std::string>& args) {
   RunOptions options;

@@ -15,6 +15,9 @@ struct RunResult {
   std::string err;       // standard error
 };
 
+// The answers as a person types them, each followed by Enter: a program's standard input.
+std::string answer_lines(const std::vector<std::string>& answers);
+
 // stdin_bytes are written to the program's standard input, which is then closed.
 RunResult run_in(const std::filesystem::path& directory, const std::string& program,
                  const std::string& stdin_bytes, const std::vector<std::string>& args = {});

@@ -10,38 +10,13 @@
 
 #include "console/screen.h"
 #include "console/terminal_display.h"
-#include "course_maker/library_fixture.h"
-#include "formats/library.h"
-#include "formats/tiles.h"
+#include "support/fixture_libraries.h"
 #include "support/process.h"
 #include "support/pty_dialogues.h"
 #include "support/pty_screen.h"
 
 namespace krsx::test {
 namespace {
-
-void put_libraries(const TempDir& dir) {
-  write_file(dir / "KRSXLIB.HED", fixture::header_file(200));
-  for (int library = 1; library <= 8; ++library) {
-    write_file(dir / library::file_name(library), fixture::library_file({.tag = library}));
-  }
-}
-
-// The pixels that a piece shown first in course 1 puts on the graphics plane.
-GraphicsPlane preview_of(int library_number, int piece, bool reversed) {
-  const std::string bytes = fixture::library_file({.tag = library_number});
-  GraphicsPlane plane;
-  tiles::MirrorToggle toggle;
-  for (int row = 0; row < library::rows_in_piece(piece); ++row) {
-    std::string cells = bytes.substr(library::first_row_position(piece) - 1 + 27 * row, 27);
-    if (reversed) cells = tiles::mirror_row(cells, tiles::RowKind::map, toggle);
-    for (int column = 0; column < 25; ++column) {
-      plane.plot(112 + column, 20 + row,
-                 tiles::colour_digit(static_cast<std::uint8_t>(cells[column])) - '0');
-    }
-  }
-  return plane;
-}
 
 int machine_colour(int colour) { return colour < 0 ? 0 : colour; }
 
@@ -72,7 +47,7 @@ void expect_preview(const PtyScreen& screen, const GraphicsPlane& plane) {
 TEST(CourseMakerPty, SearchScreenShowsLabelsMenuLegendAndThePreview) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
   TempDir dir;
-  put_libraries(dir);
+  write_fixture_libraries(dir.path());
   PtyScreen screen(dir.path(), KRSXMAK_PATH);
 
   ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
@@ -107,19 +82,19 @@ TEST(CourseMakerPty, SearchScreenShowsLabelsMenuLegendAndThePreview) {
   for (const auto& [row, column, colour] : legend) {
     EXPECT_EQ(screen.colour_at(row, column), colour) << row << " " << column;
   }
-  expect_preview(screen, preview_of(1, 0, false));
+  expect_preview(screen, fixture_preview(1, 0, false));
 
   screen.type_line("N");  // the same start piece, mirrored, drawn over the first
   ASSERT_TRUE(screen.wait_for_text("REVERSE")) << screen.dump();
   ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
   EXPECT_EQ(screen.row_text(6), " REVERSE");
   EXPECT_EQ(screen.colour_at(6, 2), 4);
-  expect_preview(screen, preview_of(1, 0, true));
+  expect_preview(screen, fixture_preview(1, 0, true));
 
   screen.send("\x1b[B");  // the down-arrow key answers at once
   ASSERT_TRUE(screen.wait_for_text(" M_LIB M02-0")) << screen.dump();
   ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
-  expect_preview(screen, preview_of(2, 0, false));
+  expect_preview(screen, fixture_preview(2, 0, false));
 
   screen.type_line("q");
   ASSERT_TRUE(screen.wait_for_text(" OK (Y/N)? ")) << screen.dump();
@@ -136,7 +111,7 @@ TEST(CourseMakerPty, SearchScreenShowsLabelsMenuLegendAndThePreview) {
 TEST(CourseMakerPty, ClosingMessageStaysOnScreenAfterTheLastKey) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
   TempDir dir;
-  put_libraries(dir);
+  write_fixture_libraries(dir.path());
   PtyScreen screen(dir.path(), KRSXMAK_PATH);
   // Keys typed before the menu is shown are discarded, as the search drains them: each answer
   // waits until the next course's menu stands still.
@@ -162,15 +137,9 @@ TEST(CourseMakerPty, ClosingMessageStaysOnScreenAfterTheLastKey) {
 // the terminal is given back in line mode and the cause is shown.
 TEST(CourseMakerPty, InterruptInTheSearchRemovesTheUnfinishedSeriesAndSaysWhy) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
-  struct Case {
-    const char* name;
-    int signal_number;
-    int status;
-    std::string reason;
-  } cases[] = {{"Ctrl-C", SIGINT, 130, "interrupted"}, {"SIGTERM", SIGTERM, 143, "terminated"}};
-  for (const Case& c : cases) {
+  for (const StopCase& c : kCtrlCAndSigterm) {
     TempDir dir;
-    put_libraries(dir);
+    write_fixture_libraries(dir.path());
     const std::vector<std::string> before = file_names(dir.path());
     PtyScreen screen(dir.path(), KRSXMAK_PATH);
     ASSERT_TRUE(course_maker_at_first_candidate(screen));

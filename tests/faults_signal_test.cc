@@ -21,14 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct SignalCase {
-  const char* name;
-  int signal_number;
-  int status;
-  const char* reason;
-};
-
-const SignalCase kSignals[] = {{"SIGINT", SIGINT, 130, "interrupted"},
+const StopCase kSignals[] = {{"SIGINT", SIGINT, 130, "interrupted"},
                                {"SIGTERM", SIGTERM, 128 + SIGTERM, "terminated"},
                                {"SIGHUP", SIGHUP, 128 + SIGHUP, "the terminal went away"}};
 
@@ -58,17 +51,31 @@ bool wait_for_growth(const std::filesystem::path& path, std::uintmax_t size) {
   return false;
 }
 
+// The series and the earlier libraries, for a library maker run stopped once course 1 is done:
+// the header file and course 1's library are made anew, the other libraries stay as they were.
+void set_up_stop_after_course_1(FaultFolder& folder) {
+  folder.put_series();
+  folder.put_earlier_libraries();
+  folder.expect_converted(1);
+}
+
+// A run through a pipe whose input stays open until its output holds the trigger text; then the
+// signal is sent.
+RunResult run_until_output(const std::filesystem::path& folder, const char* program,
+                           const std::string& input, const std::string& trigger,
+                           const StopCase& stop) {
+  RunOptions options;
+  options.signal_after_output = trigger;
+  options.signal_number = stop.signal_number;
+  return run_with(folder, program, input, options);
+}
+
 TEST(LibraryMakerSignals, AtACourseQuestionThroughAPipe) {
-  for (const SignalCase& c : kSignals) {
+  for (const StopCase& c : kSignals) {
     SCOPED_TRACE(c.name);
     FaultFolder folder;
-    folder.put_series();
-    folder.put_earlier_libraries();
-    folder.expect_converted(1);
-    RunOptions options;
-    options.signal_after_output = "コース　２";
-    options.signal_number = c.signal_number;
-    RunResult result = run_with(folder.path(), KRSXLIB_PATH, "0\n\n", options);
+    set_up_stop_after_course_1(folder);
+    RunResult result = run_until_output(folder.path(), KRSXLIB_PATH, "0\n\n", "コース　２", c);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, std::string("KRSXLIB: ") + c.reason + "\n");
     folder.check_files();
@@ -76,16 +83,14 @@ TEST(LibraryMakerSignals, AtACourseQuestionThroughAPipe) {
 }
 
 TEST(CourseMakerSignals, AtTheMenuThroughAPipe) {
-  for (const SignalCase& c : kSignals) {
+  for (const StopCase& c : kSignals) {
     SCOPED_TRACE(c.name);
     FaultFolder folder;
     folder.put_library_set();
     folder.put("KRSX.MAK", "an earlier series");  // replaced by the answer Y
     folder.gone("KRSX.MAK");
-    RunOptions options;
-    options.signal_after_output = "COURSE NO 2";
-    options.signal_number = c.signal_number;
-    RunResult result = run_with(folder.path(), KRSXMAK_PATH, "8\nY\nA\n", options);
+    RunResult result =
+        run_until_output(folder.path(), KRSXMAK_PATH, "8\nY\nA\n", "COURSE NO 2", c);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, std::string("KRSXMAK: ") + c.reason + "\n");
     folder.check_files();
@@ -97,7 +102,7 @@ class TerminalSignals : public ::testing::Test {
   void SetUp() override {
     if (!EmulatedScreen::available()) GTEST_SKIP() << "built without libvterm";
   }
-  static void expect_ended(PtyScreen& screen, const SignalCase& c, const char* program) {
+  static void expect_ended(PtyScreen& screen, const StopCase& c, const char* program) {
     ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
     EXPECT_EQ(screen.exit_status(), c.status);
     EXPECT_TRUE(screen.line_mode());
@@ -106,13 +111,11 @@ class TerminalSignals : public ::testing::Test {
 };
 
 TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
-  for (const SignalCase& c : kSignals) {
+  for (const StopCase& c : kSignals) {
     SCOPED_TRACE(c.name);
     {
       FaultFolder folder;
-      folder.put_series();
-      folder.put_earlier_libraries();
-      folder.expect_converted(1);
+      set_up_stop_after_course_1(folder);
       PtyScreen screen(folder.path(), KRSXLIB_PATH);
       ASSERT_TRUE(library_maker_past_course_1(screen));
       ASSERT_TRUE(screen.wait_for_text("コース　２を")) << screen.dump();
@@ -137,7 +140,7 @@ TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
 }
 
 TEST_F(TerminalSignals, CourseMakerAtTheMenuAndWhileChoosingAtRandom) {
-  for (const SignalCase& c : kSignals) {
+  for (const StopCase& c : kSignals) {
     for (bool during_work : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (during_work ? " while working" : " at the menu"));
       FaultFolder folder;

@@ -100,13 +100,7 @@ TEST(LibraryMakerPty, DialogueTextsAtTheirRowsColumnsAndColours) {
 
 // Ctrl-C and SIGTERM at the map error question, while the library file is half written.
 TEST(LibraryMakerPty, InterruptWhileALibraryIsWrittenRemovesItAndSaysWhy) {
-  struct Case {
-    const char* name;
-    int signal_number;
-    int status;
-    std::string reason;
-  } cases[] = {{"Ctrl-C", SIGINT, 130, "interrupted"}, {"SIGTERM", SIGTERM, 143, "terminated"}};
-  for (const Case& c : cases) {
+  for (const StopCase& c : kCtrlCAndSigterm) {
     GeneratedSeries series = with_map_error("map-error=md2:300");
     TempDir dir;
     write_file(dir / "KRSX.LB0", series.file.bytes);

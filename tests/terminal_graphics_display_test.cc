@@ -28,11 +28,10 @@
 #include "console/sixel_graphics.h"
 #include "console/sjis.h"
 #include "console/terminal.h"
-#include "course_maker/library_fixture.h"
-#include "formats/library.h"
-#include "formats/tiles.h"
 #include "image/png_file.h"
+#include "support/fixture_libraries.h"
 #include "support/process.h"
+#include "support/pty_dialogues.h"
 #include "support/pty_screen.h"
 #include "terminal_graphics_model.h"
 
@@ -287,35 +286,15 @@ TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentB
 
 // The course maker with forced pixels in a pseudo-terminal (libvterm), up to the reversed form
 // of the first candidate: the preview is found in its output at its cells.
-GraphicsPlane preview_of(int library_number, int piece, bool reversed) {
-  const std::string bytes = fixture::library_file({.tag = library_number});
-  GraphicsPlane plane;
-  tiles::MirrorToggle toggle;
-  for (int row = 0; row < library::rows_in_piece(piece); ++row) {
-    std::string cells = bytes.substr(library::first_row_position(piece) - 1 + 27 * row, 27);
-    if (reversed) cells = tiles::mirror_row(cells, tiles::RowKind::map, toggle);
-    for (int column = 0; column < 25; ++column)
-      plane.plot(112 + column, 20 + row,
-                 tiles::colour_digit(static_cast<std::uint8_t>(cells[column])) - '0');
-  }
-  return plane;
-}
-
 class CourseMakerPixelsTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    test::write_file(dir_ / "KRSXLIB.HED", fixture::header_file(200));
-    for (int library = 1; library <= 8; ++library)
-      test::write_file(dir_ / library::file_name(library), fixture::library_file({.tag = library}));
+    test::write_fixture_libraries(dir_.path());
   }
   // Runs up to the second candidate's prompt; the output of each candidate in `shown`.
   std::vector<std::string> run_to_second_candidate(test::PtyScreen& screen) {
     std::vector<std::string> shown;
-    EXPECT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
-    screen.type_line("8");
-    EXPECT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
-    screen.type_line("Y");
-    EXPECT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+    EXPECT_TRUE(test::course_maker_at_first_candidate(screen));
     screen.settle();
     std::size_t at = screen.output().size();
     shown.push_back(screen.output());
@@ -335,7 +314,7 @@ TEST_P(CourseMakerPixelsTest, ThePreviewIsSentAsPixelsAtItsCells) {
   ASSERT_EQ(shown.size(), 2u);
   RecordProperty("bytes_first_candidate", static_cast<int>(shown[0].size()));
   RecordProperty("bytes_reversed_candidate", static_cast<int>(shown[1].size()));
-  GraphicsPlane plane = preview_of(1, 0, true);
+  GraphicsPlane plane = test::fixture_preview(1, 0, true);
   PixelTerminal pixels;  // libvterm tells no cell size: 8x16
   pixels.feed(screen.output());
   EXPECT_EQ(pixels.problems, std::vector<std::string>{});

@@ -5,8 +5,7 @@
 // The course maker itself probes such a terminal at start and falls back to blocks.
 #include <gtest/gtest.h>
 
-#include "course_maker/library_fixture.h"
-#include "formats/library.h"
+#include "support/fixture_libraries.h"
 #include "support/process.h"
 
 #include "console/graphics_probe.h"
@@ -67,9 +66,7 @@ TEST(TerminalGraphicsProbeTest, TheCourseMakerFallsBackToBlocksAndLeavesNoTraceO
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
     TempDir dir;
-    write_file(dir / "KRSXLIB.HED", fixture::header_file(200));
-    for (int library = 1; library <= 8; ++library)
-      write_file(dir / library::file_name(library), fixture::library_file({.tag = library}));
+    write_fixture_libraries(dir.path());
     PtyScreen screen(dir.path(), KRSXMAK_PATH, c.args);
     ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
     EXPECT_EQ(screen.output().rfind(graphics_probe_query(), 0) == 0, c.probes);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "support/pty_screen.h"
 
@@ -15,6 +16,18 @@ namespace krsx::test {
 
 // The library maker: series 0, Enter at the question about course 1 (it is made).
 ::testing::AssertionResult library_maker_past_course_1(PtyScreen& screen);
+
+// A signal that stops a run, the exit status the run ends with and the reason given for it.
+struct StopCase {
+  const char* name;
+  int signal_number;
+  int status;
+  const char* reason;
+};
+
+// The interrupt key and a termination from outside.
+inline constexpr StopCase kCtrlCAndSigterm[] = {{"Ctrl-C", SIGINT, 130, "interrupted"},
+                                                {"SIGTERM", SIGTERM, 143, "terminated"}};
 
 // SIGINT is typed as Ctrl-C: on the terminal it is the interrupt key, which reaches the program
 // as SIGINT even while it does not read the keyboard. Other signals come from outside.

@@ -3,8 +3,6 @@
 // showing through the blank cells.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <string>
 #include <vector>
 
@@ -30,7 +28,9 @@ void expect_preview(const PtyScreen& screen, const GraphicsPlane& plane) {
       EXPECT_EQ(screen.screen().cell_text(row, column), shown.glyph) << where;
       EXPECT_EQ(machine_colour(screen.screen().background_at(row, column)), shown.background)
           << where;
-      if (shown.glyph != " ") EXPECT_EQ(screen.colour_at(row, column), shown.foreground) << where;
+      if (shown.glyph != " ") {
+        EXPECT_EQ(screen.colour_at(row, column), shown.foreground) << where;
+      }
     }
   }
   // Something of the piece is drawn at all.

@@ -2,8 +2,6 @@
 // their rows, columns and colours, and the ways out of a run in the middle of a library file.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <string>
 
 #include "formats/library.h"

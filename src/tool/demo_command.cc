@@ -6,6 +6,7 @@
 #include "formats/library.h"
 #include "generator/series_file.h"
 #include "generator/series_model.h"
+#include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/library_builder.h"
 
@@ -40,31 +41,13 @@ bool write_bytes(const std::filesystem::path& path, const std::string& bytes, st
 }  // namespace
 
 int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::uint32_t seed = 1;
-  bool libraries = false;
+  CommandLine line("demo", kUsage, out, err);
+  int seed = 1;
   std::string directory;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out << kUsage;
-      return kSound;
-    }
-    if (arg == "--libraries") {
-      libraries = true;
-    } else if (arg == "--seed") {
-      if (i + 1 == args.size()) return usage_error(err, "demo", "--seed needs a value", kUsage);
-      std::optional<int> parsed = parse_count(args[++i], 0, 999999);
-      if (!parsed) return usage_error(err, "demo", "--seed needs a number from 0 to 999999", kUsage);
-      seed = static_cast<std::uint32_t>(*parsed);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage_error(err, "demo", "unknown option " + arg, kUsage);
-    } else if (!directory.empty()) {
-      return usage_error(err, "demo", "only one DIR", kUsage);
-    } else {
-      directory = arg;
-    }
-  }
-  if (directory.empty()) return usage_error(err, "demo", "no DIR given", kUsage);
+  if (!line.parse(args, {"--libraries"}, {"--seed"}) || !line.count("--seed", 0, 999999, seed) ||
+      !line.single_operand("DIR", directory) || (directory.empty() && !line.fail("no DIR given")))
+    return line.status();
+  const bool libraries = line.flag("--libraries");
 
   std::filesystem::path folder(directory);
   std::error_code error;
@@ -75,7 +58,7 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   bool written = true;
   for (int digit = 0; digit < kSeries; ++digit) {
-    generator::Series series = generator::make_series(seed + static_cast<std::uint32_t>(digit));
+    generator::Series series = generator::make_series(static_cast<std::uint32_t>(seed + digit));
     written = write_bytes(folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series), out) && written;
     if (!libraries) continue;
     LibrarySet set = build_library_set(series);

@@ -2,6 +2,7 @@
 // with every problem found, as text or as JSON.
 #include <cstdio>
 
+#include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/file_report.h"
 #include "tool/json_writer.h"
@@ -179,22 +180,11 @@ void json_report(JsonWriter& json, const FileReport& report) {
 }  // namespace
 
 int info_command(const Arguments& args, std::ostream& out, std::ostream& err) {
-  bool json_output = false;
-  std::vector<std::string> files;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      out << kUsage;
-      return kSound;
-    }
-    if (arg == "--json") {
-      json_output = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage_error(err, "info", "unknown option " + arg, kUsage);
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.empty()) return usage_error(err, "info", "no FILE given", kUsage);
+  CommandLine line("info", kUsage, out, err);
+  if (!line.parse(args, {"--json"}, {}) || (line.operands().empty() && !line.fail("no FILE given")))
+    return line.status();
+  const bool json_output = line.flag("--json");
+  const std::vector<std::string>& files = line.operands();
 
   bool sound = true;
   JsonWriter json;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "formats/library.h"
+#include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/json_writer.h"
 #include "tool/library_set.h"
@@ -277,31 +278,13 @@ void print_json(const PiecesReport& report, std::ostream& out) {
 }  // namespace
 
 int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) {
-  bool json_output = false;
+  CommandLine line("pieces", kUsage, out, err);
   int count = 0;
-  std::string directory;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out << kUsage;
-      return kSound;
-    }
-    if (arg == "--json") {
-      json_output = true;
-    } else if (arg == "--count") {
-      if (i + 1 == args.size()) return usage_error(err, "pieces", "--count needs a value", kUsage);
-      std::optional<int> parsed = parse_count(args[++i], 1, 80);
-      if (!parsed) return usage_error(err, "pieces", "--count needs a number from 1 to 80", kUsage);
-      count = *parsed;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage_error(err, "pieces", "unknown option " + arg, kUsage);
-    } else if (!directory.empty()) {
-      return usage_error(err, "pieces", "only one DIR", kUsage);
-    } else {
-      directory = arg;
-    }
-  }
-  if (directory.empty()) directory = ".";
+  std::string directory = ".";
+  if (!line.parse(args, {"--json"}, {"--count"}) || !line.count("--count", 1, 80, count) ||
+      !line.single_operand("DIR", directory))
+    return line.status();
+  const bool json_output = line.flag("--json");
   PiecesReport report = analyse(directory, count);
   if (json_output) {
     print_json(report, out);

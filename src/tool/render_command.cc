@@ -1,5 +1,6 @@
 // krsxtool render: a PNG picture of a series file's map grids or a library file's map pieces.
 #include "image/png_file.h"
+#include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/file_report.h"
 #include "tool/render.h"
@@ -28,33 +29,14 @@ constexpr const char* kUsage =
 }  // namespace
 
 int render_command(const Arguments& args, std::ostream& out, std::ostream& err) {
-  std::string input, output;
+  CommandLine line("render", kUsage, out, err);
   int scale = kDefaultScale;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out << kUsage;
-      return kSound;
-    }
-    if (arg == "-o" || arg == "--output" || arg == "--scale") {
-      if (i + 1 == args.size()) return usage_error(err, "render", arg + " needs a value", kUsage);
-      const std::string& value = args[++i];
-      if (arg == "--scale") {
-        std::optional<int> parsed = parse_count(value, 1, kLargestScale);
-        if (!parsed) return usage_error(err, "render", "--scale needs a number from 1 to 8", kUsage);
-        scale = *parsed;
-      } else {
-        output = value;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage_error(err, "render", "unknown option " + arg, kUsage);
-    } else if (!input.empty()) {
-      return usage_error(err, "render", "only one FILE", kUsage);
-    } else {
-      input = arg;
-    }
-  }
-  if (input.empty()) return usage_error(err, "render", "no FILE given", kUsage);
+  std::string input;
+  if (!line.parse(args, {}, {"-o", "--output", "--scale"}) ||
+      !line.count("--scale", 1, kLargestScale, scale) || !line.single_operand("FILE", input) ||
+      (input.empty() && !line.fail("no FILE given")))
+    return line.status();
+  const std::string output = line.value({"-o", "--output"}).value_or("");
   if (output.empty()) return usage_error(err, "render", "no picture given (-o OUT.png)", kUsage);
 
   FileReport report = read_report(input);

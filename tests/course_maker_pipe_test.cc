@@ -383,7 +383,9 @@ TEST_F(CourseMakerPipe, EveryExitLeavesItsFiles) {
           << c.what;
     }
     EXPECT_FALSE(has(here / "KRSXLIB.M09")) << c.what;
-    if (c.status != 0) EXPECT_FALSE(run.err.empty()) << c.what;
+    if (c.status != 0) {
+      EXPECT_FALSE(run.err.empty()) << c.what;
+    }
   }
 }
 

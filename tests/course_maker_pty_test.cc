@@ -50,17 +50,17 @@ TEST(CourseMakerPty, SearchScreenShowsLabelsMenuLegendAndThePreview) {
   write_fixture_libraries(dir.path());
   PtyScreen screen(dir.path(), KRSXMAK_PATH);
 
-  ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt("(8〜80)? ")) << screen.dump();
   EXPECT_EQ(screen.row_text(1).rfind(" COURSE MAKER KRSXMAK.EXE V1.10 for KRSX ", 0), 0u);
   EXPECT_EQ(screen.row_text(3), " １シリーズにつきﾗｲﾌﾞﾗﾘｨの数は８コです。");
   EXPECT_EQ(screen.colour_at(3, 2), 2);
   screen.type_line("8");
-  ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt("QUIT= Q? ")) << screen.dump();
   EXPECT_EQ(screen.row_text(6), "  KRSX.MAKを新規作成します。よろしいですか？");
   EXPECT_EQ(screen.colour_at(6, 3), 3);
   screen.type_line("Y");
 
-  ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
   EXPECT_EQ(screen.row_text(1).rfind(" COURSE MAKER KRSXMAK.EXE V1.10 for KRSX ", 0), 0u);
   EXPECT_EQ(screen.colour_at(1, 2), 7);
   EXPECT_EQ(screen.row_text(3).rfind(" COURSE NO 1", 0), 0u) << screen.dump();
@@ -86,18 +86,18 @@ TEST(CourseMakerPty, SearchScreenShowsLabelsMenuLegendAndThePreview) {
 
   screen.type_line("N");  // the same start piece, mirrored, drawn over the first
   ASSERT_TRUE(screen.wait_for_text("REVERSE")) << screen.dump();
-  ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
   EXPECT_EQ(screen.row_text(6), " REVERSE");
   EXPECT_EQ(screen.colour_at(6, 2), 4);
   expect_preview(screen, fixture_preview(1, 0, true));
 
   screen.send("\x1b[B");  // the down-arrow key answers at once
   ASSERT_TRUE(screen.wait_for_text(" M_LIB M02-0")) << screen.dump();
-  ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
   expect_preview(screen, fixture_preview(2, 0, false));
 
   screen.type_line("q");
-  ASSERT_TRUE(screen.wait_for_text(" OK (Y/N)? ")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt(" OK (Y/N)? ")) << screen.dump();
   EXPECT_EQ(screen.row_text(16), "ｺｰｽを破棄し");
   EXPECT_EQ(screen.colour_at(16, 1), 4);
   EXPECT_EQ(screen.row_text(17), " 終了します");
@@ -117,7 +117,7 @@ TEST(CourseMakerPty, ClosingMessageStaysOnScreenAfterTheLastKey) {
   // waits until the next course's menu stands still.
   ASSERT_TRUE(course_maker_at_first_candidate(screen));
   for (int course = 1; course <= 8; ++course) {
-    screen.settle();
+    ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
     screen.type_line("A");
     if (course < 8) {
       ASSERT_TRUE(screen.wait_for_text(" COURSE NO " + std::to_string(course + 1))) << screen.dump();

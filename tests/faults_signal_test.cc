@@ -185,16 +185,16 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
     folder.put("KRSX.LB0", folder.series().file.bytes);
     folder.expect_converted(8);
     PtyScreen screen(folder.path(), KRSXLIB_PATH);
-    ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt(kSeriesPrompt)) << screen.dump();
     screen.resize(24, 80);
     ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
     screen.resize(25, 80);
-    ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt(kSeriesPrompt)) << screen.dump();
     EXPECT_FALSE(screen.screen().contains("80x25")) << screen.dump();
     EXPECT_EQ(screen.row_text(1).rfind(" LIBLARY MAKER KRSXLIB.EXE V1.10 for KRSXMAK ", 0), 0u);
     screen.type_line("0");
     for (int course = 1; course <= 8; ++course) {
-      ASSERT_TRUE(screen.wait_for_text("(YES= ANY /Next= N/ QUIT= Q)? ")) << screen.dump();
+      ASSERT_TRUE(screen.wait_for_prompt("(YES= ANY /Next= N/ QUIT= Q)? ")) << screen.dump();
       if (course == 4) {
         screen.resize(25, 40);
         ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
@@ -225,12 +225,12 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
     screen.resize(25, 79);
     ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
     screen.resize(25, 80);
-    ASSERT_TRUE(screen.wait_for_text(kSelectPrompt)) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt(kSelectPrompt)) << screen.dump();
     screen.settle(50ms);
     EXPECT_EQ(screen.row_text(2), preview_row) << screen.dump();
     EXPECT_EQ(screen.row_text(1).rfind(" COURSE MAKER KRSXMAK.EXE V1.10 for KRSX ", 0), 0u);
     screen.type_line("Q");
-    ASSERT_TRUE(screen.wait_for_text(" OK (Y/N)? ")) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt(" OK (Y/N)? ")) << screen.dump();
     screen.type_line("Y");
     ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
     EXPECT_EQ(screen.exit_status(), 0);

@@ -68,7 +68,7 @@ class FrontEndTest : public ::testing::Test {
 
 TEST_F(FrontEndTest, ShowsTheScreenEditsTheLineAndLeavesTheLastScreen) {
   auto screen = start();
-  ASSERT_TRUE(screen->wait_for_text("名前? ")) << screen->dump();
+  ASSERT_TRUE(screen->wait_for_prompt("名前? ")) << screen->dump();
   EXPECT_EQ(screen->row_text(1), "ﾗｲﾌﾞﾗﾘｨ コース〜");
   EXPECT_EQ(screen->colour_at(1, 9), 6);
   EXPECT_EQ(screen->screen().background_at(3, 16), 2);  // the preview strip behind blank cells
@@ -103,7 +103,7 @@ TEST_F(FrontEndTest, EveryWayOutGivesTheTerminalBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto screen = start();
-    ASSERT_TRUE(screen->wait_for_text("名前? ")) << screen->dump();
+    ASSERT_TRUE(screen->wait_for_prompt("名前? ")) << screen->dump();
     if (c.signal_number == 0) {
       screen->send("ab\x03");
     } else {
@@ -123,7 +123,7 @@ TEST_F(FrontEndTest, ASmallTerminalGetsANoticeUntilItGrows) {
   ASSERT_TRUE(screen->wait_for_text("80x25")) << screen->dump();
   EXPECT_FALSE(screen->screen().contains("ﾗｲﾌﾞﾗﾘｨ"));
   screen->resize(25, 80);
-  ASSERT_TRUE(screen->wait_for_text("名前? ")) << screen->dump();
+  ASSERT_TRUE(screen->wait_for_prompt("名前? ")) << screen->dump();
   EXPECT_EQ(screen->row_text(1), "ﾗｲﾌﾞﾗﾘｨ コース〜");
   EXPECT_FALSE(screen->screen().contains("80x25"));
   screen->resize(30, 100);  // larger is fine: the screen stays at the top left

@@ -37,7 +37,7 @@ TEST(LibraryMakerPty, DialogueTextsAtTheirRowsColumnsAndColours) {
   write_file(dir / "KRSX.LB0", series.file.bytes);
   PtyScreen screen(dir.path(), KRSXLIB_PATH);
 
-  ASSERT_TRUE(screen.wait_for_text(kSeriesPrompt)) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt(kSeriesPrompt)) << screen.dump();
   EXPECT_EQ(screen.row_text(1).rfind(" LIBLARY MAKER KRSXLIB.EXE V1.10 for KRSXMAK ", 0), 0u);
   EXPECT_EQ(screen.colour_at(1, 2), 7);
   EXPECT_EQ(screen.row_text(3), "    ライブラリィルールに基づいたシリーズデータ(KRSX.DAT)を");
@@ -48,7 +48,7 @@ TEST(LibraryMakerPty, DialogueTextsAtTheirRowsColumnsAndColours) {
   EXPECT_EQ(screen.colour_at(6, 5), 2);
   screen.type_line("0");
 
-  ASSERT_TRUE(screen.wait_for_text(kCoursePrompt)) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt(kCoursePrompt)) << screen.dump();
   EXPECT_EQ(screen.row_text(8), "    KRSXLIB.M01 〜 KRSXLIB.M08 にﾗｲﾌﾞﾗﾘｨ化します。");
   EXPECT_EQ(screen.colour_at(8, 5), 3);
   EXPECT_EQ(screen.row_text(14),
@@ -61,7 +61,7 @@ TEST(LibraryMakerPty, DialogueTextsAtTheirRowsColumnsAndColours) {
   EXPECT_EQ(screen.colour_at(14, 13), 2);
   screen.type_line("");
 
-  ASSERT_TRUE(screen.wait_for_text(kMapErrorPrompt)) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt(kMapErrorPrompt)) << screen.dump();
   EXPECT_EQ(screen.row_text(16), std::string(18, ' ') + "コース　１     検索中");
   EXPECT_EQ(screen.screen().cell_text(16, 19), "コ");
   EXPECT_EQ(screen.colour_at(16, 19), 7);
@@ -106,7 +106,7 @@ TEST(LibraryMakerPty, InterruptWhileALibraryIsWrittenRemovesItAndSaysWhy) {
     ASSERT_TRUE(library_maker_past_course_1(screen));
     ASSERT_TRUE(screen.wait_for_text("コース　２を")) << screen.dump();
     screen.type_line("");
-    ASSERT_TRUE(screen.wait_for_text(kMapErrorPrompt)) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt(kMapErrorPrompt)) << screen.dump();
     deliver(screen, c.signal_number);
     ASSERT_TRUE(screen.wait_for_exit()) << c.name << screen.dump();
     EXPECT_EQ(screen.exit_status(), c.status) << c.name;

@@ -338,7 +338,7 @@ TEST_P(CourseMakerPixelsTest, ThePreviewIsSentAsPixelsAtItsCells) {
         EXPECT_EQ(screen.screen().cell_text(row, column), " ") << row << "," << column;
   }
   screen.type_line("q");
-  ASSERT_TRUE(screen.wait_for_text(" OK (Y/N)? ")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt(" OK (Y/N)? ")) << screen.dump();
   screen.type_line("y");
   ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
   EXPECT_EQ(screen.exit_status(), 0);

@@ -91,9 +91,9 @@ struct CandidateBytes {
 
 CandidateBytes run_course_maker(const std::string& graphics, PtyScreen& screen) {
   CandidateBytes run;
-  EXPECT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+  EXPECT_TRUE(screen.wait_for_prompt("(8〜80)? ")) << screen.dump();
   screen.type_line("8");
-  EXPECT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+  EXPECT_TRUE(screen.wait_for_prompt("QUIT= Q? ")) << screen.dump();
   std::size_t at = screen.output().size();
   screen.type_line("Y");
   EXPECT_TRUE(wait_for_select(screen)) << graphics << screen.dump();

@@ -68,12 +68,12 @@ TEST(TerminalGraphicsProbeTest, TheCourseMakerFallsBackToBlocksAndLeavesNoTraceO
     TempDir dir;
     write_fixture_libraries(dir.path());
     PtyScreen screen(dir.path(), KRSXMAK_PATH, c.args);
-    ASSERT_TRUE(screen.wait_for_text("(8〜80)? ")) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt("(8〜80)? ")) << screen.dump();
     EXPECT_EQ(screen.output().rfind(graphics_probe_query(), 0) == 0, c.probes);
     screen.type_line("8");
-    ASSERT_TRUE(screen.wait_for_text("QUIT= Q? ")) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt("QUIT= Q? ")) << screen.dump();
     screen.type_line("Y");
-    ASSERT_TRUE(screen.wait_for_text("SELECT ? ")) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
     screen.settle();
     EXPECT_EQ(screen.screen().cursor().row, 14);
     EXPECT_EQ(screen.row_text(1).rfind(" COURSE MAKER KRSXMAK.EXE V1.10 for KRSX ", 0), 0u)

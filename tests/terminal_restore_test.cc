@@ -128,7 +128,7 @@ class TerminalRestore : public ::testing::Test {
 };
 
 void type_at(PtyScreen& screen, const std::string& prompt, const std::string& answer) {
-  ASSERT_TRUE(screen.wait_for_text(prompt)) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_prompt(prompt)) << screen.dump();
   screen.type_line(answer);
 }
 
@@ -151,8 +151,7 @@ TEST_F(TerminalRestore, LibraryMakerEveryWayOut) {
        [](PtyScreen& s, auto&) {
          type_at(s, kSeriesPrompt, "0");
          for (int course = 1; course <= 8; ++course) {
-           ASSERT_TRUE(s.wait_for_text(kCoursePrompt)) << s.dump();
-           if (course > 1) s.settle(20ms);
+           ASSERT_TRUE(s.wait_for_prompt(kCoursePrompt)) << s.dump();
            s.type_line("");
            if (course < 8) {
              std::string next = "コース　" + std::string("\xef\xbc") +
@@ -193,7 +192,7 @@ TEST_F(TerminalRestore, LibraryMakerEveryWayOut) {
        129, {kBanner}, "KRSXLIB: the terminal went away"},
       {"Ctrl-C in the middle of a typed answer", series,
        [](PtyScreen& s, auto&) {
-         ASSERT_TRUE(s.wait_for_text(kSeriesPrompt)) << s.dump();
+         ASSERT_TRUE(s.wait_for_prompt(kSeriesPrompt)) << s.dump();
          s.send("12\x7f");
          ASSERT_TRUE(s.wait_for_text(std::string(kSeriesPrompt) + "1")) << s.dump();
          s.send("\x03");
@@ -211,7 +210,7 @@ TEST_F(TerminalRestore, CourseMakerEveryWayOut) {
   auto at_menu = [&](PtyScreen& s) {
     type_at(s, kCountPrompt, "8");
     type_at(s, "QUIT= Q? ", "Y");
-    ASSERT_TRUE(s.wait_for_text(kSelect)) << s.dump();
+    ASSERT_TRUE(s.wait_for_prompt(kSelect)) << s.dump();
   };
   const WayOut ways[] = {
       {"count 0", libraries, [&](PtyScreen& s, auto&) { type_at(s, kCountPrompt, "0"); }, 0,
@@ -222,7 +221,7 @@ TEST_F(TerminalRestore, CourseMakerEveryWayOut) {
          for (int course = 1; course <= 8; ++course) {
            std::string heading = "COURSE NO " + std::to_string(course);
            ASSERT_TRUE(s.wait_for_text(heading)) << s.dump();
-           ASSERT_TRUE(s.wait_for_text(kSelect)) << s.dump();
+           ASSERT_TRUE(s.wait_for_prompt(kSelect)) << s.dump();
            s.type_line("A");
            if (course < 8) {
              ASSERT_TRUE(s.wait_for_text("COURSE NO " + std::to_string(course + 1))) << s.dump();

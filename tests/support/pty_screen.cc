@@ -207,6 +207,14 @@ std::string EmulatedScreen::row_text(int row) const {
   return out;
 }
 
+std::string EmulatedScreen::text_before_cursor() const {
+  ScreenCursor at = cursor();
+  std::string out;
+  for (int column = 1; column < at.column && column <= columns_; ++column)
+    out += cell_text(at.row, column);
+  return out;
+}
+
 std::string EmulatedScreen::dump() const {
   std::string out = "\n";
   for (int row = 1; row <= rows_; ++row) {
@@ -328,17 +336,25 @@ void PtyScreen::check_exit() {
   }
 }
 
-bool PtyScreen::wait_for_text(std::string_view utf8, std::chrono::milliseconds timeout) {
+bool PtyScreen::wait_until(const std::function<bool()>& shown, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (screen_->contains(utf8)) return true;
+    if (shown()) return true;
     check_exit();
-    if (exited_) return screen_->contains(utf8);
+    if (exited_) return shown();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) return false;
     if (!pump(std::min(left, 50ms)) && output_closed_) std::this_thread::sleep_for(5ms);
   }
+}
+
+bool PtyScreen::wait_for_text(std::string_view utf8, std::chrono::milliseconds timeout) {
+  return wait_until([&] { return screen_->contains(utf8); }, timeout);
+}
+
+bool PtyScreen::wait_for_prompt(std::string_view utf8, std::chrono::milliseconds timeout) {
+  return wait_until([&] { return screen_->text_before_cursor().ends_with(utf8); }, timeout);
 }
 
 bool PtyScreen::wait_for_exit(std::chrono::milliseconds timeout) {

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +83,8 @@ class EmulatedScreen {
   // True when the text appears within some row, as row_text shows it but with the row's
   // trailing blanks kept (so "? " is found after a prompt).
   bool contains(std::string_view utf8) const;
+  // The cursor's row from column 1 up to the cursor, in UTF-8.
+  std::string text_before_cursor() const;
 
  private:
   struct Impl;
@@ -117,6 +120,10 @@ class PtyScreen {
   // Takes output until the text appears on the screen (see EmulatedScreen::contains), the
   // program exits, or the timeout passes. True when the text is shown.
   bool wait_for_text(std::string_view utf8, std::chrono::milliseconds timeout = 10s);
+  // Takes output until the cursor stands right behind the prompt with nothing typed after it:
+  // the program is then at its read. A prompt that stays on screen from an earlier question
+  // (the answer still after it) or that is about to be wiped does not count.
+  bool wait_for_prompt(std::string_view utf8, std::chrono::milliseconds timeout = 10s);
   // Takes output until the program has exited and its last output is shown.
   bool wait_for_exit(std::chrono::milliseconds timeout = 10s);
   // Takes output until none arrives for `quiet` (or `timeout` passes); for checking that
@@ -148,6 +155,8 @@ class PtyScreen {
  private:
   void start(const std::filesystem::path& directory, const std::string& program,
              const std::vector<std::string>& args, const Options& options);
+  // Takes output until shown() holds, the program exits, or the timeout passes.
+  bool wait_until(const std::function<bool()>& shown, std::chrono::milliseconds timeout);
   // Reads what is there within `timeout`; false when nothing came.
   bool pump(std::chrono::milliseconds timeout);
   void check_exit();

@@ -30,10 +30,12 @@ void WindowDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics
     if (window_->interrupt_queued()) end_program(kStatusInterrupt, "interrupted");
   }
   draw(text, graphics, waiting);
+  // Counted from the end of the drawing, so that a slow frame still leaves the program its time
+  // to work.
+  last_draw_ms_ = sdl().GetTicks64();
 }
 
 void WindowDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
-  last_draw_ms_ = sdl().GetTicks64();
   bool same = drawn_ && text.revision() == text_revision_ &&
               graphics.revision() == graphics_revision_ && cursor == cursor_shown_ &&
               text.cursor_row() == cursor_row_ && text.cursor_column() == cursor_column_;

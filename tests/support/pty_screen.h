@@ -9,15 +9,17 @@
 //
 //   if (!krsx::test::EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
 //   krsx::test::PtyScreen screen(dir.path(), KRSXLIB_PATH);
-//   ASSERT_TRUE(screen.wait_for_text("? ")) << screen.dump();
+//   ASSERT_TRUE(screen.wait_for_prompt("? ")) << screen.dump();
 //   screen.type_line("3");                 // the keys, then Enter
 //   ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
 //   EXPECT_EQ(screen.exit_status(), 0);
 //   EXPECT_EQ(screen.row_text(1), "...");
 //
 // Keys are bytes as a terminal sends them: UTF-8 text, "\r" for Enter, "\x7f" for Backspace,
-// "\x1b[B" for the down arrow, "\x03" for Ctrl-C. Wait for a prompt before typing: until the
-// program has put the terminal in raw mode the pseudo-terminal itself would echo the keys.
+// "\x1b[B" for the down arrow, "\x03" for Ctrl-C. Wait for a prompt before typing
+// (wait_for_prompt): until the program has put the terminal in raw mode the pseudo-terminal
+// itself would echo the keys, and a program that drains waiting keys before it asks throws away
+// what came too early.
 //
 // Rows and columns are 1-based. Colours are the machine's 0 to 7 (0 black, 1 blue, 2 green,
 // 3 cyan, 4 red, 5 magenta, 6 yellow, 7 white) mapped back from the ANSI palette; -1 is the

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/pty_screen.h"
+#include "testing/pty_screen.h"
 
 using krsx::test::PtyScreen;
 using namespace std::chrono_literals;

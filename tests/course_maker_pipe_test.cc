@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "course_maker/library_fixture.h"
+#include "testing/library_fixture.h"
 #include "formats/library.h"
 #include "formats/rle.h"
 #include "formats/series.h"
 #include "formats/tiles.h"
-#include "support/course_maker_dialogue.h"
-#include "support/library_expect.h"
-#include "support/process.h"
+#include "testing/course_maker_dialogue.h"
+#include "testing/library_expect.h"
+#include "testing/process.h"
 
 namespace krsx::test {
 namespace {
@@ -150,8 +150,8 @@ class CourseMakerPipe : public ::testing::Test {
   std::function<std::string(int)> library_bytes() {
     return [this](int n) { return file(library::file_name(n)); };
   }
-  std::string expected(const std::array<fixture::CourseShows, 8>& courses) {
-    return fixture::expected_series(file("KRSXLIB.HED"), library_bytes(), courses);
+  std::string expected(const std::array<test::CourseShows, 8>& courses) {
+    return test::expected_series(file("KRSXLIB.HED"), library_bytes(), courses);
   }
   // Entry and exit code of a piece as used.
   std::pair<std::string, std::string> codes(const Offer& offer) {
@@ -185,8 +185,8 @@ TempDir* CourseMakerPipe::source_ = nullptr;
 // was shown, course by course.
 using Decide = std::function<std::string(int, int, int, const std::optional<Offer>&)>;
 
-std::array<fixture::CourseShows, 8> run_manual(PipeDialogue& dialogue, const Decide& decide) {
-  std::array<fixture::CourseShows, 8> shown;
+std::array<test::CourseShows, 8> run_manual(PipeDialogue& dialogue, const Decide& decide) {
+  std::array<test::CourseShows, 8> shown;
   EXPECT_TRUE(dialogue.read_until("? ").found);
   dialogue.answer(std::to_string(kLibraries));
   EXPECT_TRUE(dialogue.read_until("? ").found);
@@ -257,7 +257,7 @@ TEST_F(CourseMakerPipe, ScriptedManualSeriesIsWrittenByteForByte) {
   dialogue.answer("");
   EXPECT_EQ(dialogue.finish(), 0) << dialogue.errors();
 
-  EXPECT_EQ(fixture::difference(file("KRSX.MAK"), expected(shown)), "");
+  EXPECT_EQ(test::difference(file("KRSX.MAK"), expected(shown)), "");
   int reversed = 0;
   for (const auto& course : shown) {
     std::vector<Offer> plan;
@@ -326,7 +326,7 @@ TEST_F(CourseMakerPipe, AutoSeriesConnectsEveryPieceAndRepeatsNone) {
     plans.push_back(identify_plan(map.rows, library_bytes(), kLibraries));
     ASSERT_EQ(plans.back().size(), 10u) << "course " << course << " holds a piece of no library";
   }
-  std::array<fixture::CourseShows, 8> shown;
+  std::array<test::CourseShows, 8> shown;
   std::set<int> codes_used;
   for (int course = 0; course < 8; ++course) {
     expect_connected(plans[course]);
@@ -338,7 +338,7 @@ TEST_F(CourseMakerPipe, AutoSeriesConnectsEveryPieceAndRepeatsNone) {
     }
   }
   // Every byte, the 137/138/140 chain and the direction sections included.
-  EXPECT_EQ(fixture::difference(out, expected(shown)), "");
+  EXPECT_EQ(test::difference(out, expected(shown)), "");
 }
 
 struct ExitCase {

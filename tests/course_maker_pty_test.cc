@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/terminal_display.h"
-#include "support/fixture_libraries.h"
-#include "support/process.h"
-#include "support/pty_dialogues.h"
-#include "support/pty_screen.h"
+#include "terminal/terminal_display.h"
+#include "testing/fixture_libraries.h"
+#include "testing/process.h"
+#include "testing/pty_dialogues.h"
+#include "testing/pty_screen.h"
 
 namespace krsx::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "formats/library.h"
-#include "support/library_expect.h"
-#include "support/process.h"
+#include "testing/library_expect.h"
+#include "testing/process.h"
 
 namespace krsx::test {
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "faults_fixture.h"
-#include "support/pty_dialogues.h"
-#include "support/pty_screen.h"
+#include "testing/pty_dialogues.h"
+#include "testing/pty_screen.h"
 
 namespace krsx::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/program_main.h"
+#include "program/program_main.h"
 #include "console/sjis.h"
-#include "support/process.h"
-#include "support/pty_screen.h"
+#include "testing/process.h"
+#include "testing/pty_screen.h"
 
 namespace krsx {
 namespace {

@@ -12,7 +12,7 @@
 #include "generator/damage.h"
 #include "generator/series_file.h"
 #include "generator/series_model.h"
-#include "support/process.h"
+#include "testing/process.h"
 
 #ifdef KRSXTOOL_PATH
 

@@ -9,8 +9,8 @@
 
 #include "formats/library.h"
 #include "generator/damage.h"
-#include "support/library_expect.h"
-#include "support/process.h"
+#include "testing/library_expect.h"
+#include "testing/process.h"
 
 namespace krsx::test {
 namespace {

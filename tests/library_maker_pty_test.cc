@@ -6,10 +6,10 @@
 
 #include "formats/library.h"
 #include "generator/damage.h"
-#include "support/library_expect.h"
-#include "support/process.h"
-#include "support/pty_dialogues.h"
-#include "support/pty_screen.h"
+#include "testing/library_expect.h"
+#include "testing/process.h"
+#include "testing/pty_dialogues.h"
+#include "testing/pty_screen.h"
 
 namespace krsx::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "support/process.h"
+#include "testing/process.h"
 
 namespace krsx::test {
 namespace {

@@ -15,12 +15,12 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
-#include "console/screen_renderer.h"
+#include "render/screen_renderer.h"
 #include "course_maker/course_maker.h"
 #include "formats/tiles.h"
 #include "image/png_file.h"
-#include "support/process.h"
-#include "support/winding_libraries.h"
+#include "testing/process.h"
+#include "testing/winding_libraries.h"
 
 namespace krsx {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "console/screen.h"
 #include "console/sjis.h"
-#include "console/terminal_display.h"
-#include "support/pty_screen.h"
+#include "terminal/terminal_display.h"
+#include "testing/pty_screen.h"
 
 namespace krsx {
 namespace {

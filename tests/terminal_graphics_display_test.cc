@@ -21,19 +21,19 @@
 #include <thread>
 #include <vector>
 
-#include "console/front_ends.h"
-#include "console/graphics_probe.h"
-#include "console/graphics_tiles.h"
-#include "console/screen_renderer.h"
-#include "console/sixel_graphics.h"
+#include "terminal/front_ends.h"
+#include "terminal/graphics_probe.h"
+#include "terminal/graphics_tiles.h"
+#include "render/screen_renderer.h"
+#include "terminal/sixel_graphics.h"
 #include "console/sjis.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 #include "image/png_file.h"
-#include "support/fixture_libraries.h"
-#include "support/process.h"
-#include "support/pty_dialogues.h"
-#include "support/pty_screen.h"
-#include "terminal_graphics_model.h"
+#include "testing/fixture_libraries.h"
+#include "testing/process.h"
+#include "testing/pty_dialogues.h"
+#include "testing/pty_screen.h"
+#include "testing/terminal_graphics_model.h"
 
 namespace krsx {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "console/bitmap_font.h"
-#include "console/screen_renderer.h"
+#include "render/bitmap_font.h"
+#include "render/screen_renderer.h"
 #include "image/png_file.h"
-#include "support/process.h"
-#include "support/pty_screen.h"
-#include "support/winding_libraries.h"
-#include "terminal_graphics_model.h"
+#include "testing/process.h"
+#include "testing/pty_screen.h"
+#include "testing/winding_libraries.h"
+#include "testing/terminal_graphics_model.h"
 
 namespace krsx::test {
 namespace {

@@ -5,13 +5,13 @@
 // The course maker itself probes such a terminal at start and falls back to blocks.
 #include <gtest/gtest.h>
 
-#include "support/fixture_libraries.h"
-#include "support/process.h"
+#include "testing/fixture_libraries.h"
+#include "testing/process.h"
 
-#include "console/graphics_probe.h"
-#include "console/screen_renderer.h"
-#include "console/sixel_graphics.h"
-#include "support/pty_screen.h"
+#include "terminal/graphics_probe.h"
+#include "render/screen_renderer.h"
+#include "terminal/sixel_graphics.h"
+#include "testing/pty_screen.h"
 
 namespace krsx::test {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "faults_fixture.h"
-#include "support/pty_screen.h"
+#include "testing/pty_screen.h"
 
 namespace krsx::test {
 namespace {

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "course_maker/test_rig.h"
+#include "testing/course_maker_rig.h"
 #include "formats/rle.h"
 #include "formats/tiles.h"
 
 namespace krsx {
 namespace {
 
-using testing::Rig;
+using test::Rig;
 
 TEST(CopyHeaderFile, CopiesEveryByteButTheEighthWhateverTheLength) {
   for (std::size_t length : {32u, 32u + 64u * 3u, 32u + 64u * 3u + 1u, 100u, 33u}) {
     Rig rig({});
-    const std::string header = fixture::header_file(length);
+    const std::string header = test::header_file(length);
     rig.put("KRSXLIB.HED", header);
     rig.files.open("KRSXLIB.HED", 1);
     rig.files.open("KRSX.MAK", 2);
@@ -29,7 +29,7 @@ TEST(CopyHeaderFile, CopiesEveryByteButTheEighthWhateverTheLength) {
 
 TEST(CopySectionHeader, RenamesTheSectionAndNotesItsLengthField) {
   Rig rig({});
-  const std::string library = fixture::library_file({.tag = 4, .course = 3});
+  const std::string library = test::library_file({.tag = 4, .course = 3});
   rig.put("KRSXLIB.M12", library);
   rig.put("KRSX.MAK", std::string(40, 'x'));
   rig.files.open("KRSXLIB.M12", 1);
@@ -66,7 +66,7 @@ TEST(WriteDirectionSection, TakesItsHeaderFromPositionOneAndRowsFromEveryPositio
   const int pieces[10] = {0, 1, 4, 8, 2, 2, 3, 6, 1, 9};
   const bool reversed[10] = {false, true, false, false, true, false, false, true, false, true};
   for (int library : {3, 5, 7, 9, 12}) {
-    rig.put(library::file_name(library), fixture::library_file({.tag = library, .course = 2}));
+    rig.put(library::file_name(library), test::library_file({.tag = library, .course = 2}));
   }
   for (int p = 1; p <= 10; ++p) {
     m.course_plan_[p] = {libraries[p - 1], pieces[p - 1],
@@ -93,7 +93,7 @@ TEST(WriteDirectionSection, TakesItsHeaderFromPositionOneAndRowsFromEveryPositio
     }
   }
   expected.replace(18, 2, series::length_field(static_cast<std::uint32_t>(expected.size() - 32)));
-  EXPECT_EQ(testing::difference(rig.file("KRSX.MAK"), expected), "");
+  EXPECT_EQ(test::difference(rig.file("KRSX.MAK"), expected), "");
   EXPECT_FALSE(rig.files.is_open(1));
   EXPECT_EQ(rig.row(5).substr(0, 13), " V_LIB M03-9 ");
   EXPECT_EQ(rig.row(6).substr(0, 9), " REVERSE ");

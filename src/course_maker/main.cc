@@ -1,4 +1,4 @@
-#include "console/program_main.h"
+#include "program/program_main.h"
 #include "course_maker/course_maker.h"
 #ifdef KRSX_HAVE_WINDOW
 #include "window/window_front_end.h"

@@ -1,26 +1,26 @@
 #include <gtest/gtest.h>
 
 #include "console/sjis.h"
-#include "course_maker/test_rig.h"
+#include "testing/course_maker_rig.h"
 
 namespace krsx {
 namespace {
 
-using testing::Rig;
+using test::Rig;
 
-using testing::concat;
-using testing::repeated;
+using test::concat;
+using test::repeated;
 
 // Where a text begins in a row, or npos.
 std::size_t find_in(const std::string& row, const std::string& text) { return row.find(text); }
 
 // Every position starts its offers afresh: positions 2 to 9 with piece 1.
 std::string all_from_library_one(const Rig& rig) {
-  std::array<fixture::CourseShows, 8> courses;
+  std::array<test::CourseShows, 8> courses;
   for (auto& course : courses) {
     for (int piece : {0, 1, 1, 1, 1, 1, 1, 1, 1, 9}) course.push_back({1, piece, false, true});
   }
-  return fixture::expected_series(
+  return test::expected_series(
       rig.file("KRSXLIB.HED"), [&](int n) { return rig.file(library::file_name(n)); }, courses);
 }
 
@@ -31,7 +31,7 @@ TEST(CourseMakerRun, AcceptingEveryFirstOfferBuildsEightCoursesFromLibraryOne) {
   EXPECT_EQ(end.status, 0);
   EXPECT_FALSE(rig.files.unfinished().has_value());
   EXPECT_EQ(rig.keyboard.consumed(), 83u);
-  EXPECT_EQ(testing::difference(rig.file("KRSX.MAK"), all_from_library_one(rig)), "");
+  EXPECT_EQ(test::difference(rig.file("KRSX.MAK"), all_from_library_one(rig)), "");
 
   EXPECT_EQ(rig.row(23).substr(0, 12), sjis("終了しました"));
   EXPECT_EQ(rig.colour(23, 1), 6);
@@ -59,7 +59,7 @@ TEST(CourseMakerRun, ClosingKeyWaitTakesTheEndOfInputAsItsKey) {
   Rig rig(concat({{"8", "Y"}, repeated("Y", 80)}));
   rig.put_series_files(8);
   EXPECT_EQ(rig.run().status, 0);
-  EXPECT_EQ(testing::difference(rig.file("KRSX.MAK"), all_from_library_one(rig)), "");
+  EXPECT_EQ(test::difference(rig.file("KRSX.MAK"), all_from_library_one(rig)), "");
 }
 
 struct CountCase {

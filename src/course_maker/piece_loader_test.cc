@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "console/program_end.h"
-#include "course_maker/test_rig.h"
+#include "testing/course_maker_rig.h"
 #include "formats/rle.h"
 #include "formats/tiles.h"
 
 namespace krsx {
 namespace {
 
-using testing::Rig;
+using test::Rig;
 
 std::string row_of(std::vector<std::pair<int, int>> cells, int fill = 0) {
   std::string row(25, static_cast<char>(fill));
@@ -18,7 +18,7 @@ std::string row_of(std::vector<std::pair<int, int>> cells, int fill = 0) {
 
 // A library file whose map and direction pieces all consist of the given rows.
 std::string library_of(const std::string& map_row, const std::string& direction_row) {
-  std::string file = fixture::library_file({});
+  std::string file = test::library_file({});
   for (int half = 0; half < 2; ++half) {
     const int offset = half == 0 ? 0 : library::kDirectionOffset;
     for (int piece = 0; piece < 10; ++piece) {
@@ -148,7 +148,7 @@ TEST(LoadPiece, DrawsOnePreviewLinePerRowInTheFirstOrSecondColumn) {
 TEST(LoadPiece, ALibraryFileThatEndsInsideThePieceIsAFailure) {
   LoaderRig rig(row_of({}));
   rig.files.close(1);
-  rig.put("KRSXLIB.M01", fixture::library_file({}).substr(0, 2000));
+  rig.put("KRSXLIB.M01", test::library_file({}).substr(0, 2000));
   rig.files.open("KRSXLIB.M01", 1);
   try {
     rig.load(1, false);

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "console/sjis.h"
-#include "course_maker/test_rig.h"
+#include "testing/course_maker_rig.h"
 #include "formats/tiles.h"
 
 namespace krsx {
 namespace {
 
-using testing::concat;
-using testing::repeated;
-using testing::Rig;
+using test::concat;
+using test::repeated;
+using test::Rig;
 
 struct Step {
   int library;
@@ -120,12 +120,12 @@ TEST(ConnectionTest, TriesAsStoredFirstOnlyWhenTheFlagIsZero) {
 
 TEST(PieceCodes, AreReadFromEachPiecesHeaderLine) {
   Rig rig({});
-  fixture::LibraryShape shape{.tag = 1};
+  test::LibraryShape shape{.tag = 1};
   for (int piece = 0; piece < 10; ++piece) {
     shape.codes[piece] = std::string(piece % 2 ? "01" : "10") + std::to_string(piece % 2) + "1" +
                         (piece == 9 ? "00" : "10");
   }
-  rig.put("KRSXLIB.M01", fixture::library_file(shape));
+  rig.put("KRSXLIB.M01", test::library_file(shape));
   rig.files.open("KRSXLIB.M01", 1);
   for (int piece = 0; piece < 10; ++piece) {
     rig.maker.piece_number_ = piece;
@@ -215,7 +215,7 @@ TEST(PieceSearch, QuitAsksForConfirmationAndThenDeletesTheSeries) {
   EXPECT_TRUE(rig.has("KRSXLIB.HED"));
   // A change of mind shows the menu again for the same candidate.
   EXPECT_EQ(rig.offers(), (std::vector<std::string>{"M_LIB M01-0", "M_LIB M01-1", "M_LIB M01-1"}));
-  const testing::Snapshot& confirm = rig.keyboard.snapshots.back();
+  const test::Snapshot& confirm = rig.keyboard.snapshots.back();
   EXPECT_EQ(confirm.prompt_row, 18);
   EXPECT_EQ(confirm.notice.substr(0, 11), sjis("ｺｰｽを破棄し"));
   EXPECT_EQ(rig.row(17).substr(0, 11), sjis(" 終了します"));
@@ -247,7 +247,7 @@ struct DeadEnd {
 
 TEST(PieceSearch, APositionWhereNothingCanFitEndsTheRunAndRemovesTheSeries) {
   // Pieces 1 to 8 open lane 2 only, and the start piece leaves lane 2 closed.
-  fixture::PieceCodes stuck = fixture::open_codes();
+  test::PieceCodes stuck = test::open_codes();
   stuck[0] = "000010";
   for (int piece = 1; piece <= 8; ++piece) stuck[piece] = "101000";
   const DeadEnd cases[] = {
@@ -256,10 +256,10 @@ TEST(PieceSearch, APositionWhereNothingCanFitEndsTheRunAndRemovesTheSeries) {
   };
   for (const DeadEnd& c : cases) {
     Rig rig(c.answers);
-    rig.put("KRSXLIB.HED", fixture::header_file(100));
+    rig.put("KRSXLIB.HED", test::header_file(100));
     if (c.with_libraries) {
       for (int library = 1; library <= 8; ++library) {
-        rig.put(library::file_name(library), fixture::library_file({.tag = library, .codes = stuck}));
+        rig.put(library::file_name(library), test::library_file({.tag = library, .codes = stuck}));
       }
     }
     const ProgramEnd end = rig.run();
@@ -275,13 +275,13 @@ TEST(PieceSearch, APositionWhereNothingCanFitEndsTheRunAndRemovesTheSeries) {
 }
 
 TEST(PieceSearch, AutoModeEndsTooWhenNoLastPieceCanFit) {
-  fixture::PieceCodes codes = fixture::open_codes();
+  test::PieceCodes codes = test::open_codes();
   for (int piece = 1; piece <= 8; ++piece) codes[piece] = "000010";
   codes[9] = "101000";
   Rig rig({"8", "Y", "Y", "A", ""}, {"12:00:01"}, {0.11f, 0.23f, 0.37f, 0.41f, 0.53f, 0.67f});
-  rig.put("KRSXLIB.HED", fixture::header_file(100));
+  rig.put("KRSXLIB.HED", test::header_file(100));
   for (int library = 1; library <= 8; ++library) {
-    rig.put(library::file_name(library), fixture::library_file({.tag = library, .codes = codes}));
+    rig.put(library::file_name(library), test::library_file({.tag = library, .codes = codes}));
   }
   const ProgramEnd end = rig.run();
   EXPECT_EQ(end.status, 1);

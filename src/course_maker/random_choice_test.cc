@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "console/sjis.h"
-#include "course_maker/test_rig.h"
+#include "testing/course_maker_rig.h"
 
 namespace krsx {
 namespace {
 
-using testing::Rig;
+using test::Rig;
 
 struct Choice {
   int library;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/series.h"
+
 namespace krsx::library {
 
 namespace {
@@ -102,6 +104,30 @@ std::string combine_codes(std::string_view a, std::string_view b) {
 
 bool codes_connect(std::string_view exit_code, std::string_view entry_code) {
   return combine_codes(exit_code, entry_code).find('0') != std::string::npos;
+}
+
+std::string build_library(std::string_view section_header, const std::vector<std::string>& rows,
+                          int section_offset, bool lane_codes) {
+  std::string bytes(kLibraryBytes, '\0');
+  auto put = [&](std::int64_t position, std::string_view text) {
+    bytes.replace(static_cast<std::size_t>(position - 1 - section_offset), text.size(), text);
+  };
+  std::string_view name = section_header.substr(0, series::kSectionNameBytes);
+  for (int piece = 0; piece < kPieces; ++piece) {
+    std::int64_t line_at = header_line_position(piece, section_offset);
+    std::string line = header_line(name, piece, line_at);
+    std::size_t first = static_cast<std::size_t>(50 * piece);
+    std::size_t last = first + static_cast<std::size_t>(rows_in_piece(piece)) - 1;
+    if (lane_codes && piece > 0) line.replace(0, 3, lane_code(rows[first]));
+    if (lane_codes && piece < kLastPiece) line.replace(3, 3, lane_code(rows[last]));
+    put(line_at, line);
+    std::int64_t row_at = first_row_position(piece, section_offset);
+    for (std::size_t row = first; row <= last; ++row) {
+      put(row_at + static_cast<std::int64_t>(series::kRowBytes * (row - first)), rows[row]);
+    }
+  }
+  put(section_header_position(section_offset), section_header);
+  return bytes;
 }
 
 }  // namespace krsx::library

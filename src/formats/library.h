@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krsx::library {
 
@@ -40,6 +41,13 @@ bool is_obstacle(std::uint8_t cell);
 // The lane code of a decoded row: per lane "0" open, "1" closed. A short row closes the lanes
 // that reach past its end.
 std::string lane_code(std::string_view row);
+
+// One library of 14072 bytes as the layout places it: every piece's header line (with the lane
+// codes of its first and last rows when lane_codes is set, as in a map library; "000000"
+// otherwise), the section header and the 510 rows of 27 bytes. section_offset is where the
+// library starts in its file (0-based), which the header lines' own positions count from.
+std::string build_library(std::string_view section_header, const std::vector<std::string>& rows,
+                          int section_offset, bool lane_codes);
 
 // "011" -> "110".
 std::string reverse_code(std::string_view code);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/library.h"
-#include "library_maker/test_support.h"
+#include "testing/library_maker_rig.h"
 
 namespace krsx::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "console/sjis.h"
 #include "formats/library.h"
-#include "library_maker/test_support.h"
+#include "testing/library_maker_rig.h"
 
 namespace krsx::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "console/sjis.h"
 #include "formats/library.h"
-#include "library_maker/test_support.h"
+#include "testing/library_maker_rig.h"
 #include "library_maker/window_scan.h"
 
 namespace krsx::test {

@@ -12,12 +12,6 @@
 
 namespace krsx::tool {
 
-// One library of 14072 bytes: section_header is the 32-byte header of the source section, rows
-// its 510 rows; section_offset is 0 for the map library (with lane codes) and 14072 for the
-// direction library (codes "000000").
-std::string build_library(std::string_view section_header, const std::vector<std::string>& rows,
-                          int section_offset);
-
 struct LibrarySet {
   std::string header_file;              // KRSXLIB.HED
   std::vector<std::string> libraries;   // the library files of courses 1 to 8

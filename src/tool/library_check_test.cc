@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/library.h"
-#include "tool/test_fixtures.h"
+#include "testing/tool_fixtures.h"
 
 namespace krsx::tool {
 namespace {

@@ -8,7 +8,7 @@
 #include "formats/library.h"
 #include "formats/tiles.h"
 #include "image/png_file.h"
-#include "tool/test_fixtures.h"
+#include "testing/tool_fixtures.h"
 
 namespace krsx::tool {
 namespace {

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "console/program_end.h"
-#include "console/screenshot.h"
+#include "render/screenshot.h"
 #include "window/sdl_api.h"
 
 namespace krsx {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "console/display.h"
-#include "console/screen_renderer.h"
+#include "render/screen_renderer.h"
 #include "window/sdl_window.h"
 
 namespace krsx {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/front_ends.h"
+#include "console/front_end.h"
 #include "window/sdl_window.h"
 
 namespace krsx {

@@ -1,0 +1,50 @@
+// The common frame of both programs' main(): it reads the command line, picks the display and
+// keyboard, installs the signal handlers, runs the dialogue and maps the way it ended to an exit
+// status. On an abnormal end the unfinished output file is removed and the reason is printed on
+// standard error after the terminal has been restored.
+//
+// The command line only chooses how the machine is shown; the dialogue is the same with every
+// choice. Without arguments the standard streams decide (a terminal gets the terminal display and
+// keyboard, a pipe the plain transcript and line answers). Anything not listed in the usage text
+// is a usage error: a message on standard error and status 2, before anything is shown or opened.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "console/console.h"
+#include "terminal/front_ends.h"
+#include "terminal/graphics_probe.h"
+
+namespace krsx {
+
+inline constexpr int kStatusUsage = 2;
+
+enum class DisplayChoice { automatic, terminal, plain, window };
+
+struct ProgramOptions {
+  DisplayChoice display = DisplayChoice::automatic;
+  GraphicsChoice graphics = GraphicsChoice::automatic;
+  bool help = false;
+  bool version = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv);
+std::string usage_text(const char* program_name);
+
+// Opens the window front end; nullopt with the reason in error when no window can be opened.
+// Programs built without the window display pass none.
+using WindowFactory =
+    std::function<std::optional<FrontEnd>(const char* program_name, std::string& error)>;
+
+int run_program(int argc, char** argv, const char* program_name,
+                const std::function<void(Console&)>& dialogue,
+                const WindowFactory& window_factory = {});
+
+}  // namespace krsx

@@ -1,0 +1,90 @@
+#include "render/bitmap_font.h"
+
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+namespace krsx {
+namespace {
+
+const char* const kStandardPaths[] = {
+    "/usr/share/unifont/unifont_jp.hex",
+    "/usr/local/share/unifont/unifont_jp.hex",
+};
+
+std::optional<unsigned> hex_value(std::string_view digits) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  unsigned value = 0;
+  for (char c : digits) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else return std::nullopt;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// "0041:0000000018242442427E424242420000" -> code point and glyph.
+std::optional<std::pair<char32_t, Glyph>> parse_line(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto code = hex_value(line.substr(0, colon));
+  std::string_view bits = line.substr(colon + 1);
+  if (!code || (bits.size() != 32 && bits.size() != 64)) return std::nullopt;
+  Glyph glyph;
+  glyph.width = bits.size() == 32 ? 8 : 16;
+  std::size_t per_row = glyph.width / 4;
+  for (int row = 0; row < 16; ++row) {
+    auto value = hex_value(bits.substr(row * per_row, per_row));
+    if (!value) return std::nullopt;
+    glyph.rows[row] = static_cast<std::uint16_t>(glyph.width == 8 ? *value << 8 : *value);
+  }
+  return std::make_pair(static_cast<char32_t>(*code), glyph);
+}
+
+struct Standard {
+  BitmapFont font;
+  std::string path;
+};
+
+const Standard& load_standard() {
+  static const Standard standard = [] {
+    for (const char* path : kStandardPaths) {
+      BitmapFont font = BitmapFont::from_hex_file(path);
+      if (font.size() > 0) return Standard{std::move(font), path};
+    }
+    return Standard{};
+  }();
+  return standard;
+}
+
+}  // namespace
+
+BitmapFont BitmapFont::from_hex(std::istream& in) {
+  BitmapFont font;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (auto parsed = parse_line(line)) font.glyphs_[parsed->first] = parsed->second;
+  }
+  return font;
+}
+
+BitmapFont BitmapFont::from_hex_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return {};
+  return from_hex(in);
+}
+
+const BitmapFont& BitmapFont::standard() { return load_standard().font; }
+
+const std::string& BitmapFont::standard_path() { return load_standard().path; }
+
+const Glyph* BitmapFont::find(char32_t code_point) const {
+  auto it = glyphs_.find(code_point);
+  return it == glyphs_.end() ? nullptr : &it->second;
+}
+
+}  // namespace krsx

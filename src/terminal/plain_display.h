@@ -1,0 +1,46 @@
+// A transcript of the run for a pipe or a log: the UTF-8 of everything printed and echoed, one
+// transcript line per screen line. A cursor move or a clear starts a new line when the current one
+// holds text. Nothing of the screen layout is kept. Control bytes appear in caret form ("^C").
+// Blanks at the end of a line are left out. A line written at a moved cursor is left out when it
+// holds nothing but blanks, or repeats the line before it: that is how the dialogue wipes rows and
+// keeps labels in place, and a log has no rows to wipe (a reversed piece would else show its
+// label once for every one of its rows).
+// Output is buffered and written when the program waits for input and at close.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/display.h"
+#include "terminal/fd_writer.h"
+
+namespace krsx {
+
+class PlainDisplay : public Display {
+ public:
+  explicit PlainDisplay(int fd) : out_(fd) {}
+  ~PlainDisplay() override { flush(); }
+
+  void printed(std::string_view sjis) override;
+  void line_ended() override;
+  void cursor_moved() override;
+  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
+  void close(const TextPlane& text, const GraphicsPlane& graphics) override;
+
+ private:
+  void flush();
+
+  FdWriter out_;
+  void flush_current();
+
+  std::string buffer_;
+  // The line being printed, of which the first `current_written_` bytes are already in buffer_
+  // (a prompt is written out while the program waits on it).
+  std::string current_;
+  std::size_t current_written_ = 0;
+  std::string last_line_;
+  bool line_open_ = false;
+  bool line_positioned_ = false;
+};
+
+}  // namespace krsx

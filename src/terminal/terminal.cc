@@ -1,0 +1,140 @@
+#include "terminal/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <exception>
+
+#include "terminal/fd_writer.h"
+#include "console/program_end.h"
+
+namespace krsx {
+namespace {
+
+termios original_modes;
+volatile sig_atomic_t resized = 0;
+std::terminate_handler previous_terminate = nullptr;
+
+void note_resize(int) { resized = 1; }
+
+void restore_at_exit() { Terminal::instance().restore(); }
+
+[[noreturn]] void restore_on_terminate() {
+  Terminal::instance().restore();
+  if (previous_terminate) previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
+Terminal& Terminal::instance() {
+  static Terminal* terminal = new Terminal;  // never destroyed: the exit handler still needs it
+  return *terminal;
+}
+
+bool Terminal::enter_raw(int fd) {
+  termios modes;
+  if (::tcgetattr(fd, &modes) != 0) return false;
+  if (!raw_) {
+    original_modes = modes;
+    raw_fd_ = fd;
+  }
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  modes.c_lflag |= ISIG;
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  modes.c_cc[VINTR] = 0x03;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  if (::tcsetattr(fd, TCSANOW, &modes) != 0) return false;
+  raw_ = true;
+  install_last_resort();
+  return true;
+}
+
+void Terminal::set_leave_sequence(int fd, std::string bytes) {
+  leave_fd_ = fd;
+  leave_sequence_ = std::move(bytes);
+  install_last_resort();
+}
+
+void Terminal::clear_leave_sequence() { leave_sequence_.clear(); }
+
+void Terminal::restore() {
+  if (!leave_sequence_.empty()) {
+    FdWriter(leave_fd_).write_all(leave_sequence_);
+    leave_sequence_.clear();
+  }
+  if (raw_) {
+    // TCSADRAIN: what the display wrote last is still shown in the modes it was written for.
+    ::tcsetattr(raw_fd_, TCSADRAIN, &original_modes);
+    raw_ = false;
+  }
+}
+
+int wait_for_input(int fd, int timeout_ms, bool wake_on_resize) {
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&held, number);
+  ::sigprocmask(SIG_BLOCK, &held, &previous);
+  // Held back, no signal can slip in between this look at the flags and the start of the wait;
+  // ppoll lets them in again only while it waits.
+  if (signal_pending() || (wake_on_resize && resized)) {
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    throw_if_signalled();
+    errno = EINTR;
+    return -1;
+  }
+  timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  pollfd ready{fd, POLLIN, 0};
+  int count = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit, &previous);
+  int error = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return count;
+}
+
+int open_nonblocking_copy(int fd) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void Terminal::watch_resize() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = note_resize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // interrupts a wait on the keyboard, so that the display can redraw
+  ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool Terminal::take_resize() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+void Terminal::woke() {
+  if (wake_hook_) wake_hook_();
+}
+
+void Terminal::install_last_resort() {
+  if (last_resort_installed_) return;
+  last_resort_installed_ = true;
+  std::atexit(restore_at_exit);
+  previous_terminate = std::set_terminate(restore_on_terminate);
+}
+
+}  // namespace krsx

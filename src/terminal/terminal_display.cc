@@ -1,0 +1,368 @@
+#include "terminal/terminal_display.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "terminal/glyphs.h"
+#include "terminal/terminal.h"
+
+namespace krsx {
+namespace {
+
+using Part = ShownCell::Part;
+
+constexpr auto kPresentInterval = std::chrono::milliseconds(30);
+// The machine's colour numbers in the ANSI palette, whose red and blue are the other way round.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
+// 2 lower left, 3 lower right.
+constexpr const char* kQuadrants[16] = {
+    " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
+    "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+
+// The colour most pixels of a quarter have; a tie goes to a colour other than black, so that a
+// thin line still shows.
+int majority_colour(const GraphicsPlane& graphics, int x0, int y0) {
+  int counts[8] = {};
+  for (int y = y0; y < y0 + kCellHeight / 2; ++y)
+    for (int x = x0; x < x0 + kCellWidth / 2; ++x) ++counts[graphics.at(x, y) & 7];
+  int best = 0;
+  for (int colour = 1; colour < 8; ++colour)
+    if (counts[colour] >= counts[best] && counts[colour] > 0) best = colour;
+  return best;
+}
+
+std::string move_sequence(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// Rows and columns of the terminal; 0 when it cannot tell (then the screen is taken to fit).
+std::pair<int, int> terminal_size(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return {0, 0};
+  return {size.ws_row, size.ws_col};
+}
+
+bool is_blank(const Cell& cell) { return cell.kind == CellKind::single && cell.byte == ' '; }
+
+}  // namespace
+
+ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
+  int x0 = (column - 1) * kCellWidth;
+  int y0 = (row - 1) * kCellHeight;
+  int quarters[4];
+  for (int q = 0; q < 4; ++q) {
+    quarters[q] = majority_colour(graphics, x0 + (q % 2) * kCellWidth / 2,
+                                  y0 + (q / 2) * kCellHeight / 2);
+  }
+  int count[8] = {};
+  for (int colour : quarters) ++count[colour];
+  // The background is the colour of most quarters, black when that is a tie with black; the
+  // foreground the most frequent of the others. A third colour gives way to the background.
+  int background = 0;
+  for (int colour = 1; colour < 8; ++colour)
+    if (count[colour] > count[background]) background = colour;
+  int foreground = -1;
+  for (int colour = 0; colour < 8; ++colour)
+    if (colour != background && count[colour] > 0 &&
+        (foreground < 0 || count[colour] > count[foreground]))
+      foreground = colour;
+  if (foreground < 0) return ShownCell{" ", kInitialColour, background, Part::single};
+  int mask = 0;
+  for (int q = 0; q < 4; ++q)
+    if (quarters[q] == foreground) mask |= 1 << q;
+  return ShownCell{kQuadrants[mask], foreground, background, Part::single};
+}
+
+ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) {
+  ShownScreen screen;
+  for (int row = 1; row <= kTextRows; ++row) {
+    auto& line = screen[row - 1];
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const Cell& cell = text.at(row, column);
+      ShownCell& shown = line[column - 1];
+      if (is_blank(cell)) {
+        shown = render_pixels(graphics, row, column);
+        continue;
+      }
+      shown = ShownCell{"?", cell.colour & 7, 0, Part::single};
+      if (cell.kind == CellKind::single) {
+        shown.glyph = cell_glyph_utf8(std::string(1, static_cast<char>(cell.byte)));
+      } else if (cell.kind == CellKind::lead && column < kTextColumns &&
+                 text.at(row, column + 1).kind == CellKind::trail) {
+        std::string bytes{static_cast<char>(cell.byte),
+                          static_cast<char>(text.at(row, column + 1).byte)};
+        shown.glyph = cell_glyph_utf8(bytes);
+        shown.part = Part::lead;
+        line[column] = ShownCell{"", shown.foreground, 0, Part::trail};
+        ++column;
+      }
+      // A half of a character without its other half shows as "?".
+    }
+  }
+  return screen;
+}
+
+TerminalDisplay::TerminalDisplay(int fd, TerminalGraphics graphics)
+    : out_(fd), graphics_(graphics) {
+  if (::isatty(fd)) Terminal::instance().watch_resize();
+  Terminal::instance().set_wake_hook([this] { on_wake(); });
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  Terminal::instance().set_wake_hook(nullptr);
+  if (!closed_ && started_) {
+    flush();
+    Terminal::instance().restore();
+  }
+}
+
+void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
+  if (closed_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!waiting && started_ && now - last_present_ < kPresentInterval) return;
+  if (!rendered_ || text.revision() != text_revision_ ||
+      graphics.revision() != graphics_revision_) {
+    render(text, graphics);
+    text_revision_ = text.revision();
+    graphics_revision_ = graphics.revision();
+    rendered_ = true;
+  }
+  cursor_row_ = text.cursor_row();
+  cursor_column_ = std::min(text.cursor_column(), kTextColumns);
+  present(waiting);
+  // Counted from the end of the drawing, so that a slow frame (pixels to encode) still leaves
+  // the program its time to work.
+  last_present_ = std::chrono::steady_clock::now();
+}
+
+void TerminalDisplay::beep() {
+  if (closed_) return;
+  buffer_ += '\a';
+  flush();
+}
+
+void TerminalDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
+  if (closed_) return;
+  refresh(text, graphics, true);
+  buffer_ += leave_sequence();
+  flush();
+  closed_ = true;
+  Terminal::instance().clear_leave_sequence();
+  Terminal::instance().restore();
+}
+
+void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphics) {
+  if (graphics_.kind == GraphicsChoice::blocks) {
+    wanted_ = render_screen(text, graphics);
+    return;
+  }
+  static const GraphicsPlane kBlank;
+  wanted_ = render_screen(text, kBlank);
+  if (graphics_.kind == GraphicsChoice::sixel) {
+    ShownScreen with_blocks = render_screen(text, graphics);
+    for (int row = kSixelRows + 1; row <= kTextRows; ++row) wanted_[row - 1] = with_blocks[row - 1];
+    if (!renderer_) renderer_ = std::make_unique<ScreenRenderer>();
+    renderer_->render_into(screen_image_, text, graphics);
+  }
+  graphics_image_ = graphics_image(graphics);
+  graphics_last_row_ = 0;
+  for (int y = kPixelHeight - 1; y >= 0 && graphics_last_row_ == 0; --y)
+    for (int x = 0; x < kPixelWidth; ++x)
+      if (graphics.at(x, y) != 0) {
+        graphics_last_row_ = y / kCellHeight + 1;
+        break;
+      }
+  pixels_stale_ = true;
+}
+
+void TerminalDisplay::present(bool waiting) {
+  if (Terminal::instance().take_resize()) forget_shown();
+  if (!started_) start();
+  if (check_size()) {
+    std::string pixels;
+    bool sixel = graphics_.kind == GraphicsChoice::sixel;
+    bool kitty = graphics_.kind == GraphicsChoice::kitty;
+    if (pixels_stale_ && sixel) pixels = prepare_sixel();
+    draw_changes();
+    if (pixels_stale_ && kitty) pixels = kitty_.update(graphics_image_);
+    pixels_stale_ = false;
+    send_pixels(std::move(pixels));
+    if (waiting) {
+      move_to(cursor_row_, cursor_column_);
+      if (!cursor_visible_) buffer_ += "\x1b[?25h";
+      cursor_visible_ = true;
+    } else if (cursor_visible_) {
+      buffer_ += "\x1b[?25l";
+      cursor_visible_ = false;
+    }
+  }
+  update_leave_sequence();
+  flush();
+}
+
+std::string TerminalDisplay::prepare_sixel() {
+  SixelPlane::Update update = sixel_.update(screen_image_, graphics_image_, graphics_.cell);
+  for (const CellRect& cells : update.released)
+    for (int row = cells.row; row < cells.row + cells.rows; ++row)
+      for (int column = cells.column; column < cells.column + cells.columns; ++column)
+        shown_[row - 1][column - 1] = ShownCell{};
+  return std::move(update.bytes);
+}
+
+// The pixel protocols move the cursor; where to is left unknown.
+void TerminalDisplay::send_pixels(std::string bytes) {
+  if (bytes.empty()) return;
+  buffer_ += bytes;
+  at_row_ = at_column_ = 0;
+}
+
+// The shell's earlier output is scrolled up (into the scrollback where the terminal keeps one)
+// rather than wiped, then the screen starts blank with the cursor hidden.
+void TerminalDisplay::start() {
+  started_ = true;
+  auto [rows, columns] = terminal_size(out_.fd());
+  (void)columns;
+  buffer_ += "\x1b[0m";
+  if (rows > 0) buffer_ += move_sequence(rows, 1) + std::string(static_cast<std::size_t>(rows), '\n');
+  forget_shown();
+}
+
+void TerminalDisplay::forget_shown() {
+  for (auto& line : shown_) line.fill(ShownCell{});
+  // Clearing the screen removes sixel images, and kitty's where they are deleted explicitly.
+  buffer_ += kitty_.clear();
+  sixel_.reset();
+  if (graphics_.kind != GraphicsChoice::blocks) pixels_stale_ = rendered_;
+  buffer_ += "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
+  cursor_visible_ = false;
+  at_row_ = at_column_ = 0;
+  foreground_ = background_ = -1;
+  notice_shown_ = false;
+}
+
+bool TerminalDisplay::check_size() {
+  auto [rows, columns] = terminal_size(out_.fd());
+  bool fits = rows == 0 || (rows >= kTextRows && columns >= kTextColumns);
+  if (fits) {
+    if (notice_shown_) forget_shown();
+    return true;
+  }
+  if (!notice_shown_) {
+    forget_shown();
+    buffer_ += "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+               ";\r\nthis program needs 80x25.\r\nPlease enlarge it.";
+    notice_shown_ = true;
+    at_row_ = at_column_ = 0;
+  }
+  return false;
+}
+
+void TerminalDisplay::draw_changes() {
+  for (int row = 1; row <= kTextRows; ++row) {
+    if (shown_[row - 1] != wanted_[row - 1]) draw_row(row);
+  }
+}
+
+// A cell that changes takes along every cell that shares a character with it, before or after:
+// a terminal blanks the other half of a wide character that is partly overwritten.
+void TerminalDisplay::draw_row(int row) {
+  const auto& wanted = wanted_[row - 1];
+  auto& shown = shown_[row - 1];
+  std::array<bool, kTextColumns> dirty{};
+  for (int c = 0; c < kTextColumns; ++c) dirty[c] = wanted[c] != shown[c];
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int c = 0; c < kTextColumns; ++c) {
+      if (!dirty[c]) continue;
+      auto mark = [&](int other) {
+        if (other >= 0 && other < kTextColumns && !dirty[other]) dirty[other] = changed = true;
+      };
+      if (wanted[c].part == Part::lead || shown[c].part == Part::lead) mark(c + 1);
+      if (wanted[c].part == Part::trail || shown[c].part == Part::trail) mark(c - 1);
+    }
+  }
+  for (int c = 0; c < kTextColumns; ++c) {
+    if (!dirty[c] || wanted[c].part == Part::trail) continue;
+    write_cell(row, c + 1, wanted[c]);
+    shown[c] = wanted[c];
+    if (wanted[c].part == Part::lead) shown[c + 1] = wanted[c + 1];
+  }
+}
+
+void TerminalDisplay::write_cell(int row, int column, const ShownCell& cell) {
+  set_colours(cell.foreground, cell.background);
+  if (cell.part == Part::lead) {
+    // Should the terminal draw the character one cell wide, its right half still shows blank.
+    move_to(row, column + 1);
+    buffer_ += ' ';
+  }
+  move_to(row, column);
+  buffer_ += cell.glyph;
+  if (cell.part == Part::lead || column >= kTextColumns) {
+    at_row_ = at_column_ = 0;  // placed explicitly before the next write
+  } else {
+    at_column_ = column + 1;
+  }
+}
+
+void TerminalDisplay::move_to(int row, int column) {
+  if (row == at_row_ && column == at_column_) return;
+  buffer_ += move_sequence(row, column);
+  at_row_ = row;
+  at_column_ = column;
+}
+
+void TerminalDisplay::set_colours(int foreground, int background) {
+  std::string codes;
+  if (foreground != foreground_) codes += "3" + std::to_string(kAnsiColour[foreground & 7]);
+  if (background != background_) {
+    if (!codes.empty()) codes += ';';
+    codes += "4" + std::to_string(kAnsiColour[background & 7]);
+  }
+  if (codes.empty()) return;
+  buffer_ += "\x1b[" + codes + "m";
+  foreground_ = foreground;
+  background_ = background;
+}
+
+// Default colours, line wrapping and the cursor back, the cursor at the start of the line below
+// the last row in use (or below the notice).
+std::string TerminalDisplay::leave_sequence() const {
+  int last_row = 0;
+  if (notice_shown_) {
+    last_row = 3;
+  } else {
+    for (int row = 1; row <= kTextRows; ++row) {
+      for (const auto& cell : shown_[row - 1]) {
+        bool blank = cell.glyph.empty() ? cell.part != Part::trail
+                                        : cell.glyph == " " && cell.background == 0;
+        if (!blank) last_row = row;
+      }
+    }
+    if (graphics_.kind != GraphicsChoice::blocks) last_row = std::max(last_row, graphics_last_row_);
+  }
+  std::string out = "\x1b[0m\x1b[?7h\x1b[?25h";
+  if (last_row == 0) return out + move_sequence(1, 1);
+  return out + move_sequence(last_row, 1) + "\r\n";
+}
+
+void TerminalDisplay::update_leave_sequence() {
+  Terminal::instance().set_leave_sequence(out_.fd(), leave_sequence());
+}
+
+void TerminalDisplay::flush() {
+  out_.write_all(buffer_);
+  buffer_.clear();
+}
+
+// A wait on the keyboard was interrupted: after a change of size everything is drawn anew.
+void TerminalDisplay::on_wake() {
+  if (closed_ || !started_ || !Terminal::instance().take_resize()) return;
+  forget_shown();
+  present(true);
+}
+
+}  // namespace krsx

@@ -1,0 +1,120 @@
+// The screen on an ANSI terminal that understands UTF-8. The 80x25 text plane is drawn at the top
+// left in the eight colours on black; where a text cell is blank the graphics plane shows
+// through, each cell's 8x16 pixels approximated by a quadrant block character in the two
+// colours that most of its quarters have. The display keeps a copy of what the terminal shows and
+// rewrites only the cells that change. It presents the screen when the program waits for input
+// (with the cursor shown at the text cursor) and otherwise at most every ~30 ms.
+//
+// A two-byte character always takes two cells, whatever width the terminal gives its Unicode
+// form: the cell to its right is blanked first and the cursor is placed explicitly after it.
+// Control bytes never reach the terminal; line wrapping is switched off while the screen is
+// shown. A terminal smaller than 80x25 shows a notice instead of the screen; a change of size
+// (SIGWINCH) redraws everything. The alternate screen is not used: at close the last screen
+// stays, and the cursor goes to the line below the last row in use, for the shell's prompt.
+// The terminal's modes and state are given back at close, or by Terminal's last resort.
+//
+// With pixels (TerminalGraphics, settled by the front end) the blank cells stay blank and the
+// graphics plane is sent after the text, changed tiles only: kitty images lie under the text;
+// sixel images carry the composed screen of their tiles and cover the text cells there (which
+// are still written, so the text is right should the terminal drop the images), and a tile
+// whose graphics went black gets its text cells written again. The bottom
+// row, which sixel images leave alone, keeps the block characters.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <cstdint>
+#include <string>
+
+#include "console/display.h"
+#include "terminal/fd_writer.h"
+#include "terminal/graphics_probe.h"
+#include "terminal/kitty_graphics.h"
+#include "render/screen_renderer.h"
+#include "terminal/sixel_graphics.h"
+
+namespace krsx {
+
+// What one terminal cell shows. A two-byte character is a lead cell holding the glyph and a trail
+// cell with an empty glyph.
+struct ShownCell {
+  enum class Part : std::uint8_t { single, lead, trail };
+  std::string glyph;  // UTF-8; empty: unknown (never matches) or a trail
+  int foreground = -1;
+  int background = -1;
+  Part part = Part::single;
+  bool operator==(const ShownCell&) const = default;
+};
+
+using ShownScreen = std::array<std::array<ShownCell, kTextColumns>, kTextRows>;
+
+// The terminal cells for the two planes.
+ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
+// The block character and colours for the pixels behind one text cell.
+ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
+
+class TerminalDisplay : public Display {
+ public:
+  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {});
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
+  void beep() override;
+  void close(const TextPlane& text, const GraphicsPlane& graphics) override;
+
+ private:
+  void render(const TextPlane& text, const GraphicsPlane& graphics);
+  void present(bool waiting);
+  // Sixel: takes back the cells of released tiles, and leaves out the text cells that images
+  // will cover. Returns the images' bytes, to be sent after the text.
+  std::string prepare_sixel();
+  void send_pixels(std::string bytes);
+  void start();
+  // False (after showing the notice) when the terminal is too small for the screen.
+  bool check_size();
+  void forget_shown();
+  void draw_changes();
+  void draw_row(int row);
+  void write_cell(int row, int column, const ShownCell& cell);
+  void move_to(int row, int column);
+  void set_colours(int foreground, int background);
+  void update_leave_sequence();
+  std::string leave_sequence() const;
+  void flush();
+  void on_wake();
+
+  FdWriter out_;
+  TerminalGraphics graphics_;
+  std::string buffer_;
+  ShownScreen wanted_{};
+  ShownScreen shown_{};
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  std::uint64_t text_revision_ = 0;
+  std::uint64_t graphics_revision_ = 0;
+  bool rendered_ = false;
+  bool started_ = false;
+  bool closed_ = false;
+  bool notice_shown_ = false;
+  bool cursor_visible_ = true;
+  // Where the terminal's cursor is, and its colours; 0 and -1 when unknown.
+  int at_row_ = 0;
+  int at_column_ = 0;
+  int foreground_ = -1;
+  int background_ = -1;
+  std::chrono::steady_clock::time_point last_present_{};
+
+  // Pixels, for kitty and sixel only.
+  std::unique_ptr<ScreenRenderer> renderer_;  // made at the first sixel frame: it loads the font
+  Image screen_image_;
+  Image graphics_image_;
+  bool pixels_stale_ = false;  // the images above have not been sent yet
+  int graphics_last_row_ = 0;  // the lowest text row with graphics in it; 0: none
+  KittyPlane kitty_;
+  SixelPlane sixel_;
+};
+
+}  // namespace krsx

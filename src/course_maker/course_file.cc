@@ -20,13 +20,13 @@ void copy_bytes(FileTable& files, std::int64_t count, std::int64_t& output_posit
 
 void CourseMaker::copy_section_header() {
   FileTable& files = console_.files();
-  copy_bytes(files, 7, output_position_);
+  copy_bytes(files, 7, state_.output_position);
   files.read(1, 1);
-  files.write(2, output_position_, std::string(1, name_character_));
-  output_position_ = files.position(2);
-  copy_bytes(files, 10, output_position_);
-  length_field_position_ = output_position_;
-  copy_bytes(files, 14, output_position_);
+  files.write(2, state_.output_position, std::string(1, state_.name_character));
+  state_.output_position = files.position(2);
+  copy_bytes(files, 10, state_.output_position);
+  state_.length_field_position = state_.output_position;
+  copy_bytes(files, 14, state_.output_position);
 }
 
 void CourseMaker::copy_header_file() {
@@ -34,15 +34,15 @@ void CourseMaker::copy_header_file() {
   const std::int64_t header_length = files.length(1);
   // Without a whole section header the copy would put the lgo section's name over its data.
   if (header_length < series::kSectionHeaderBytes) {
-    fail(library_file_name_ + " is damaged: " + std::to_string(header_length) +
+    fail(state_.library_file_name + " is damaged: " + std::to_string(header_length) +
          " bytes, shorter than a section header");
   }
   copy_section_header();
   do {
-    const std::string chunk = files.read(1, header_chunk_size_);
+    const std::string chunk = files.read(1, state_.header_chunk_size);
     if (!chunk.empty()) {
-      files.write(2, output_position_, chunk);
-      output_position_ = files.position(2);
+      files.write(2, state_.output_position, chunk);
+      state_.output_position = files.position(2);
     }
   } while (files.position(1) <= header_length);
   files.close(1);
@@ -50,31 +50,31 @@ void CourseMaker::copy_header_file() {
 
 void CourseMaker::write_direction_section() {
   FileTable& files = console_.files();
-  for (course_position_ = 1; course_position_ <= kPositions; ++course_position_) {
-    const PlanRow& row = course_plan_[course_position_];
+  for (state_.course_position = 1; state_.course_position <= kPositions; ++state_.course_position) {
+    const PlanRow& row = state_.course_plan[state_.course_position];
     files.close(1);
     const std::string digits = two_digits(static_cast<float>(row.library_number));
-    library_file_name_ = "KRSXLIB.M" + digits;
+    state_.library_file_name = "KRSXLIB.M" + digits;
     const std::string label =
         "V_LIB M" + digits + "-" + number_to_hex(static_cast<float>(row.piece_number));
-    files.open(library_file_name_, 1);
-    if (course_position_ == 1) {
-      files.seek(1, library::section_header_position(section_offset_));
+    files.open(state_.library_file_name, 1);
+    if (state_.course_position == 1) {
+      files.seek(1, library::section_header_position(state_.section_offset));
       copy_section_header();
     }
-    piece_number_ = row.piece_number;
+    state_.piece_number = row.piece_number;
     console_.locate(5, 2);
     console_.print_line(label);
     load_piece();
   }
-  course_position_ = kPositions;
+  state_.course_position = kPositions;
   finish_section();
   files.close(1);
 }
 
 void CourseMaker::finish_section() {
-  const std::int64_t data_length = output_position_ - (length_field_position_ + 14);
-  console_.files().write(2, length_field_position_,
+  const std::int64_t data_length = state_.output_position - (state_.length_field_position + 14);
+  console_.files().write(2, state_.length_field_position,
                          series::length_field(static_cast<std::uint32_t>(data_length)));
 }
 

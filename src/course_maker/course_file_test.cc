@@ -16,13 +16,13 @@ TEST(CopyHeaderFile, CopiesEveryByteButTheEighthWhateverTheLength) {
     rig.put("KRSXLIB.HED", header);
     rig.files.open("KRSXLIB.HED", 1);
     rig.files.open("KRSX.MAK", 2);
-    rig.maker.output_position_ = 1;
-    rig.maker.name_character_ = 'o';
-    rig.maker.copy_header_file();
+    rig.probe.state.output_position = 1;
+    rig.probe.state.name_character = 'o';
+    rig.probe.copy_header_file();
     std::string expected = header;
     expected[7] = 'o';
     EXPECT_EQ(rig.file("KRSX.MAK"), expected) << length;
-    EXPECT_EQ(rig.maker.output_position_, static_cast<std::int64_t>(length) + 1) << length;
+    EXPECT_EQ(rig.probe.state.output_position, static_cast<std::int64_t>(length) + 1) << length;
     EXPECT_FALSE(rig.files.is_open(1));
   }
 }
@@ -35,33 +35,33 @@ TEST(CopySectionHeader, RenamesTheSectionAndNotesItsLengthField) {
   rig.files.open("KRSXLIB.M12", 1);
   rig.files.open("KRSX.MAK", 2);
   rig.files.seek(1, 28);
-  rig.maker.output_position_ = 41;
-  rig.maker.name_character_ = '5';
-  rig.maker.copy_section_header();
+  rig.probe.state.output_position = 41;
+  rig.probe.state.name_character = '5';
+  rig.probe.copy_section_header();
   std::string expected = library.substr(27, 32);
   ASSERT_EQ(expected.substr(0, 8), "krsx.md3");
   expected[7] = '5';
   EXPECT_EQ(rig.file("KRSX.MAK"), std::string(40, 'x') + expected);
-  EXPECT_EQ(rig.maker.length_field_position_, 41 + 18);
-  EXPECT_EQ(rig.maker.output_position_, 41 + 32);
+  EXPECT_EQ(rig.probe.state.length_field_position, 41 + 18);
+  EXPECT_EQ(rig.probe.state.output_position, 41 + 32);
 }
 
 TEST(FinishSection, WritesTheBytesAfterTheHeaderLowByteFirst) {
   Rig rig({});
   rig.files.open("KRSX.MAK", 2);
   rig.files.write(2, 1, std::string(32 + 3060, 'r'));
-  rig.maker.length_field_position_ = 19;
-  rig.maker.output_position_ = 32 + 3060 + 1;
-  rig.maker.finish_section();
+  rig.probe.state.length_field_position = 19;
+  rig.probe.state.output_position = 32 + 3060 + 1;
+  rig.probe.finish_section();
   const std::string out = rig.file("KRSX.MAK");
   EXPECT_EQ(static_cast<unsigned char>(out[18]), 244);
   EXPECT_EQ(static_cast<unsigned char>(out[19]), 11);
-  EXPECT_EQ(rig.maker.output_position_, 32 + 3060 + 1);
+  EXPECT_EQ(rig.probe.state.output_position, 32 + 3060 + 1);
 }
 
 TEST(WriteDirectionSection, TakesItsHeaderFromPositionOneAndRowsFromEveryPosition) {
   Rig rig({});
-  CourseMaker& m = rig.maker;
+  test::CourseMakerProbe& m = rig.probe;
   const int libraries[10] = {12, 3, 3, 7, 12, 5, 5, 5, 9, 3};
   const int pieces[10] = {0, 1, 4, 8, 2, 2, 3, 6, 1, 9};
   const bool reversed[10] = {false, true, false, false, true, false, false, true, false, true};
@@ -69,14 +69,14 @@ TEST(WriteDirectionSection, TakesItsHeaderFromPositionOneAndRowsFromEveryPositio
     rig.put(library::file_name(library), test::library_file({.tag = library, .course = 2}));
   }
   for (int p = 1; p <= 10; ++p) {
-    m.course_plan_[p] = {libraries[p - 1], pieces[p - 1],
+    m.state.course_plan[p] = {libraries[p - 1], pieces[p - 1],
                          (libraries[p - 1] * 10 + pieces[p - 1]) * 2 + (reversed[p - 1] ? 1 : 0)};
   }
   rig.files.open("KRSX.MAK", 2);
-  m.output_position_ = 1;
-  m.stage_ = 2;
-  m.section_offset_ = library::kDirectionOffset;
-  m.name_character_ = '6';
+  m.state.output_position = 1;
+  m.state.stage = 2;
+  m.state.section_offset = library::kDirectionOffset;
+  m.state.name_character = '6';
   m.write_direction_section();
 
   const std::string first = rig.file("KRSXLIB.M12");
@@ -97,7 +97,7 @@ TEST(WriteDirectionSection, TakesItsHeaderFromPositionOneAndRowsFromEveryPositio
   EXPECT_FALSE(rig.files.is_open(1));
   EXPECT_EQ(rig.row(5).substr(0, 13), " V_LIB M03-9 ");
   EXPECT_EQ(rig.row(6).substr(0, 9), " REVERSE ");
-  EXPECT_EQ(m.preview_line_, 20);  // nothing drawn
+  EXPECT_EQ(m.state.preview_line, 20);  // nothing drawn
 }
 
 }  // namespace

@@ -23,6 +23,10 @@
 
 namespace krsx {
 
+namespace test {
+class CourseMakerProbe;
+}
+
 class CourseMaker {
  public:
   explicit CourseMaker(Console& console);
@@ -37,9 +41,6 @@ class CourseMaker {
   static constexpr int kPositions = 10;
   static constexpr int kHistoryPlaces = 80;
 
-  // The procedures and the state they share stay open, so that the unit tests can set up a state
-  // and run one procedure at a time, as the dialogue does.
-
   // A candidate as the search remembers it: which piece and which way round.
   struct Candidate {
     int library_number = 0;
@@ -47,6 +48,71 @@ class CourseMaker {
     int reverse_flag = 0;
     bool operator==(const Candidate&) const = default;
   };
+
+  // The state that the main routine and its procedures share, with the names of the dialogue's
+  // own state.
+  struct State {
+    // Main routine.
+    float library_count = 0;
+    std::string output_file_name;
+    bool output_existed = false;
+    std::string answer;
+    std::int64_t output_position = 1;
+    int header_chunk_size = 64;
+    std::string library_file_name;
+    char name_character = 'o';
+    int course_number = 0;
+    int stage = 0;
+    int section_offset = 0;
+    int preview_line = 20;
+    int series_piece_count = 0;
+    bool auto_flag = false;
+    tiles::MirrorToggle mirror_toggle;
+    int piece_number = 0;
+    std::array<PlanRow, kPositions + 1> course_plan{};  // places 1 to 10
+
+    // Course file assembly.
+    std::int64_t length_field_position = 0;
+
+    // Piece search.
+    int course_position = 0;
+    int library_number = 0;
+    int reverse_flag = 1;
+    std::string label;
+    std::string entry_code;
+    std::string exit_code;
+    std::string exit_code_used;
+    std::string previous_exit_code = "000";
+    std::array<int, kHistoryPlaces + 1> series_history{};  // places 1 to 80
+    int pieces_shown = 0;
+    std::optional<Candidate> first_skipped;
+    std::int64_t saved_output_position = 0;
+    int saved_pieces_shown = 0;
+    int saved_preview_line = 0;
+    // The sequential step is a fixed cycle: meeting a state again without having shown anything
+    // means that nothing at this position will ever fit.
+    std::vector<bool> round_states_seen;
+    // Auto mode draws at random, so it cannot see a round; after kUnfitDrawsBeforeCheck draws
+    // that do not fit at one position, every library, piece and orientation is checked once.
+    int unfit_draws = 0;
+    bool fit_checked = false;
+
+    // Random piece choice.
+    int repeat_count = 0;
+    int history_window_start = 0;
+
+    // Piece loading: the colour digits of the row being drawn.
+    std::string colour_digits;
+  };
+
+  // What the run has decided so far; the course plan of the course being made among it.
+  const State& state() const { return state_; }
+
+ private:
+  // The unit tests set up a state and run one procedure at a time, as the dialogue does.
+  friend class test::CourseMakerProbe;
+
+  static constexpr int kUnfitDrawsBeforeCheck = 200;
 
   // Main routine.
   void show_banner();
@@ -100,59 +166,7 @@ class CourseMaker {
   void draw_preview_line();
 
   Console& console_;
-
-  // Main routine state.
-  float library_count_ = 0;
-  std::string output_file_name_;
-  bool output_existed_ = false;
-  std::string answer_;
-  std::int64_t output_position_ = 1;
-  int header_chunk_size_ = 64;
-  std::string library_file_name_;
-  char name_character_ = 'o';
-  int course_number_ = 0;
-  int stage_ = 0;
-  int section_offset_ = 0;
-  int preview_line_ = 20;
-  int series_piece_count_ = 0;
-  bool auto_flag_ = false;
-  tiles::MirrorToggle mirror_toggle_;
-  int piece_number_ = 0;
-  std::array<PlanRow, kPositions + 1> course_plan_{};  // places 1 to 10
-
-  // Course file assembly.
-  std::int64_t length_field_position_ = 0;
-
-  // Piece search.
-  int course_position_ = 0;
-  int library_number_ = 0;
-  int reverse_flag_ = 1;
-  std::string label_;
-  std::string entry_code_;
-  std::string exit_code_;
-  std::string exit_code_used_;
-  std::string previous_exit_code_ = "000";
-  std::array<int, kHistoryPlaces + 1> series_history_{};  // places 1 to 80
-  int pieces_shown_ = 0;
-  std::optional<Candidate> first_skipped_;
-  std::int64_t saved_output_position_ = 0;
-  int saved_pieces_shown_ = 0;
-  int saved_preview_line_ = 0;
-  // The sequential step is a fixed cycle: meeting a state again without having shown anything
-  // means that nothing at this position will ever fit.
-  std::vector<bool> round_states_seen_;
-  // Auto mode draws at random, so it cannot see a round; after this many draws that do not fit
-  // at one position, every library, piece and orientation is checked once.
-  static constexpr int kUnfitDrawsBeforeCheck = 200;
-  int unfit_draws_ = 0;
-  bool fit_checked_ = false;
-
-  // Random piece choice.
-  int repeat_count_ = 0;
-  int history_window_start_ = 0;
-
-  // Piece loading: the colour digits of the row being drawn.
-  std::string colour_digits_;
+  State state_;
 };
 
 }  // namespace krsx

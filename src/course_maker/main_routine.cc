@@ -11,7 +11,9 @@ namespace krsx {
 namespace msg = course_messages;
 
 CourseMaker::CourseMaker(Console& console)
-    : console_(console), output_file_name_(std::string("KRSX.") + "MAK") {}
+    : console_(console) {
+  state_.output_file_name = std::string("KRSX.") + "MAK";
+}
 
 void CourseMaker::run() {
   console_.clear_screen();
@@ -22,7 +24,7 @@ void CourseMaker::run() {
   } while (!check_output_file());
   check_header_file();
   start_output();
-  for (course_number_ = 1; course_number_ <= 8; ++course_number_) make_course();
+  for (state_.course_number = 1; state_.course_number <= 8; ++state_.course_number) make_course();
   finish_series();
 }
 
@@ -32,49 +34,49 @@ void CourseMaker::ask_library_count() {
   while (true) {
     console_.set_colour(2);
     console_.print_line(msg::count_intro());
-    library_count_ = console_.read_number(msg::count_prompt());
-    if (library_count_ == 0) end_program();
+    state_.library_count = console_.read_number(msg::count_prompt());
+    if (state_.library_count == 0) end_program();
     // A count such as 7.5 passes and is kept as entered.
-    if (library_count_ > 7 && library_count_ <= 80) return;
+    if (state_.library_count > 7 && state_.library_count <= 80) return;
   }
 }
 
 bool CourseMaker::check_output_file() {
   FileTable& files = console_.files();
   console_.set_colour(2);
-  files.open(output_file_name_, 2);
+  files.open(state_.output_file_name, 2);
   console_.set_colour(3);
   if (files.length(2) > 0) {
     console_.set_colour(6);
     console_.print_line();
-    console_.print("  " + output_file_name_);
+    console_.print("  " + state_.output_file_name);
     console_.print_line(msg::output_exists());
     console_.set_colour(3);
     console_.print_line();
-    console_.print_line("  " + output_file_name_ + msg::output_recreated_so());
-    console_.print_line(msg::delete_first_open() + output_file_name_ + msg::delete_first_close());
-    output_existed_ = true;
+    console_.print_line("  " + state_.output_file_name + msg::output_recreated_so());
+    console_.print_line(msg::delete_first_open() + state_.output_file_name + msg::delete_first_close());
+    state_.output_existed = true;
   } else {
     console_.print_line();
-    console_.print_line("  " + output_file_name_ + msg::output_created());
-    output_existed_ = false;
+    console_.print_line("  " + state_.output_file_name + msg::output_created());
+    state_.output_existed = false;
   }
   while (true) {
     console_.print_line();
-    answer_ = console_.read_text(msg::answer_prompt());
-    if (answer_ == "Y" || answer_ == "y") {
+    state_.answer = console_.read_text(msg::answer_prompt());
+    if (state_.answer == "Y" || state_.answer == "y") {
       files.close(2);
-      if (output_existed_) files.remove(output_file_name_);
+      if (state_.output_existed) files.remove(state_.output_file_name);
       return true;
     }
-    if (answer_ == "Q" || answer_ == "q") {
+    if (state_.answer == "Q" || state_.answer == "q") {
       files.close(2);
       end_program();
     }
-    if (answer_ == "N" || answer_ == "n") {
+    if (state_.answer == "N" || state_.answer == "n") {
       files.close(2);
       // Only the empty file that the check itself created goes; an earlier series stays.
-      if (!output_existed_) files.remove(output_file_name_);
+      if (!state_.output_existed) files.remove(state_.output_file_name);
       return false;
     }
   }
@@ -85,30 +87,30 @@ void CourseMaker::check_header_file() {
   console_.clear_screen();
   console_.set_colour(7);
   show_banner();
-  header_chunk_size_ = 64;
-  output_position_ = 1;
-  library_file_name_ = std::string(library::kHeaderFileName);
+  state_.header_chunk_size = 64;
+  state_.output_position = 1;
+  state_.library_file_name = std::string(library::kHeaderFileName);
   console_.locate(5, 2);
-  console_.print_line(library_file_name_);
-  files.open(library_file_name_, 1);
+  console_.print_line(state_.library_file_name);
+  files.open(state_.library_file_name, 1);
   if (files.length(1) > 0) return;
   console_.set_colour(4);
   console_.print_line();
-  console_.print_line("       " + library_file_name_ + msg::missing_file());
+  console_.print_line("       " + state_.library_file_name + msg::missing_file());
   console_.print_line();
   console_.print_line(msg::press_any_key());
   files.close(1);
-  files.remove(library_file_name_);
+  files.remove(state_.library_file_name);
   console_.wait_key(KeyWait::before_end);
   end_program();
 }
 
 void CourseMaker::start_output() {
-  console_.files().open(output_file_name_, 2);
-  console_.files().set_unfinished(output_file_name_);
-  name_character_ = 'o';
+  console_.files().open(state_.output_file_name, 2);
+  console_.files().set_unfinished(state_.output_file_name);
+  state_.name_character = 'o';
   copy_header_file();
-  series_piece_count_ = 0;
+  state_.series_piece_count = 0;
   show_legend();
 }
 
@@ -131,30 +133,30 @@ void CourseMaker::show_legend() {
 }
 
 void CourseMaker::make_course() {
-  preview_line_ = 20;
+  state_.preview_line = 20;
   console_.locate(3, 2);
   console_.set_colour(7);
   console_.print("COURSE NO");
-  console_.print_number(static_cast<float>(course_number_));
+  console_.print_number(static_cast<float>(state_.course_number));
   console_.print_line();
-  name_character_ = number_to_text(static_cast<float>(course_number_)).back();
+  state_.name_character = number_to_text(static_cast<float>(state_.course_number)).back();
   console_.set_colour(2);
-  stage_ = 0;
-  mirror_toggle_ = {};
+  state_.stage = 0;
+  state_.mirror_toggle = {};
   search_course();
-  auto_flag_ = false;
-  piece_number_ = 0;
+  state_.auto_flag = false;
+  state_.piece_number = 0;
   console_.set_colour(6);
-  const std::string digits = two_digits(static_cast<float>(course_plan_[1].library_number));
-  library_file_name_ = "KRSXLIB.M" + digits;
+  const std::string digits = two_digits(static_cast<float>(state_.course_plan[1].library_number));
+  state_.library_file_name = "KRSXLIB.M" + digits;
   console_.locate(5, 2);
-  console_.print_line("V_LIB M" + digits + "-" + number_to_hex(static_cast<float>(piece_number_)));
-  stage_ = 2;
-  section_offset_ = library::kDirectionOffset;
+  console_.print_line("V_LIB M" + digits + "-" + number_to_hex(static_cast<float>(state_.piece_number)));
+  state_.stage = 2;
+  state_.section_offset = library::kDirectionOffset;
   console_.locate(6, 2);
   console_.print_line("       ");
   write_direction_section();
-  section_offset_ = 0;
+  state_.section_offset = 0;
 }
 
 void CourseMaker::finish_series() {

@@ -79,7 +79,7 @@ TEST(CourseMakerLibraryCount, OutOfRangeIsAskedAgainAndZeroEndsAtOnce) {
   for (const CountCase& c : cases) {
     Rig rig(c.answers);
     EXPECT_EQ(rig.run().status, 0);
-    EXPECT_EQ(rig.maker.library_count_, c.kept);
+    EXPECT_EQ(rig.probe.state.library_count, c.kept);
     int prompts = 0;
     for (int r = 1; r <= 24; ++r) {
       if (find_in(rig.row(r), sjis(" ﾗｲﾌﾞﾗﾘｨ(KRSXLIB.M*)はいくつまでありますか(8〜80)? ")) == 0) {
@@ -185,10 +185,10 @@ TEST(CourseMakerRun, SeriesPieceCountCarriesOverWhileAutoAndPreviewDoNot) {
   rig.put_series_files(8);
   const ProgramEnd end = rig.run();
   EXPECT_EQ(end.status, 1);  // the input ends in course 2
-  EXPECT_EQ(rig.maker.course_number_, 2);
-  EXPECT_EQ(rig.maker.series_piece_count_, 12);  // the candidate on screen counts
-  EXPECT_FALSE(rig.maker.auto_flag_);
-  EXPECT_EQ(rig.maker.series_history_[11], 20);  // course 2 starts with library 1 as stored
+  EXPECT_EQ(rig.probe.state.course_number, 2);
+  EXPECT_EQ(rig.probe.state.series_piece_count, 12);  // the candidate on screen counts
+  EXPECT_FALSE(rig.probe.state.auto_flag);
+  EXPECT_EQ(rig.probe.state.series_history[11], 20);  // course 2 starts with library 1 as stored
 }
 
 }  // namespace

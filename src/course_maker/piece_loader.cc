@@ -22,15 +22,15 @@ std::string colour_digits(const std::string& row) {
 
 void CourseMaker::load_piece() {
   FileTable& files = console_.files();
-  const int row_count = library::rows_in_piece(piece_number_);
-  const bool reversed = course_plan_[course_position_].piece_code % 2 == 1;
-  const bool search_pass = stage_ < 2;
-  files.seek(1, library::first_row_position(piece_number_, section_offset_));
+  const int row_count = library::rows_in_piece(state_.piece_number);
+  const bool reversed = state_.course_plan[state_.course_position].piece_code % 2 == 1;
+  const bool search_pass = state_.stage < 2;
+  files.seek(1, library::first_row_position(state_.piece_number, state_.section_offset));
   for (int row_index = 0; row_index < row_count; ++row_index) {
     std::string row = files.read(1, series::kRowBytes);
     // The search passes over short library files, so this is a file that changed during the run.
     if (row.size() < static_cast<std::size_t>(series::kRowBytes)) {
-      fail(library_file_name_ + " ends inside piece " + std::to_string(piece_number_));
+      fail(state_.library_file_name + " ends inside piece " + std::to_string(state_.piece_number));
     }
     console_.locate(6, 2);
     if (reversed) {
@@ -38,27 +38,27 @@ void CourseMaker::load_piece() {
       console_.print_line("REVERSE");
       console_.set_colour(search_pass ? 2 : 6);
       row = tiles::mirror_row(row, search_pass ? tiles::RowKind::map : tiles::RowKind::direction,
-                              mirror_toggle_);
+                              state_.mirror_toggle);
     } else {
       console_.print_line("       ");
     }
-    files.write(2, output_position_, rle::encode_row(row));
-    output_position_ = files.position(2);
+    files.write(2, state_.output_position, rle::encode_row(row));
+    state_.output_position = files.position(2);
     if (search_pass) {
-      colour_digits_ = colour_digits(row);
+      state_.colour_digits = colour_digits(row);
       draw_preview_line();
     }
   }
 }
 
 void CourseMaker::draw_preview_line() {
-  int left_edge = 60 * course_number_ + 52;
-  if (pieces_shown_ > 5) left_edge += 30;
+  int left_edge = 60 * state_.course_number + 52;
+  if (state_.pieces_shown > 5) left_edge += 30;
   for (int column = 1; column <= series::kCells; ++column) {
-    console_.plot(static_cast<float>(left_edge + column - 1), static_cast<float>(preview_line_),
-                  colour_digits_[column - 1] - '0');
+    console_.plot(static_cast<float>(left_edge + column - 1), static_cast<float>(state_.preview_line),
+                  state_.colour_digits[column - 1] - '0');
   }
-  ++preview_line_;
+  ++state_.preview_line;
 }
 
 }  // namespace krsx

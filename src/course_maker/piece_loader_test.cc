@@ -37,18 +37,18 @@ struct LoaderRig : Rig {
     put("KRSXLIB.M01", library_of(map_row, direction_row));
     files.open("KRSXLIB.M01", 1);
     files.open("KRSX.MAK", 2);
-    maker.library_file_name_ = "KRSXLIB.M01";
-    maker.output_position_ = 1;
-    maker.course_number_ = 3;
-    maker.course_position_ = 2;
-    maker.stage_ = 1;
-    maker.pieces_shown_ = 1;
-    maker.preview_line_ = 20;
+    probe.state.library_file_name = "KRSXLIB.M01";
+    probe.state.output_position = 1;
+    probe.state.course_number = 3;
+    probe.state.course_position = 2;
+    probe.state.stage = 1;
+    probe.state.pieces_shown = 1;
+    probe.state.preview_line = 20;
   }
   void load(int piece, bool reversed) {
-    maker.piece_number_ = piece;
-    maker.course_plan_[2].piece_code = (10 + piece) * 2 + (reversed ? 1 : 0);
-    maker.load_piece();
+    probe.state.piece_number = piece;
+    probe.state.course_plan[2].piece_code = (10 + piece) * 2 + (reversed ? 1 : 0);
+    probe.load_piece();
   }
   std::string output() { return file("KRSX.MAK"); }
 };
@@ -64,8 +64,8 @@ TEST(LoadPiece, MirrorsTheChainOfOneThirtySevenToOneFortyAsTheRowIsMetFromTheRig
   rig.load(1, true);
   const std::string mirrored = row_of({{5, 138}, {6, 137}, {22, 140}, {23, 138}});
   EXPECT_EQ(rig.output(), times(rle::encode_row(mirrored), 50));
-  EXPECT_EQ(rig.maker.mirror_toggle_.value, 0);
-  EXPECT_EQ(rig.maker.output_position_, 1 + 50 * static_cast<int>(rle::encode_row(mirrored).size()));
+  EXPECT_EQ(rig.probe.state.mirror_toggle.value, 0);
+  EXPECT_EQ(rig.probe.state.output_position, 1 + 50 * static_cast<int>(rle::encode_row(mirrored).size()));
 }
 
 TEST(LoadPiece, TheToggleCarriesOverFromRowToRowAndPieceToPiece) {
@@ -76,8 +76,8 @@ TEST(LoadPiece, TheToggleCarriesOverFromRowToRowAndPieceToPiece) {
     expected += rle::encode_row(row_of({{25, row % 2 == 0 ? 137 : 140}}));
   }
   EXPECT_EQ(rig.output(), expected);
-  rig.maker.mirror_toggle_.value = 1;
-  rig.maker.output_position_ = 1;
+  rig.probe.state.mirror_toggle.value = 1;
+  rig.probe.state.output_position = 1;
   rig.load(2, true);  // the first 138 of this piece becomes 140
   EXPECT_EQ(rig.output().substr(0, 6), rle::encode_row(row_of({{25, 140}})).substr(0, 6));
 }
@@ -89,14 +89,14 @@ TEST(LoadPiece, StoredPiecesAreCopiedAsTheyAreAndLastPiecesHaveSixtyRows) {
     rig.load(piece, false);
     EXPECT_EQ(rig.output(), times(rle::encode_row(row), piece == 9 ? 60 : 50)) << piece;
     EXPECT_EQ(rig.row(6).substr(0, 8), std::string(8, ' '));
-    EXPECT_EQ(rig.maker.preview_line_, 20 + (piece == 9 ? 60 : 50));
+    EXPECT_EQ(rig.probe.state.preview_line, 20 + (piece == 9 ? 60 : 50));
   }
 }
 
 TEST(LoadPiece, ShowsReverseInRedAndGoesBackToTheColourOfThePass) {
   for (int stage : {1, 2}) {
     LoaderRig rig(row_of({}));
-    rig.maker.stage_ = stage;
+    rig.probe.state.stage = stage;
     rig.load(1, true);
     EXPECT_EQ(rig.row(6).substr(0, 9), " REVERSE ");
     EXPECT_EQ(rig.colour(6, 2), 4);
@@ -107,13 +107,13 @@ TEST(LoadPiece, ShowsReverseInRedAndGoesBackToTheColourOfThePass) {
 TEST(LoadPiece, TheDirectionPassMirrorsDigitsAndDrawsNothing) {
   const std::string directions = std::string("0123456789") + "1234567890" + "12345\r\n";
   LoaderRig rig(row_of({}, 200), directions);
-  rig.maker.stage_ = 2;
-  rig.maker.section_offset_ = library::kDirectionOffset;
+  rig.probe.state.stage = 2;
+  rig.probe.state.section_offset = library::kDirectionOffset;
   rig.load(4, true);
   // Read from column 25 back, each digit d from 1 to 7 becoming 8 - d.
   const std::string mirrored = std::string("3456709812") + "3456798123" + "45670" + "\r\n";
   EXPECT_EQ(rig.output(), times(rle::encode_row(mirrored), 50));
-  EXPECT_EQ(rig.maker.preview_line_, 20);
+  EXPECT_EQ(rig.probe.state.preview_line, 20);
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) ASSERT_EQ(rig.console.graphics().at(x, y), 0);
   }
@@ -127,8 +127,8 @@ TEST(LoadPiece, DrawsOnePreviewLinePerRowInTheFirstOrSecondColumn) {
   const int colours[25] = {1, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 2, 6, 0, 0, 2, 7, 3, 1, 4, 6};
   for (int shown : {1, 6}) {
     LoaderRig rig(row);
-    rig.maker.pieces_shown_ = shown;
-    rig.maker.preview_line_ = shown == 6 ? 120 : 20;
+    rig.probe.state.pieces_shown = shown;
+    rig.probe.state.preview_line = shown == 6 ? 120 : 20;
     rig.load(3, true);
     const int left = 60 * 3 + 52 + (shown == 6 ? 30 : 0);
     const int top = shown == 6 ? 120 : 20;
@@ -141,7 +141,7 @@ TEST(LoadPiece, DrawsOnePreviewLinePerRowInTheFirstOrSecondColumn) {
     }
     EXPECT_EQ(rig.console.graphics().at(left, top - 1), 0);
     EXPECT_EQ(rig.console.graphics().at(left, top + 50), 0);
-    EXPECT_EQ(rig.maker.preview_line_, top + 50);
+    EXPECT_EQ(rig.probe.state.preview_line, top + 50);
   }
 }
 

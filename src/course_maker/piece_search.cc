@@ -29,28 +29,28 @@ void CourseMaker::search_course() {
       show_candidate();
     } while (!decide());
     accept_candidate();
-  } while (course_position_ < kPositions);
+  } while (state_.course_position < kPositions);
   finish_section();
   console_.files().close(1);
 }
 
 void CourseMaker::start_search() {
-  pieces_shown_ = 0;
-  library_number_ = 0;
-  course_position_ = 0;
-  reverse_flag_ = 1;
-  repeat_count_ = 0;
-  first_skipped_.reset();
-  saved_output_position_ = output_position_;
-  saved_pieces_shown_ = 0;
-  saved_preview_line_ = preview_line_;
+  state_.pieces_shown = 0;
+  state_.library_number = 0;
+  state_.course_position = 0;
+  state_.reverse_flag = 1;
+  state_.repeat_count = 0;
+  state_.first_skipped.reset();
+  state_.saved_output_position = state_.output_position;
+  state_.saved_pieces_shown = 0;
+  state_.saved_preview_line = state_.preview_line;
 }
 
 void CourseMaker::start_position() {
-  piece_number_ = 0;
-  round_states_seen_.assign(kRoundStates, false);
-  unfit_draws_ = 0;
-  fit_checked_ = false;
+  state_.piece_number = 0;
+  state_.round_states_seen.assign(kRoundStates, false);
+  state_.unfit_draws = 0;
+  state_.fit_checked = false;
 }
 
 void CourseMaker::find_candidate() {
@@ -60,27 +60,27 @@ void CourseMaker::find_candidate() {
 
 bool CourseMaker::test_next_candidate() {
   choose_candidate();
-  ++series_piece_count_;
-  ++course_position_;
-  PlanRow& plan = course_plan_[course_position_];
-  plan.library_number = library_number_;
-  plan.piece_number = piece_number_;
-  if (course_position_ == kPositions) {
-    piece_number_ = library::kLastPiece;
-    plan.piece_number = piece_number_;
+  ++state_.series_piece_count;
+  ++state_.course_position;
+  PlanRow& plan = state_.course_plan[state_.course_position];
+  plan.library_number = state_.library_number;
+  plan.piece_number = state_.piece_number;
+  if (state_.course_position == kPositions) {
+    state_.piece_number = library::kLastPiece;
+    plan.piece_number = state_.piece_number;
   }
   bool fits = open_candidate_library();
   if (fits) {
     read_piece_codes();
-    if (auto_flag_) reverse_preference();
-    fits = connection_test() && exit_code_ != "111";
+    if (state_.auto_flag) reverse_preference();
+    fits = connection_test() && state_.exit_code != "111";
   }
   if (!fits) {
-    if (auto_flag_) ++unfit_draws_;
+    if (state_.auto_flag) ++state_.unfit_draws;
     undo_candidate();
     return false;
   }
-  if (auto_flag_ && !repeat_check()) {
+  if (state_.auto_flag && !repeat_check()) {
     undo_candidate();
     return false;
   }
@@ -88,8 +88,8 @@ bool CourseMaker::test_next_candidate() {
 }
 
 void CourseMaker::choose_candidate() {
-  if (auto_flag_) {
-    if (!fit_checked_ && unfit_draws_ >= kUnfitDrawsBeforeCheck) check_any_piece_fits();
+  if (state_.auto_flag) {
+    if (!state_.fit_checked && state_.unfit_draws >= kUnfitDrawsBeforeCheck) check_any_piece_fits();
     random_choice();
   } else {
     note_round_state();
@@ -98,48 +98,48 @@ void CourseMaker::choose_candidate() {
 }
 
 void CourseMaker::sequential_step() {
-  if (stage_ == 0) {
-    piece_number_ = 0;
-    if (reverse_flag_ == 1) {
-      ++library_number_;
-      reverse_flag_ = 0;
+  if (state_.stage == 0) {
+    state_.piece_number = 0;
+    if (state_.reverse_flag == 1) {
+      ++state_.library_number;
+      state_.reverse_flag = 0;
     } else {
-      reverse_flag_ = 1;
+      state_.reverse_flag = 1;
     }
-    if (library_number_ > library_count_) library_number_ = 1;
+    if (state_.library_number > state_.library_count) state_.library_number = 1;
     return;
   }
-  if (reverse_flag_ == 1) {
-    reverse_flag_ = 0;
-    ++piece_number_;
+  if (state_.reverse_flag == 1) {
+    state_.reverse_flag = 0;
+    ++state_.piece_number;
   } else {
-    reverse_flag_ = 1;
+    state_.reverse_flag = 1;
   }
-  if (piece_number_ > 8) {
-    ++library_number_;
-    if (library_number_ > library_count_) library_number_ = 1;
-    piece_number_ = 1;
+  if (state_.piece_number > 8) {
+    ++state_.library_number;
+    if (state_.library_number > state_.library_count) state_.library_number = 1;
+    state_.piece_number = 1;
   }
 }
 
 bool CourseMaker::open_candidate_library() {
   FileTable& files = console_.files();
   files.close(1);
-  const std::string digits = two_digits(static_cast<float>(library_number_));
-  library_file_name_ = "KRSXLIB.M" + digits;
-  label_ = "M_LIB M" + digits + "-" + number_to_hex(static_cast<float>(piece_number_));
-  files.open(library_file_name_, 1);
+  const std::string digits = two_digits(static_cast<float>(state_.library_number));
+  state_.library_file_name = "KRSXLIB.M" + digits;
+  state_.label = "M_LIB M" + digits + "-" + number_to_hex(static_cast<float>(state_.piece_number));
+  files.open(state_.library_file_name, 1);
   const std::int64_t length = files.length(1);
   if (length >= library::kFileBytes) return true;
   console_.set_colour(4);
   console_.locate(24, 1);
   if (length == 0) {
-    console_.print(library_file_name_ + msg::missing_file());
+    console_.print(state_.library_file_name + msg::missing_file());
     files.close(1);
-    files.remove(library_file_name_);
+    files.remove(state_.library_file_name);
   } else {
     // A short file may be the only copy of a course: it is reported, never deleted or read.
-    console_.print(library_file_name_ + msg::damaged_file());
+    console_.print(state_.library_file_name + msg::damaged_file());
     files.close(1);
   }
   console_.set_colour(2);
@@ -148,62 +148,62 @@ bool CourseMaker::open_candidate_library() {
 
 void CourseMaker::read_piece_codes() {
   FileTable& files = console_.files();
-  files.seek(1, library::header_line_position(piece_number_));
+  files.seek(1, library::header_line_position(state_.piece_number));
   const std::string line = files.read(1, library::kHeaderLineBytes);
-  entry_code_ = library::entry_code(line);
-  exit_code_ = library::exit_code(line);
+  state_.entry_code = library::entry_code(line);
+  state_.exit_code = library::exit_code(line);
 }
 
 bool CourseMaker::connection_test() {
-  PlanRow& plan = course_plan_[course_position_];
-  const int stored_code = (library_number_ * 10 + piece_number_) * 2;
-  if (reverse_flag_ == 0 && library::codes_connect(previous_exit_code_, entry_code_)) {
+  PlanRow& plan = state_.course_plan[state_.course_position];
+  const int stored_code = (state_.library_number * 10 + state_.piece_number) * 2;
+  if (state_.reverse_flag == 0 && library::codes_connect(state_.previous_exit_code, state_.entry_code)) {
     plan.piece_code = stored_code;
-    exit_code_used_ = exit_code_;
+    state_.exit_code_used = state_.exit_code;
     return true;
   }
-  reverse_flag_ = 1;
-  if (!library::codes_connect(previous_exit_code_, library::reverse_code(entry_code_))) {
+  state_.reverse_flag = 1;
+  if (!library::codes_connect(state_.previous_exit_code, library::reverse_code(state_.entry_code))) {
     return false;
   }
   plan.piece_code = stored_code + 1;
-  exit_code_used_ = library::reverse_code(exit_code_);
+  state_.exit_code_used = library::reverse_code(state_.exit_code);
   return true;
 }
 
 void CourseMaker::show_candidate() {
-  saved_output_position_ = output_position_;
-  if (course_position_ == 1) copy_section_header();
+  state_.saved_output_position = state_.output_position;
+  if (state_.course_position == 1) copy_section_header();
   console_.locate(5, 2);
-  console_.print_line(label_);
-  saved_pieces_shown_ = pieces_shown_;
-  saved_preview_line_ = preview_line_;
-  ++pieces_shown_;
-  if (pieces_shown_ == 6) preview_line_ -= 150;
+  console_.print_line(state_.label);
+  state_.saved_pieces_shown = state_.pieces_shown;
+  state_.saved_preview_line = state_.preview_line;
+  ++state_.pieces_shown;
+  if (state_.pieces_shown == 6) state_.preview_line -= 150;
   load_piece();
-  round_states_seen_.assign(kRoundStates, false);
+  state_.round_states_seen.assign(kRoundStates, false);
 }
 
 bool CourseMaker::decide() {
-  if (auto_flag_) return true;
+  if (state_.auto_flag) return true;
   while (true) {
     show_menu();
-    if (answer_ == "Q" || answer_ == "q") {
+    if (state_.answer == "Q" || state_.answer == "q") {
       confirm_quit();
       continue;
     }
-    if (answer_ == "A" || answer_ == "a") {
-      auto_flag_ = true;
+    if (state_.answer == "A" || state_.answer == "a") {
+      state_.auto_flag = true;
       skip_candidate();
       return false;
     }
-    if (text_to_number(answer_) != 0) {
+    if (text_to_number(state_.answer) != 0) {
       if (jump()) return false;
       continue;
     }
-    if (answer_ == "Y" || answer_ == "y") {
-      reverse_flag_ = 1;
-      first_skipped_.reset();
+    if (state_.answer == "Y" || state_.answer == "y") {
+      state_.reverse_flag = 1;
+      state_.first_skipped.reset();
       return true;
     }
     skip_candidate();
@@ -217,7 +217,7 @@ void CourseMaker::show_menu() {
     console_.locate(row, 1);
     console_.print_line(blanks);
   }
-  if (first_skipped_ && *first_skipped_ == current_candidate()) {
+  if (state_.first_skipped && *state_.first_skipped == current_candidate()) {
     console_.beep();
     console_.locate(16, 2);
     console_.print_line(msg::repeat_round());
@@ -236,7 +236,7 @@ void CourseMaker::show_menu() {
   console_.print_line("QUIT = Q");
   console_.set_colour(3);
   console_.locate(14, 1);
-  answer_ = console_.read_text("SELECT ", /*down_arrow_answers=*/true);
+  state_.answer = console_.read_text("SELECT ", /*down_arrow_answers=*/true);
   console_.set_colour(2);
 }
 
@@ -247,25 +247,25 @@ void CourseMaker::confirm_quit() {
   console_.locate(17, 1);
   console_.print_line(msg::will_end());
   console_.locate(18, 1);
-  answer_ = console_.read_text(" OK (Y/N)");
+  state_.answer = console_.read_text(" OK (Y/N)");
   console_.set_colour(7);
-  if (answer_ != "Y" && answer_ != "y") return;
+  if (state_.answer != "Y" && state_.answer != "y") return;
   FileTable& files = console_.files();
   files.close(1);
   files.close(2);
-  files.remove(output_file_name_);
+  files.remove(state_.output_file_name);
   files.clear_unfinished();
   end_program();
 }
 
 bool CourseMaker::jump() {
-  reverse_flag_ = 1;
-  const float number = text_to_number(answer_);
+  state_.reverse_flag = 1;
+  const float number = text_to_number(state_.answer);
   // Only a library that exists by number: a fraction or a negative number names no file.
-  if (number > library_count_ || number < 1 || number != std::floor(number)) return false;
+  if (number > state_.library_count || number < 1 || number != std::floor(number)) return false;
   const int library = static_cast<int>(number);
-  library_number_ = stage_ == 0 ? library - 1 : library;
-  piece_number_ = 0;
+  state_.library_number = state_.stage == 0 ? library - 1 : library;
+  state_.piece_number = 0;
   restore_saved_place();
   undo_candidate();
   return true;
@@ -274,39 +274,39 @@ bool CourseMaker::jump() {
 void CourseMaker::skip_candidate() {
   restore_saved_place();
   undo_candidate();
-  if (!first_skipped_) first_skipped_ = current_candidate();
+  if (!state_.first_skipped) state_.first_skipped = current_candidate();
 }
 
 void CourseMaker::restore_saved_place() {
-  output_position_ = saved_output_position_;
-  pieces_shown_ = saved_pieces_shown_;
-  preview_line_ = saved_preview_line_;
+  state_.output_position = state_.saved_output_position;
+  state_.pieces_shown = state_.saved_pieces_shown;
+  state_.preview_line = state_.saved_preview_line;
 }
 
 void CourseMaker::undo_candidate() {
-  --course_position_;
-  --series_piece_count_;
+  --state_.course_position;
+  --state_.series_piece_count;
 }
 
 void CourseMaker::accept_candidate() {
-  previous_exit_code_ = exit_code_used_;
-  if (stage_ == 0) stage_ = 1;
-  series_history_[series_piece_count_] = course_plan_[course_position_].piece_code;
+  state_.previous_exit_code = state_.exit_code_used;
+  if (state_.stage == 0) state_.stage = 1;
+  state_.series_history[state_.series_piece_count] = state_.course_plan[state_.course_position].piece_code;
 }
 
 CourseMaker::Candidate CourseMaker::current_candidate() const {
-  return Candidate{library_number_, piece_number_, reverse_flag_};
+  return Candidate{state_.library_number, state_.piece_number, state_.reverse_flag};
 }
 
 void CourseMaker::note_round_state() {
-  const int state = (library_number_ * 10 + piece_number_) * 2 + reverse_flag_;
+  const int state = (state_.library_number * 10 + state_.piece_number) * 2 + state_.reverse_flag;
   if (state < 0 || state >= kRoundStates) return;
-  if (round_states_seen_[state]) end_without_candidate();
-  round_states_seen_[state] = true;
+  if (state_.round_states_seen[state]) end_without_candidate();
+  state_.round_states_seen[state] = true;
 }
 
 void CourseMaker::end_without_candidate() {
-  const int position = course_position_ + 1;
+  const int position = state_.course_position + 1;
   console_.set_colour(4);
   console_.locate(24, 1);
   console_.print(std::string(79, ' '));
@@ -316,11 +316,11 @@ void CourseMaker::end_without_candidate() {
   FileTable& files = console_.files();
   files.close(1);
   files.close(2);
-  files.remove(output_file_name_);
+  files.remove(state_.output_file_name);
   files.clear_unfinished();
-  end_program(kStatusFailure, "no library piece fits course " + std::to_string(course_number_) +
+  end_program(kStatusFailure, "no library piece fits course " + std::to_string(state_.course_number) +
                                   " at position " + std::to_string(position) + "; " +
-                                  output_file_name_ + " removed");
+                                  state_.output_file_name + " removed");
 }
 
 }  // namespace krsx

@@ -26,17 +26,17 @@ std::ostream& operator<<(std::ostream& out, const Step& s) {
 // forced at position 10 as the search does.
 std::vector<Step> steps(float count, int stage, int position, Step start, int n) {
   Rig rig({});
-  CourseMaker& m = rig.maker;
-  m.library_count_ = count;
-  m.stage_ = stage;
-  m.library_number_ = start.library;
-  m.piece_number_ = start.piece;
-  m.reverse_flag_ = start.flag;
+  test::CourseMakerProbe& m = rig.probe;
+  m.state.library_count = count;
+  m.state.stage = stage;
+  m.state.library_number = start.library;
+  m.state.piece_number = start.piece;
+  m.state.reverse_flag = start.flag;
   std::vector<Step> seen;
   for (int i = 0; i < n; ++i) {
     m.sequential_step();
-    if (position == 10) m.piece_number_ = 9;
-    seen.push_back({m.library_number_, m.piece_number_, m.reverse_flag_});
+    if (position == 10) m.state.piece_number = 9;
+    seen.push_back({m.state.library_number, m.state.piece_number, m.state.reverse_flag});
   }
   return seen;
 }
@@ -99,21 +99,21 @@ TEST(ConnectionTest, TriesAsStoredFirstOnlyWhenTheFlagIsZero) {
   };
   for (const Case& c : cases) {
     Rig rig({});
-    CourseMaker& m = rig.maker;
-    m.previous_exit_code_ = c.previous;
-    m.entry_code_ = c.entry;
-    m.exit_code_ = c.exit;
-    m.reverse_flag_ = c.flag;
-    m.library_number_ = 12;
-    m.piece_number_ = 3;
-    m.course_position_ = 4;
+    test::CourseMakerProbe& m = rig.probe;
+    m.state.previous_exit_code = c.previous;
+    m.state.entry_code = c.entry;
+    m.state.exit_code = c.exit;
+    m.state.reverse_flag = c.flag;
+    m.state.library_number = 12;
+    m.state.piece_number = 3;
+    m.state.course_position = 4;
     const std::string what = std::string(c.previous) + " " + c.entry + " flag " +
                              std::to_string(c.flag);
     EXPECT_EQ(m.connection_test(), c.fits) << what;
-    EXPECT_EQ(m.reverse_flag_, c.flag_after) << what;
+    EXPECT_EQ(m.state.reverse_flag, c.flag_after) << what;
     if (c.fits) {
-      EXPECT_EQ(m.exit_code_used_, c.exit_used) << what;
-      EXPECT_EQ(m.course_plan_[4].piece_code, 246 + c.flag_after) << what;
+      EXPECT_EQ(m.state.exit_code_used, c.exit_used) << what;
+      EXPECT_EQ(m.state.course_plan[4].piece_code, 246 + c.flag_after) << what;
     }
   }
 }
@@ -128,9 +128,9 @@ TEST(PieceCodes, AreReadFromEachPiecesHeaderLine) {
   rig.put("KRSXLIB.M01", test::library_file(shape));
   rig.files.open("KRSXLIB.M01", 1);
   for (int piece = 0; piece < 10; ++piece) {
-    rig.maker.piece_number_ = piece;
-    rig.maker.read_piece_codes();
-    EXPECT_EQ(rig.maker.entry_code_ + rig.maker.exit_code_, shape.codes[piece]) << piece;
+    rig.probe.state.piece_number = piece;
+    rig.probe.read_piece_codes();
+    EXPECT_EQ(rig.probe.state.entry_code + rig.probe.state.exit_code, shape.codes[piece]) << piece;
   }
 }
 
@@ -181,8 +181,8 @@ TEST(PieceSearch, JumpGoesToTheFirstCandidateOfTheLibraryAtEveryKindOfPosition) 
       "M_LIB M02-1",
   };
   EXPECT_EQ(rig.offers(), expected);
-  EXPECT_EQ(rig.maker.course_plan_[10].library_number, 6);
-  EXPECT_EQ(rig.maker.series_history_[10], (6 * 10 + 9) * 2);
+  EXPECT_EQ(rig.probe.state.course_plan[10].library_number, 6);
+  EXPECT_EQ(rig.probe.state.series_history[10], (6 * 10 + 9) * 2);
 }
 
 TEST(PieceSearch, MissingAndDamagedLibrariesAreReportedAndPassedOver) {
@@ -285,7 +285,7 @@ TEST(PieceSearch, AutoModeEndsTooWhenNoLastPieceCanFit) {
   }
   const ProgramEnd end = rig.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(rig.maker.course_position_, 9);
+  EXPECT_EQ(rig.probe.state.course_position, 9);
   EXPECT_EQ(rig.keyboard.consumed(), 5u);
   EXPECT_FALSE(rig.has("KRSX.MAK"));
   EXPECT_EQ(rig.row(24).substr(0, 26), sjis("つながるﾋﾟｰｽがありません。"));
@@ -297,10 +297,10 @@ TEST(PieceSearch, AutoModeDropsTheCandidateOnScreenAndAsksNoMore) {
   EXPECT_EQ(rig.run().status, 1);  // the input ends in course 2
   EXPECT_EQ(rig.offers(), (std::vector<std::string>{"M_LIB M01-0", "M_LIB M01-1", "M_LIB M01-0",
                                                     "M_LIB M01-1"}));
-  EXPECT_EQ(rig.maker.course_number_, 2);
+  EXPECT_EQ(rig.probe.state.course_number, 2);
   // Library 1 piece 1 was dropped at position 2; the first draws (12 and 24) gave library 5
   // piece 4, as stored at 12:00:01.
-  EXPECT_EQ(rig.maker.series_history_[2], (5 * 10 + 4) * 2);
+  EXPECT_EQ(rig.probe.state.series_history[2], (5 * 10 + 4) * 2);
 }
 
 int colour_of(const std::string& library, int piece, int row, int column) {
@@ -314,8 +314,8 @@ TEST(PieceSearch, SixthPieceStartsTheSecondPreviewColumnOnceForAllItsCandidates)
   rig.put_series_files(8);
   EXPECT_EQ(rig.run().status, 1);  // the input ends at position 7
   EXPECT_EQ(rig.offers().back(), "M_LIB M01-1");
-  EXPECT_EQ(rig.maker.pieces_shown_, 7);
-  EXPECT_EQ(rig.maker.preview_line_, 20 + 5 * 50 - 150 + 2 * 50);
+  EXPECT_EQ(rig.probe.state.pieces_shown, 7);
+  EXPECT_EQ(rig.probe.state.preview_line, 20 + 5 * 50 - 150 + 2 * 50);
   const std::string library = rig.file("KRSXLIB.M01");
   const GraphicsPlane& plane = rig.console.graphics();
   for (int row = 0; row < 50; ++row) {

@@ -23,62 +23,62 @@ int CourseMaker::draw_value() {
 }
 
 void CourseMaker::random_choice() {
-  const int divisor = static_cast<int>(round_half_even(library_count_));
-  if (stage_ == 0) {
-    piece_number_ = 0;
-    library_number_ = draw_value() % divisor + 1;
+  const int divisor = static_cast<int>(round_half_even(state_.library_count));
+  if (state_.stage == 0) {
+    state_.piece_number = 0;
+    state_.library_number = draw_value() % divisor + 1;
   } else {
     do {
-      library_number_ = draw_value() % divisor + 1;
-      piece_number_ = draw_value() % 10;
-    } while (piece_number_ == 0 || piece_number_ == library::kLastPiece);
+      state_.library_number = draw_value() % divisor + 1;
+      state_.piece_number = draw_value() % 10;
+    } while (state_.piece_number == 0 || state_.piece_number == library::kLastPiece);
   }
-  if (course_position_ == kPositions - 1) piece_number_ = library::kLastPiece;
+  if (state_.course_position == kPositions - 1) state_.piece_number = library::kLastPiece;
 }
 
 void CourseMaker::reverse_preference() {
   const int seconds =
       static_cast<int>(round_half_even(text_to_number(right_part(console_.time_of_day(), 2))));
-  reverse_flag_ = seconds % 3 == 0 ? 1 : 0;
+  state_.reverse_flag = seconds % 3 == 0 ? 1 : 0;
 }
 
 bool CourseMaker::repeat_check() {
-  const int code = course_plan_[course_position_].piece_code;
-  const int count = series_piece_count_;
+  const int code = state_.course_plan[state_.course_position].piece_code;
+  const int count = state_.series_piece_count;
   bool repeat = false;
-  for (int place = history_window_start_ + 1; place <= count && !repeat; ++place) {
+  for (int place = state_.history_window_start + 1; place <= count && !repeat; ++place) {
     console_.locate(16, 1);
     console_.print("SERCH");
     console_.print_line("         ");
     console_.locate(16, 1);
     console_.print("SERCH");
-    console_.print_number(static_cast<float>(repeat_count_));
+    console_.print_number(static_cast<float>(state_.repeat_count));
     console_.print_line();
-    repeat = series_history_[place] == code;
+    repeat = state_.series_history[place] == code;
   }
   if (!repeat) {
-    repeat_count_ = 0;
+    state_.repeat_count = 0;
     return true;
   }
-  ++repeat_count_;
-  if (repeat_count_ < kDeadEndRepeats) return false;
+  ++state_.repeat_count;
+  if (state_.repeat_count < kDeadEndRepeats) return false;
   console_.beep();
   console_.set_colour(4);
   console_.locate(16, 1);
   console_.print_line(msg::dead_end());
   console_.set_colour(2);
-  history_window_start_ = static_cast<int>(round_half_even(static_cast<float>(count) / 2.0f));
-  if (repeat_count_ > kDeadEndRepeats) history_window_start_ = count - 1;
+  state_.history_window_start = static_cast<int>(round_half_even(static_cast<float>(count) / 2.0f));
+  if (state_.repeat_count > kDeadEndRepeats) state_.history_window_start = count - 1;
   return false;
 }
 
 void CourseMaker::check_any_piece_fits() {
-  fit_checked_ = true;
+  state_.fit_checked = true;
   FileTable& files = console_.files();
-  const int divisor = static_cast<int>(round_half_even(library_count_));
-  const int position = course_position_ + 1;
-  const int first_piece = stage_ == 0 ? 0 : position == kPositions ? library::kLastPiece : 1;
-  const int last_piece = stage_ == 0 ? 0 : position == kPositions ? library::kLastPiece : 8;
+  const int divisor = static_cast<int>(round_half_even(state_.library_count));
+  const int position = state_.course_position + 1;
+  const int first_piece = state_.stage == 0 ? 0 : position == kPositions ? library::kLastPiece : 1;
+  const int last_piece = state_.stage == 0 ? 0 : position == kPositions ? library::kLastPiece : 8;
   files.close(1);
   for (int library = 1; library <= divisor; ++library) {
     const std::string name = library::file_name(library);
@@ -91,8 +91,8 @@ void CourseMaker::check_any_piece_fits() {
       const std::string line = files.read(1, library::kHeaderLineBytes);
       const std::string entry = library::entry_code(line);
       if (library::exit_code(line) == "111") continue;
-      if (library::codes_connect(previous_exit_code_, entry) ||
-          library::codes_connect(previous_exit_code_, library::reverse_code(entry))) {
+      if (library::codes_connect(state_.previous_exit_code, entry) ||
+          library::codes_connect(state_.previous_exit_code, library::reverse_code(entry))) {
         files.close(1);
         return;
       }

@@ -16,11 +16,11 @@ struct Choice {
 Choice choose(float count, int stage, int settled, std::vector<std::string> times,
               std::vector<float> fractions) {
   Rig rig({}, std::move(times), std::move(fractions));
-  rig.maker.library_count_ = count;
-  rig.maker.stage_ = stage;
-  rig.maker.course_position_ = settled;
-  rig.maker.random_choice();
-  return {rig.maker.library_number_, rig.maker.piece_number_};
+  rig.probe.state.library_count = count;
+  rig.probe.state.stage = stage;
+  rig.probe.state.course_position = settled;
+  rig.probe.random_choice();
+  return {rig.probe.state.library_number, rig.probe.state.piece_number};
 }
 
 TEST(RandomChoice, MapsDrawValuesToLibrariesAndPieces) {
@@ -61,77 +61,77 @@ TEST(ReversePreference, ReversedOnlyWhenTheSecondsAreAMultipleOfThree) {
       {"12:34:57", 1}, {"12:34:58", 0}, {"12:34:00", 1}, {"12:34:59", 0}, {"12:34:03", 1}};
   for (const auto& [time, flag] : cases) {
     Rig rig({}, {time});
-    rig.maker.reverse_flag_ = 1 - flag;
-    rig.maker.reverse_preference();
-    EXPECT_EQ(rig.maker.reverse_flag_, flag) << time;
+    rig.probe.state.reverse_flag = 1 - flag;
+    rig.probe.reverse_preference();
+    EXPECT_EQ(rig.probe.state.reverse_flag, flag) << time;
   }
 }
 
 // A search state with accepted pieces 1 to accepted and a candidate of the given code at place
 // accepted + 1; history entry 10 holds that code too.
-void set_history(CourseMaker& m, int accepted, int code) {
-  for (int place = 1; place <= accepted; ++place) m.series_history_[place] = 1000 + place;
-  m.series_history_[10] = code;
-  m.series_piece_count_ = accepted + 1;
-  m.course_position_ = 4;
-  m.course_plan_[4].piece_code = code;
+void set_history(test::CourseMakerProbe& m, int accepted, int code) {
+  for (int place = 1; place <= accepted; ++place) m.state.series_history[place] = 1000 + place;
+  m.state.series_history[10] = code;
+  m.state.series_piece_count = accepted + 1;
+  m.state.course_position = 4;
+  m.state.course_plan[4].piece_code = code;
 }
 
 TEST(RepeatCheck, TheThirtiethRepeatHalvesTheHistoryAndTheNextForgetsIt) {
   for (const auto& [accepted, half] : {std::pair{24, 12}, std::pair{25, 13}}) {
     Rig rig({});
-    CourseMaker& m = rig.maker;
+    test::CourseMakerProbe& m = rig.probe;
     set_history(m, accepted, 246);
-    m.repeat_count_ = 28;
+    m.state.repeat_count = 28;
     EXPECT_FALSE(m.repeat_check());  // the 29th repeat is refused quietly
-    EXPECT_EQ(m.history_window_start_, 0);
+    EXPECT_EQ(m.state.history_window_start, 0);
     EXPECT_EQ(rig.row(16).substr(0, 9), "SERCH 28 ");
 
     EXPECT_FALSE(m.repeat_check());  // the 30th is the dead end
-    EXPECT_EQ(m.repeat_count_, 30);
-    EXPECT_EQ(m.history_window_start_, half) << "S = " << accepted + 1;
+    EXPECT_EQ(m.state.repeat_count, 30);
+    EXPECT_EQ(m.state.history_window_start, half) << "S = " << accepted + 1;
     EXPECT_EQ(rig.row(16).substr(0, 15), sjis("SERCH 手詰まり "));
     EXPECT_EQ(rig.colour(16, 1), 4);
     EXPECT_EQ(rig.console.text().colour(), 2);
 
-    m.series_history_[half + 1] = 246;  // still a repeat inside the halved window
+    m.state.series_history[half + 1] = 246;  // still a repeat inside the halved window
     EXPECT_FALSE(m.repeat_check());
-    EXPECT_EQ(m.repeat_count_, 31);
-    EXPECT_EQ(m.history_window_start_, accepted);
+    EXPECT_EQ(m.state.repeat_count, 31);
+    EXPECT_EQ(m.state.history_window_start, accepted);
 
     EXPECT_TRUE(m.repeat_check());  // only its own place is left to compare
-    EXPECT_EQ(m.repeat_count_, 0);
+    EXPECT_EQ(m.state.repeat_count, 0);
   }
 }
 
 TEST(RepeatCheck, ShowsTheCountAndPassesANewCode) {
   Rig rig({});
-  CourseMaker& m = rig.maker;
+  test::CourseMakerProbe& m = rig.probe;
   set_history(m, 12, 246);
-  m.series_history_[10] = 300;
-  m.repeat_count_ = 5;
+  m.state.series_history[10] = 300;
+  m.state.repeat_count = 5;
   EXPECT_TRUE(m.repeat_check());
   EXPECT_EQ(rig.row(16).substr(0, 15), "SERCH 5        ");
-  EXPECT_EQ(m.repeat_count_, 0);
+  EXPECT_EQ(m.state.repeat_count, 0);
 }
 
 TEST(RepeatCheck, TheSamePieceTheOtherWayRoundIsNoRepeat) {
   Rig rig({});
-  CourseMaker& m = rig.maker;
+  test::CourseMakerProbe& m = rig.probe;
   set_history(m, 12, 246);
-  m.course_plan_[4].piece_code = 247;
+  m.state.course_plan[4].piece_code = 247;
   EXPECT_TRUE(m.repeat_check());
 }
 
 TEST(RepeatCheck, ComparesOnlyPiecesAcceptedAfterTheWindowStart) {
   Rig rig({});
-  CourseMaker& m = rig.maker;
+  test::CourseMakerProbe& m = rig.probe;
   set_history(m, 24, 246);
-  m.history_window_start_ = 10;  // place 10 holds the same code, but lies before the window
+  m.state.history_window_start = 10;  // place 10 holds the same code, but lies before the window
   EXPECT_TRUE(m.repeat_check());
-  m.history_window_start_ = 9;
+  m.state.history_window_start = 9;
   EXPECT_FALSE(m.repeat_check());
-  EXPECT_EQ(m.repeat_count_, 1);
+  EXPECT_EQ(m.state.repeat_count, 1);
 }
 
 }  // namespace

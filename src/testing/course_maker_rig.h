@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
+#include "testing/course_maker_probe.h"
 #include "testing/library_fixture.h"
 
 namespace krsx::test {
@@ -129,6 +130,7 @@ struct Rig {
   FileTable files{folder.path()};
   Console console{Machine{display, keyboard, clock, random, files}};
   CourseMaker maker{console};
+  CourseMakerProbe probe{maker};
 };
 
 }  // namespace krsx::test

@@ -110,12 +110,12 @@ TEST_F(GoldenScreenTest, ScreenEqualsTheReviewedImage) {
   if (BitmapFont::standard().size() == 0) GTEST_SKIP() << "unifont_jp.hex is not installed";
   Image image = ScreenRenderer().render(console_.text(), console_.graphics());
   if (getenv("KRSX_UPDATE_GOLDEN")) {
-    ASSERT_EQ(write_png(kGolden.string(), image).message, "");
+    ASSERT_EQ(write_png(kGolden.string(), image).message(), "");
     GTEST_SKIP() << "wrote " << kGolden;
   }
   auto golden = read_png(kGolden.string());
-  ASSERT_TRUE(std::holds_alternative<Image>(golden)) << std::get<PngError>(golden).message;
-  const Image& want = std::get<Image>(golden);
+  ASSERT_TRUE(golden) << golden.message();
+  const Image& want = *golden;
   ASSERT_EQ(want.width(), kPixelWidth);
   ASSERT_EQ(want.height(), kPixelHeight);
   int wrong = 0;

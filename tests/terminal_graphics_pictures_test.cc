@@ -152,7 +152,7 @@ TEST(TerminalGraphicsPictures, WritesTheReadmePicturesAndCountsTheBytes) {
       }
     }
     std::string path = std::string(folder) + "/terminal-" + graphics + ".png";
-    ASSERT_EQ(write_png(path, doubled(picture)).message, "");
+    ASSERT_EQ(write_png(path, doubled(picture)).message(), "");
   }
 }
 

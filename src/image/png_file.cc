@@ -32,27 +32,27 @@ std::string cause(const png_image& control) {
 
 }  // namespace
 
-PngError write_png(const std::string& path, const Image& image) {
-  if (image.width() <= 0 || image.height() <= 0) return {path + ": cannot write an empty image"};
+Result<void> write_png(const std::string& path, const Image& image) {
+  if (image.width() <= 0 || image.height() <= 0) return Error{path + ": cannot write an empty image"};
   ImageControl control;
   describe_rgb(control.image, image);
   if (!png_image_write_to_file(&control.image, path.c_str(), 0, image.bytes().data(), 0, nullptr))
-    return {path + ": " + cause(control.image)};
+    return Error{path + ": " + cause(control.image)};
   return {};
 }
 
-std::variant<std::string, PngError> encode_png(const Image& image) {
-  if (image.width() <= 0 || image.height() <= 0) return PngError{"cannot encode an empty image"};
+Result<std::string> encode_png(const Image& image) {
+  if (image.width() <= 0 || image.height() <= 0) return Error{"cannot encode an empty image"};
   ImageControl control;
   describe_rgb(control.image, image);
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&control.image, nullptr, &size, 0, image.bytes().data(), 0,
                                  nullptr))
-    return PngError{cause(control.image)};
+    return Error{cause(control.image)};
   std::string out(size, '\0');
   if (!png_image_write_to_memory(&control.image, out.data(), &size, 0, image.bytes().data(), 0,
                                  nullptr))
-    return PngError{cause(control.image)};
+    return Error{cause(control.image)};
   out.resize(size);
   return out;
 }
@@ -60,31 +60,31 @@ std::variant<std::string, PngError> encode_png(const Image& image) {
 namespace {
 
 // Finishes a read begun from a file or from memory; name goes into the messages.
-std::variant<Image, PngError> finish_read(png_image& control, const std::string& name) {
+Result<Image> finish_read(png_image& control, const std::string& name) {
   if (control.width > kMaxSide || control.height > kMaxSide)
-    return PngError{name + ": image too large (" + std::to_string(control.width) + "x" +
+    return Error{name + ": image too large (" + std::to_string(control.width) + "x" +
                     std::to_string(control.height) + ")"};
   control.format = PNG_FORMAT_RGB;
   Image image(static_cast<int>(control.width), static_cast<int>(control.height));
   png_color black{0, 0, 0};
   if (!png_image_finish_read(&control, &black, image.bytes().data(), 0, nullptr))
-    return PngError{name + ": " + cause(control)};
+    return Error{name + ": " + cause(control)};
   return image;
 }
 
 }  // namespace
 
-std::variant<Image, PngError> read_png(const std::string& path) {
+Result<Image> read_png(const std::string& path) {
   ImageControl control;
   if (!png_image_begin_read_from_file(&control.image, path.c_str()))
-    return PngError{path + ": " + cause(control.image)};
+    return Error{path + ": " + cause(control.image)};
   return finish_read(control.image, path);
 }
 
-std::variant<Image, PngError> decode_png(std::string_view bytes) {
+Result<Image> decode_png(std::string_view bytes) {
   ImageControl control;
   if (!png_image_begin_read_from_memory(&control.image, bytes.data(), bytes.size()))
-    return PngError{"PNG data: " + cause(control.image)};
+    return Error{"PNG data: " + cause(control.image)};
   return finish_read(control.image, "PNG data");
 }
 

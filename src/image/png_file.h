@@ -4,23 +4,19 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "console/result.h"
 #include "image/image.h"
 
 namespace krsx {
 
-struct PngError {
-  std::string message;
-};
-
-// Writes an 8-bit RGB PNG; an existing file is replaced. An empty message means success.
-PngError write_png(const std::string& path, const Image& image);
+// Writes an 8-bit RGB PNG; an existing file is replaced.
+Result<void> write_png(const std::string& path, const Image& image);
 // Reads any PNG libpng understands, converted to 8-bit RGB (alpha dropped onto black).
-std::variant<Image, PngError> read_png(const std::string& path);
+Result<Image> read_png(const std::string& path);
 
 // The same in memory, for callers that send or compare the encoded bytes.
-std::variant<std::string, PngError> encode_png(const Image& image);
-std::variant<Image, PngError> decode_png(std::string_view bytes);
+Result<std::string> encode_png(const Image& image);
+Result<Image> decode_png(std::string_view bytes);
 
 }  // namespace krsx

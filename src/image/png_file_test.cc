@@ -34,26 +34,26 @@ Image sample() {
 }
 
 TEST_F(PngFileTest, WrittenImageReadsBackPixelForPixel) {
-  ASSERT_EQ(write_png(path("a.png"), sample()).message, "");
+  ASSERT_EQ(write_png(path("a.png"), sample()).message(), "");
   auto back = read_png(path("a.png"));
-  ASSERT_TRUE(std::holds_alternative<Image>(back)) << std::get<PngError>(back).message;
-  EXPECT_EQ(std::get<Image>(back), sample());
+  ASSERT_TRUE(back.ok()) << back.message();
+  EXPECT_EQ(*back, sample());
 }
 
 TEST_F(PngFileTest, EncodedBytesAreAPngFileOfTheSameImage) {
   auto encoded = encode_png(sample());
-  ASSERT_TRUE(std::holds_alternative<std::string>(encoded));
-  const std::string& bytes = std::get<std::string>(encoded);
+  ASSERT_TRUE(encoded.ok());
+  const std::string& bytes = *encoded;
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   std::ofstream(path("m.png"), std::ios::binary) << bytes;
   auto back = read_png(path("m.png"));
-  ASSERT_TRUE(std::holds_alternative<Image>(back));
-  EXPECT_EQ(std::get<Image>(back), sample());
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, sample());
   auto decoded = decode_png(bytes);
-  ASSERT_TRUE(std::holds_alternative<Image>(decoded));
-  EXPECT_EQ(std::get<Image>(decoded), sample());
-  EXPECT_TRUE(std::holds_alternative<PngError>(decode_png(bytes.substr(0, 40))));
-  EXPECT_TRUE(std::holds_alternative<PngError>(decode_png("")));
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(*decoded, sample());
+  EXPECT_FALSE(decode_png(bytes.substr(0, 40)));
+  EXPECT_FALSE(decode_png(""));
 }
 
 TEST_F(PngFileTest, ErrorsNameTheFile) {
@@ -63,19 +63,19 @@ TEST_F(PngFileTest, ErrorsNameTheFile) {
   } cases[] = {{path("missing.png")}, {path("junk.png")}};
   for (const auto& c : cases) {
     auto got = read_png(c.path);
-    ASSERT_TRUE(std::holds_alternative<PngError>(got)) << c.path;
-    EXPECT_NE(std::get<PngError>(got).message.find(c.path), std::string::npos);
+    ASSERT_TRUE(!got.ok()) << c.path;
+    EXPECT_NE(got.message().find(c.path), std::string::npos);
   }
-  PngError error = write_png(path("no/such/folder/x.png"), sample());
-  EXPECT_NE(error.message.find("no/such/folder/x.png"), std::string::npos);
-  EXPECT_NE(write_png(path("empty.png"), Image()).message, "");
+  Result<void> error = write_png(path("no/such/folder/x.png"), sample());
+  EXPECT_NE(error.message().find("no/such/folder/x.png"), std::string::npos);
+  EXPECT_NE(write_png(path("empty.png"), Image()).message(), "");
 }
 
 TEST_F(PngFileTest, OversizedImageIsRefusedBeforeItsPixelsAreAllocated) {
-  ASSERT_EQ(write_png(path("wide.png"), Image(20000, 1)).message, "");
+  ASSERT_EQ(write_png(path("wide.png"), Image(20000, 1)).message(), "");
   auto got = read_png(path("wide.png"));
-  ASSERT_TRUE(std::holds_alternative<PngError>(got));
-  EXPECT_NE(std::get<PngError>(got).message.find("too large"), std::string::npos);
+  ASSERT_TRUE(!got.ok());
+  EXPECT_NE(got.message().find("too large"), std::string::npos);
 }
 
 TEST(ImageTest, FillRectIsClippedToTheImage) {

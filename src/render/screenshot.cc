@@ -87,22 +87,22 @@ std::string next_screenshot_name(const std::filesystem::path& folder) {
   return name_for(highest_number(folder) + 1);
 }
 
-std::variant<std::filesystem::path, PngError> write_screenshot(const std::filesystem::path& folder,
+Result<std::filesystem::path> write_screenshot(const std::filesystem::path& folder,
                                                                const Image& image) {
   auto encoded = encode_png(image);
-  if (auto* failed = std::get_if<PngError>(&encoded)) return *failed;
-  const std::string& bytes = std::get<std::string>(encoded);
+  if (!encoded) return encoded.error();
+  const std::string& bytes = *encoded;
   long number = highest_number(folder) + 1;
   for (int attempt = 0; attempt < 100; ++attempt, ++number) {
     std::filesystem::path path = folder / name_for(number);
     int error = 0;
     if (write_new_file(path, bytes, error)) return path;
-    if (error != EEXIST) return PngError{path.string() + ": " + std::strerror(error)};
+    if (error != EEXIST) return Error{path.string() + ": " + std::strerror(error)};
   }
-  return PngError{(folder / name_for(number)).string() + ": no free screenshot name"};
+  return Error{(folder / name_for(number)).string() + ": no free screenshot name"};
 }
 
-std::variant<std::filesystem::path, PngError> write_screenshot(
+Result<std::filesystem::path> write_screenshot(
     const std::filesystem::path& folder, const TextPlane& text, const GraphicsPlane& graphics,
     const ScreenRenderer& renderer) {
   return write_screenshot(folder, renderer.render(text, graphics));

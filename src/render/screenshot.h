@@ -17,9 +17,9 @@ namespace krsx {
 std::string next_screenshot_name(const std::filesystem::path& folder);
 
 // Writes the image as the next screenshot; returns the path written, or the error.
-std::variant<std::filesystem::path, PngError> write_screenshot(const std::filesystem::path& folder,
+Result<std::filesystem::path> write_screenshot(const std::filesystem::path& folder,
                                                                const Image& image);
-std::variant<std::filesystem::path, PngError> write_screenshot(
+Result<std::filesystem::path> write_screenshot(
     const std::filesystem::path& folder, const TextPlane& text, const GraphicsPlane& graphics,
     const ScreenRenderer& renderer);
 

@@ -53,21 +53,21 @@ TEST_F(ScreenshotTest, WritesTheRenderedScreenAsPng) {
   text.put("KRSX");
   ScreenRenderer renderer;
   auto written = write_screenshot(folder_, text, graphics, renderer);
-  ASSERT_TRUE(std::holds_alternative<fs::path>(written)) << std::get<PngError>(written).message;
-  EXPECT_EQ(std::get<fs::path>(written), folder_ / "KRSXSHOT-001.png");
-  auto back = read_png(std::get<fs::path>(written).string());
-  ASSERT_TRUE(std::holds_alternative<Image>(back));
-  EXPECT_EQ(std::get<Image>(back), renderer.render(text, graphics));
+  ASSERT_TRUE(written) << written.message();
+  EXPECT_EQ(*written, folder_ / "KRSXSHOT-001.png");
+  auto back = read_png(written->string());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, renderer.render(text, graphics));
 
   auto second = write_screenshot(folder_, text, graphics, renderer);
-  ASSERT_TRUE(std::holds_alternative<fs::path>(second));
-  EXPECT_EQ(std::get<fs::path>(second), folder_ / "KRSXSHOT-002.png");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, folder_ / "KRSXSHOT-002.png");
 }
 
 TEST_F(ScreenshotTest, UnwritableFolderIsAnErrorNamingTheFile) {
   auto written = write_screenshot(folder_ / "missing", Image(2, 2));
-  ASSERT_TRUE(std::holds_alternative<PngError>(written));
-  EXPECT_NE(std::get<PngError>(written).message.find("KRSXSHOT-001.png"), std::string::npos);
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.message().find("KRSXSHOT-001.png"), std::string::npos);
 }
 
 }  // namespace

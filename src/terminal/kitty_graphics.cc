@@ -35,8 +35,8 @@ std::string base64(std::string_view bytes) {
 
 std::string kitty_place(const Image& pixels, CellRect rect, std::uint32_t image_id) {
   auto encoded = encode_png(pixels);
-  if (std::holds_alternative<PngError>(encoded)) return {};
-  std::string payload = base64(std::get<std::string>(encoded));
+  if (!encoded) return {};
+  std::string payload = base64(*encoded);
   std::string out = cursor_to(rect.row, rect.column);
   std::string keys = "a=T,f=100,q=2,C=1,z=-1,i=" + std::to_string(image_id) +
                      ",p=1,c=" + std::to_string(rect.columns) + ",r=" + std::to_string(rect.rows);

@@ -55,12 +55,12 @@ struct KittyTerminal {
         if (keys["a"] != "T" || keys["f"] != "100" || keys["z"] != "-1" || keys["C"] != "1")
           problems.push_back("unexpected keys");
         auto image = decode_png(test::graphics_decode::unbase64(payload));
-        if (!std::holds_alternative<Image>(image)) {
+        if (!image) {
           problems.push_back("payload is no PNG");
         } else {
           placements[static_cast<std::uint32_t>(std::stoul(keys["i"]))] =
               Placement{row, column, std::stoi(keys["r"]), std::stoi(keys["c"]),
-                        std::get<Image>(image)};
+                        *image};
         }
         payload.clear();
         keys.clear();

@@ -101,12 +101,12 @@ class PixelTerminal {
     if (keys["m"] == "1") return;
     auto image = decode_png(graphics_decode::unbase64(payload_));
     if (first_keys_["a"] != "T" || first_keys_["C"] != "1") problems.push_back("unexpected keys");
-    if (!std::holds_alternative<Image>(image)) {
+    if (!image) {
       problems.push_back("a payload that is no PNG");
     } else {
       placements[std::stoul(first_keys_["i"])] =
           Placement{row_, column_, std::stoi(first_keys_["r"]), std::stoi(first_keys_["c"]),
-                    std::stoi(first_keys_["z"]), std::get<Image>(image)};
+                    std::stoi(first_keys_["z"]), *image};
     }
     payload_.clear();
     first_keys_.clear();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "console/result.h"
+
 namespace krsx::tool {
 
 inline constexpr int kSound = 0;
@@ -27,8 +29,8 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err);
 int usage_error(std::ostream& err, const std::string& command, const std::string& message,
                 const std::string& usage);
 
-// The whole file, or nothing with error set to the reason.
-std::optional<std::string> read_whole_file(const std::string& path, std::string& error);
+// The whole file, or the cause that it cannot be read.
+Result<std::string> read_whole_file(const std::string& path);
 
 // A whole number from min to max, or nothing.
 std::optional<int> parse_count(const std::string& text, int min, int max);

@@ -25,11 +25,10 @@ const char* kind_name(FileKind kind) {
 FileReport read_report(const std::string& path) {
   FileReport report;
   report.name = path;
-  std::string error;
-  std::optional<std::string> bytes = read_whole_file(path, error);
+  Result<std::string> bytes = read_whole_file(path);
   if (!bytes) {
     report.kind = FileKind::unreadable;
-    report.own.problem(offset_place(0), "cannot be read: " + error);
+    report.own.problem(offset_place(0), "cannot be read: " + bytes.message());
     return report;
   }
   report.size = bytes->size();

@@ -20,13 +20,12 @@ LibraryFileState read_one(const std::filesystem::path& directory, int number) {
   state.number = number;
   state.name = library::file_name(number);
   state.codes.number = number;
-  std::string error;
   std::filesystem::path path = directory / state.name;
   std::error_code exists_error;
   if (!std::filesystem::exists(path, exists_error)) return state;
-  std::optional<std::string> bytes = read_whole_file(path.string(), error);
+  Result<std::string> bytes = read_whole_file(path.string());
   if (!bytes) {
-    state.findings.problem(offset_place(0), "cannot be read: " + error);
+    state.findings.problem(offset_place(0), "cannot be read: " + bytes.message());
     return state;
   }
   state.size = bytes->size();

@@ -50,9 +50,9 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     out << input << ": nothing to draw\n";
     return kProblems;
   }
-  PngError error = write_png(output, image);
-  if (!error.message.empty()) {
-    out << error.message << "\n";
+  Result<void> written = write_png(output, image);
+  if (!written) {
+    out << written.message() << "\n";
     return kProblems;
   }
   out << output << ": " << image.width() << " x " << image.height() << " pixels, " << kind_name(report.kind)

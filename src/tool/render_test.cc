@@ -21,15 +21,15 @@ constexpr Rgb kWhite{255, 255, 255};
 Image through_png(const Image& image) {
   std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("krsxtool_render_" + std::to_string(getpid()) + ".png");
-  PngError error = write_png(path.string(), image);
-  EXPECT_TRUE(error.message.empty()) << error.message;
-  auto read = read_png(path.string());
+  Result<void> written = write_png(path.string(), image);
+  EXPECT_TRUE(written) << written.message();
+  Result<Image> read = read_png(path.string());
   std::filesystem::remove(path);
-  if (auto* failure = std::get_if<PngError>(&read)) {
-    ADD_FAILURE() << failure->message;
+  if (!read) {
+    ADD_FAILURE() << read.message();
     return {};
   }
-  return std::get<Image>(read);
+  return *read;
 }
 
 // Every pixel of a cell has its colour.

@@ -28,18 +28,12 @@ int usage_error(std::ostream& err, const std::string& command, const std::string
   return kUsageError;
 }
 
-std::optional<std::string> read_whole_file(const std::string& path, std::string& error) {
+Result<std::string> read_whole_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
+  if (!file) return Error{std::strerror(errno)};
   std::ostringstream bytes;
   bytes << file.rdbuf();
-  if (file.bad()) {
-    error = "read error";
-    return std::nullopt;
-  }
+  if (file.bad()) return Error{"read error"};
   return bytes.str();
 }
 

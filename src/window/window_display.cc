@@ -65,10 +65,10 @@ void WindowDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) 
 void WindowDisplay::take_screenshot() {
   if (!text_ || !graphics_) return;
   auto written = write_screenshot(window_->options().screenshot_folder, *text_, *graphics_, renderer_);
-  if (auto* path = std::get_if<std::filesystem::path>(&written)) {
-    window_->set_status(path->filename().string() + " written");
+  if (written) {
+    window_->set_status(written->filename().string() + " written");
   } else {
-    window_->set_status("screenshot failed: " + std::get<PngError>(written).message);
+    window_->set_status("screenshot failed: " + written.message());
   }
 }
 

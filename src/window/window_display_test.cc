@@ -165,14 +165,14 @@ TEST_F(WindowDisplayTest, WindowAndScreenshotShowTheRenderersImage) {
 
   ScreenRenderer renderer;
   auto shot = read_png((folder_ / "KRSXSHOT-001.png").string());
-  ASSERT_TRUE(std::holds_alternative<Image>(shot)) << std::get<PngError>(shot).message;
+  ASSERT_TRUE(shot) << shot.message();
   // The screenshot was taken while the prompt waited, before Enter ended the line.
   TextPlane at_prompt;
   at_prompt.set_colour(6);
   at_prompt.put(sjis("道 ") + "COURSE NO 1 ");
   at_prompt.new_line();
   at_prompt.put("SELECT ? ");
-  EXPECT_TRUE(std::get<Image>(shot) == renderer.render(at_prompt, console_->graphics()));
+  EXPECT_TRUE(*shot == renderer.render(at_prompt, console_->graphics()));
 
   Image shown = window_->read_back();
   EXPECT_TRUE(shown == renderer.render(console_->text(), console_->graphics(), {.cursor = true}));

@@ -66,7 +66,7 @@ TEST(LibraryMakerInputEnd, AtEveryPrompt) {
 // The library file with the map error is half written while the question waits.
 TEST(LibraryMakerInputEnd, AtTheMapErrorQuestion) {
   generator::Damage damage;
-  generator::add_damage(damage, "map-error=md2:300");
+  EXPECT_TRUE(generator::add_damage(damage, "map-error=md2:300"));
   run_input_end(KRSXLIB_PATH, "KRSXLIB",
                 {"map error question",
                  [](FaultFolder& f) {

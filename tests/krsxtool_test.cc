@@ -38,7 +38,9 @@ class KrsxtoolTest : public ::testing::Test {
   // A series file made by the generator with one damage (none for ""), written as name.
   generator::SeriesFile write_series(const std::string& name, const std::string& option, std::uint32_t seed = 1) {
     generator::Damage damage;
-    if (!option.empty()) generator::add_damage(damage, option);
+    if (!option.empty()) {
+      EXPECT_TRUE(generator::add_damage(damage, option)) << option;
+    }
     generator::SeriesFile file = generator::encode(generator::make_series(seed, damage), damage);
     test::write_file(dir_ / name, file.bytes);
     return file;

@@ -107,7 +107,7 @@ TEST_F(LibraryMakerPipe, SeriesThatDecodeToTheSameRowsWhateverTheirLayout) {
   };
   for (const Case& c : cases) {
     generator::Damage damage;
-    for (const char* option : c.options) generator::add_damage(damage, option);
+    for (const char* option : c.options) EXPECT_TRUE(generator::add_damage(damage, option)) << option;
     GeneratedSeries series(3, damage);
     TempDir here;
     write_file(here / "KRSX.LB0", series.file.bytes);

@@ -20,7 +20,7 @@ const std::string kMapErrorPrompt = "続けますか(YES= ANY/QUIT= Q)? ";
 
 GeneratedSeries with_map_error(const char* option) {
   generator::Damage damage;
-  generator::add_damage(damage, option);
+  EXPECT_TRUE(generator::add_damage(damage, option)) << option;
   return GeneratedSeries(21, damage);
 }
 

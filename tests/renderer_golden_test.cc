@@ -128,7 +128,7 @@ TEST_F(GoldenScreenTest, ScreenEqualsTheReviewedImage) {
   }
   if (wrong > 0) {
     fs::path actual = fs::temp_directory_path() / "course_maker_position6.actual.png";
-    write_png(actual.string(), image);
+    EXPECT_TRUE(write_png(actual.string(), image));
     ADD_FAILURE() << wrong << " pixels differ, the first at " << first << "; this run's image is "
                   << actual;
   }

@@ -164,7 +164,7 @@ TEST_F(TerminalRestore, LibraryMakerEveryWayOut) {
       {"a damaged grid",
        [](FaultFolder& f) {
          generator::Damage damage;
-         generator::add_damage(damage, "truncate=md1:100");
+         EXPECT_TRUE(generator::add_damage(damage, "truncate=md1:100"));
          f.put("KRSX.LB0", GeneratedSeries(7, damage).file.bytes);
        },
        [](PtyScreen& s, auto&) {

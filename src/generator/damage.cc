@@ -1,7 +1,7 @@
 #include "generator/damage.h"
 
+#include <algorithm>
 #include <charconv>
-#include <stdexcept>
 
 #include "formats/series.h"
 
@@ -9,8 +9,13 @@ namespace krsx::generator {
 
 namespace {
 
+// Thrown by the parsers below and caught in add_damage, which gives it back as an Error.
+struct Refusal {
+  std::string message;
+};
+
 [[noreturn]] void refuse(std::string_view option, std::string_view why) {
-  throw std::invalid_argument("damage " + std::string(option) + ": " + std::string(why));
+  throw Refusal{"damage " + std::string(option) + ": " + std::string(why)};
 }
 
 std::optional<std::uint64_t> parse_number(std::string_view text) {
@@ -80,6 +85,7 @@ constexpr Entry kEntries[] = {
      "1000)"},
 };
 
+
 }  // namespace
 
 std::string SectionRef::short_name() const {
@@ -113,7 +119,9 @@ bool Damage::has_marker_in(const SectionRef& section) const {
 
 bool is_boundary_row(int row) { return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1); }
 
-void add_damage(Damage& damage, std::string_view option) {
+namespace {
+
+void parse_damage(Damage& damage, std::string_view option) {
   std::size_t equals = option.find('=');
   std::string_view name = option.substr(0, equals);
   const Entry* entry = nullptr;
@@ -186,6 +194,26 @@ void add_damage(Damage& damage, std::string_view option) {
     }
     damage.wrong_lengths.push_back(wrong);
   }
+}
+
+}  // namespace
+
+Result<void> add_damage(Damage& damage, std::string_view option) {
+  try {
+    parse_damage(damage, option);
+  } catch (const Refusal& refusal) {
+    return Error{refusal.message};
+  }
+  return {};
+}
+
+Result<void> check_damage(const Damage& damage) {
+  if (damage.truncate_in_row &&
+      std::find(damage.missing.begin(), damage.missing.end(), damage.truncate_in_row->section) !=
+          damage.missing.end()) {
+    return Error{"damage truncate: " + damage.truncate_in_row->section.name() + " is missing from the file"};
+  }
+  return {};
 }
 
 std::string damage_help() {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/result.h"
+
 namespace krsx::generator {
 
 // One section of a series file: the lgo or bgm section, or a course's map or direction section.
@@ -72,9 +74,12 @@ struct Damage {
   bool has_marker_in(const SectionRef& section) const;
 };
 
-// Adds one option, "NAME" or "NAME=ARG", to damage. Throws std::invalid_argument with a message
-// for the user when the name is unknown or the argument does not fit.
-void add_damage(Damage& damage, std::string_view option);
+// Adds one option, "NAME" or "NAME=ARG", to damage; an error for the user when the name is
+// unknown or the argument does not fit.
+Result<void> add_damage(Damage& damage, std::string_view option);
+// Whether the damages fit together (a cut inside a section that is left out does not); encode()
+// takes only damages that do.
+Result<void> check_damage(const Damage& damage);
 
 // The list of damages with their arguments, for --help.
 std::string damage_help();

@@ -63,7 +63,7 @@ std::vector<int> boundary_rows() {
 
 Damage damage_of(std::initializer_list<std::string_view> options) {
   Damage damage;
-  for (std::string_view option : options) add_damage(damage, option);
+  for (std::string_view option : options) EXPECT_TRUE(add_damage(damage, option)) << option;
   return damage;
 }
 
@@ -423,7 +423,7 @@ TEST(Damage, OptionsThatDoNotFitAreRefused) {
         "overshoot=xx:3", "shuffle=x", "wrong-length=md1:70000", "missing=md1:3", "literal-across=bgm",
         "truncate=md1:x"}) {
     Damage damage;
-    EXPECT_THROW(add_damage(damage, option), std::invalid_argument) << option;
+    EXPECT_FALSE(add_damage(damage, option)) << option;
   }
 }
 
@@ -431,7 +431,7 @@ TEST(Damage, EveryDamageWorksWithItsExampleArgument) {
   for (std::string_view name : {"map-error", "literal-across", "exact27", "overshoot", "truncate", "missing",
                                 "shuffle", "trailing", "marker", "wrong-length"}) {
     Damage damage;
-    ASSERT_NO_THROW(add_damage(damage, name)) << name;
+    ASSERT_TRUE(add_damage(damage, name)) << name;
     EXPECT_TRUE(damage.any());
     Series series = make_series(1, damage);
     EXPECT_NE(to_bytes(series, damage), to_bytes(make_series(1))) << name;
@@ -440,7 +440,10 @@ TEST(Damage, EveryDamageWorksWithItsExampleArgument) {
 
 TEST(Damage, TruncateInAMissingSectionIsRefused) {
   Damage damage = damage_of({"missing=md2", "truncate=md2:5"});
-  EXPECT_THROW(encode(make_series(1, damage), damage), std::invalid_argument);
+  Result<void> fits = check_damage(damage);
+  ASSERT_FALSE(fits);
+  EXPECT_NE(fits.message().find("krsx.md2"), std::string::npos) << fits.message();
+  EXPECT_TRUE(check_damage(damage_of({"missing=md3", "truncate=md2:5"})));
 }
 
 // Runs -------------------------------------------------------------------------------------------

@@ -58,11 +58,8 @@ int main(int argc, char** argv) {
       if (arg == "--seed") {
         if (!parse_seed(value, seed)) return usage_error("--seed needs a number 0..4294967295");
       } else {
-        try {
-          krsx::generator::add_damage(damage, value);
-        } catch (const std::invalid_argument& error) {
-          return usage_error(error.what());
-        }
+        krsx::Result<void> added = krsx::generator::add_damage(damage, value);
+        if (!added) return usage_error(added.message());
       }
     } else if (arg.starts_with("-") && arg.size() > 1) {
       return usage_error("unknown option " + std::string(arg));
@@ -73,13 +70,11 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty()) return usage_error("no OUTPUT file given");
+  if (krsx::Result<void> fits = krsx::generator::check_damage(damage); !fits) return usage_error(fits.message());
 
   std::string bytes;
   try {
     bytes = krsx::generator::to_bytes(krsx::generator::make_series(seed, damage), damage);
-  } catch (const std::invalid_argument& error) {
-    return usage_error(
-        error.what());  // a damage that does not fit the file, such as a cut in a missing section
   } catch (const std::exception& error) {
     std::cerr << "krsxgen: " << error.what() << "\n";
     return 1;

@@ -119,9 +119,9 @@ void check_markers(const SeriesFile& file, const Damage& damage) {
 std::size_t cut_position(const SeriesFile& file, const RowRef& row) {
   const SectionPlace* place = file.find(row.section);
   if (place == nullptr)
-    throw std::invalid_argument("truncate: " + row.section.name() + " is not in the file");
+    throw std::logic_error("truncate: " + row.section.name() + " is not in the file");
   auto index = static_cast<std::size_t>(row.row - 1);
-  if (index >= place->row_ends.size()) throw std::invalid_argument("truncate: row past the grid's end");
+  if (index >= place->row_ends.size()) throw std::logic_error("truncate: row past the grid's end");
   std::size_t before = index == 0 ? place->data_offset : place->row_ends[index - 1];
   // Halfway into the row's bytes: the rows before it are whole, this one is not.
   return before + (place->row_ends[index] - before) / 2;

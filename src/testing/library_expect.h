@@ -4,6 +4,8 @@
 // next section (none after the file's last section). Nothing here runs the program's own code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 
@@ -17,7 +19,7 @@ namespace krsx::test {
 // A damage made of the generator's damage options ("map-error=md2:100", "marker=bgm"...).
 inline generator::Damage damage_of(std::initializer_list<const char*> options) {
   generator::Damage damage;
-  for (const char* option : options) generator::add_damage(damage, option);
+  for (const char* option : options) EXPECT_TRUE(generator::add_damage(damage, option)) << option;
   return damage;
 }
 

@@ -2,6 +2,8 @@
 // damaged, with the layout the generator reports, and the library files they give.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,9 @@ namespace krsx::test {
 
 inline generator::Damage damage_of(std::string_view option) {
   generator::Damage damage;
-  if (!option.empty()) generator::add_damage(damage, option);
+  if (!option.empty()) {
+    EXPECT_TRUE(generator::add_damage(damage, option)) << option;
+  }
   return damage;
 }
 

@@ -112,7 +112,7 @@ TEST(LibraryCheck, ShortFileIsReportedAtItsEndAndReadAsFarAsItGoes) {
 TEST(LibraryCheck, ExitCodeWithoutOpenLaneMeansThePieceIsNeverUsed) {
   // A map error let through: the row and the code agree, and still the piece is lost.
   generator::Damage damage;
-  generator::add_damage(damage, "map-error=md1:100");
+  EXPECT_TRUE(generator::add_damage(damage, "map-error=md1:100"));
   std::string file = build_library_set(generator::make_series(1, damage)).libraries.front();
   LibraryCheck check = check_library(file);
   ASSERT_EQ(check.findings.problems.size(), 1u) << all_problems(check);

@@ -100,7 +100,7 @@ TEST(Render, SeriesPictureHasEveryMapCellInItsColourAndMarksThePieceBoundaries) 
 
 TEST(Render, RowsADamagedGridDoesNotGiveStayBackground) {
   generator::Damage damage;
-  generator::add_damage(damage, "overshoot=md2:30");
+  EXPECT_TRUE(generator::add_damage(damage, "overshoot=md2:30"));
   generator::SeriesFile file = generator::encode(generator::make_series(1, damage), damage);
   Image image = render_series(check_series(file.bytes), 1);
   EXPECT_NE(image.at(series_cell_x(2, 5, 1), series_cell_y(29, 1)), kBackground);

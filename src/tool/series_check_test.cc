@@ -165,9 +165,9 @@ TEST(SeriesCheck, MarkerInsideTheLgoDataIsReportedThere) {
 
 TEST(SeriesCheck, MapErrorsAreFoundOnlyInBoundaryRowsOfMapGrids) {
   generator::Damage damage;
-  generator::add_damage(damage, "map-error=md3:451");
-  generator::add_damage(damage, "map-error=md3:200");
-  generator::add_damage(damage, "map-error=md5:120");  // not a boundary row: the library maker never tests it
+  EXPECT_TRUE(generator::add_damage(damage, "map-error=md3:451"));
+  EXPECT_TRUE(generator::add_damage(damage, "map-error=md3:200"));
+  EXPECT_TRUE(generator::add_damage(damage, "map-error=md5:120"));  // not a boundary row: the library maker never tests it
   generator::SeriesFile file = generator::encode(generator::make_series(1, damage), damage);
   SeriesCheck check = check_series(file.bytes);
   ASSERT_EQ(check.map_errors.size(), 2u) << all_problems(check);

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/memory_file_system.h"
 #include "console/program_end.h"
+#include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
 #include "testing/library_fixture.h"
 
@@ -75,14 +76,16 @@ struct Rig {
     }
   }
 
-  // Runs the whole dialogue; the way it ended.
+  // Runs the whole dialogue to its end by the programs' end rules, except that an unfinished
+  // output file stays (still marked unfinished) for the tests to look at; the way it ended.
   ProgramEnd run() {
-    try {
-      maker.run();
-    } catch (const ProgramEnd& end) {
-      return end;
-    }
-    return ProgramEnd{-1, "run() returned"};
+    return run_dialogue(
+        console,
+        [this](Console&) {
+          maker.run();
+          end_program(-1, "run() returned");
+        },
+        EndRules{.keep_unfinished_file = true});
   }
   std::string row(int r) const { return console.text().row_bytes(r); }
   // The candidates offered at the SELECT prompt, as "M_LIB M01-0" or "M_LIB M01-0 REVERSE".

@@ -9,9 +9,9 @@
 namespace krsx {
 namespace {
 
-// Cached stretches begin at multiples of this where they can, so that a read a little before the
-// last one (a window's carry-over) is still served from the cache.
-constexpr std::int64_t kCacheAlignment = 4096;
+// A stretch is loaded from a little before the read that needs it, at a multiple of this, so
+// that the next read a little further back (a window's carry-over) is still served from it.
+constexpr std::int64_t kLookBehind = 4096;
 
 }  // namespace
 
@@ -53,7 +53,8 @@ bool BufferedFile::cache_holds(std::int64_t offset, std::size_t count) const {
 }
 
 void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
-  std::int64_t start = offset - offset % kCacheAlignment;
+  std::int64_t start = std::max<std::int64_t>(0, offset - kLookBehind);
+  start -= start % kLookBehind;
   if (offset + static_cast<std::int64_t>(count) > start + static_cast<std::int64_t>(kReadCacheBytes))
     start = offset;
   // The stretch must show what is buffered, and where the file ends with it.

@@ -1,12 +1,11 @@
-// What both fuzz targets share: a scratch folder reused by every input, a random source and an
-// answer picker driven by the input's own bytes, and a headless run that must end by a
-// ProgramEnd. Anything else leaving run() (another exception, a return) is a finding, and so is
+// What both fuzz targets share: a scratch folder in memory reused by every input, a random
+// source and an answer picker driven by the input's own bytes, and a headless run that must end
+// by a ProgramEnd. Anything else leaving run() (another exception, a return) is a finding, and so is
 // an unfinished output file left behind by an abnormal end.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -19,43 +18,21 @@
 #include "console/display.h"
 #include "console/files.h"
 #include "console/keyboard.h"
+#include "console/memory_file_system.h"
 #include "console/program_end.h"
+#include "console/run_dialogue.h"
 
 namespace krsx::fuzz {
 
-// One folder for the whole fuzzing process, emptied before each input; in memory where the
-// system offers it, since every input writes a few files.
-inline const std::filesystem::path& scratch_folder() {
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm")
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "krsx-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  static const bool removed_at_exit = [] {
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    });
-    return true;
-  }();
-  (void)removed_at_exit;
+// One folder in memory for the whole fuzzing process, emptied before each input.
+inline MemoryFileSystem& scratch_folder() {
+  static MemoryFileSystem folder;
   return folder;
 }
 
-inline void empty_scratch_folder() {
-  for (const auto& entry : std::filesystem::directory_iterator(scratch_folder()))
-    std::filesystem::remove_all(entry.path());
-}
+inline void empty_scratch_folder() { scratch_folder().clear(); }
 
-inline void put_file(const std::string& name, std::string_view bytes) {
-  std::FILE* file = std::fopen((scratch_folder() / name).c_str(), "wb");
-  if (file == nullptr) std::abort();
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
+inline void put_file(const std::string& name, std::string_view bytes) { scratch_folder().put(name, bytes); }
 
 // Draws from a generator seeded by the input, so a finding replays exactly.
 class SeededRandom : public RandomSource {
@@ -83,8 +60,10 @@ class AnswerPicker {
   std::size_t next_ = 0;
 };
 
-// Runs the dialogue headless in the scratch folder with the scripted answers; the end of the
-// script is the end of input, so every run ends. Returns the way it ended.
+// Runs the dialogue headless in the scratch folder with the scripted answers, by the programs'
+// end rules; the end of the script is the end of input, so every run ends. Returns the way it
+// ended. Exceptions other than a ProgramEnd propagate: libFuzzer reports them as a crash with
+// the stack.
 inline ProgramEnd run_headless(const std::vector<std::string>& answers, std::uint32_t seed,
                                const std::function<void(Console&)>& dialogue) {
   NullDisplay display;
@@ -92,24 +71,25 @@ inline ProgramEnd run_headless(const std::vector<std::string>& answers, std::uin
   FixedClock clock({"12:00:01", "12:00:02", "23:59:59"});
   SeededRandom random(seed);
   FileTable files(scratch_folder());
-  Console console(Machine{display, keyboard, clock, random, files});
-  ProgramEnd end{-1, "the dialogue returned without ending the program"};
-  try {
-    dialogue(console);
-  } catch (const ProgramEnd& thrown) {
-    end = thrown;
-  }
-  // Other exceptions propagate: libFuzzer reports them as a crash with the stack.
-  std::optional<std::string> unfinished = files.unfinished();
-  if (end.abnormal()) {
-    files.abandon_unfinished();
-    if (unfinished && std::filesystem::exists(scratch_folder() / *unfinished)) std::abort();
-  } else {
-    // A dialogue's own end keeps its files, so nothing may still be half made.
-    if (unfinished) std::abort();
-    files.close_all();
-  }
+  std::optional<std::string> unfinished_at_end;
+  ProgramEnd end = run_dialogue(
+      Machine{display, keyboard, clock, random, files},
+      [&](Console& console) {
+        try {
+          dialogue(console);
+        } catch (const ProgramEnd&) {
+          unfinished_at_end = console.files().unfinished();
+          throw;
+        }
+        end_program(-1, "the dialogue returned without ending the program");
+      },
+      EndRules{.pass_on_other_exceptions = true});
   if (end.status < 0) std::abort();
+  if (end.abnormal()) {
+    if (unfinished_at_end && scratch_folder().exists(*unfinished_at_end)) std::abort();
+  } else if (files.unfinished()) {
+    std::abort();  // a dialogue's own end keeps its files, so nothing may still be half made
+  }
   return end;
 }
 

@@ -24,14 +24,14 @@ Console::Console(Machine machine) : machine_(machine) {}
 void Console::clear_screen() {
   throw_if_signalled();
   text_.clear();
-  machine_.display.cursor_moved();
+  shown().cursor_moved();
   refresh(false);
 }
 
 void Console::locate(int row, int column) {
   throw_if_signalled();
   text_.locate(row, column);
-  machine_.display.cursor_moved();
+  shown().cursor_moved();
 }
 
 void Console::set_colour(int colour) { text_.set_colour(colour); }
@@ -39,14 +39,14 @@ void Console::set_colour(int colour) { text_.set_colour(colour); }
 void Console::print(std::string_view sjis_bytes) {
   throw_if_signalled();
   if (sjis_bytes.empty()) return;
-  machine_.display.printed(sjis_bytes);
+  shown().printed(sjis_bytes);
   text_.put(sjis_bytes);
   refresh(false);
 }
 
 void Console::print_line(std::string_view sjis_bytes) {
   print(sjis_bytes);
-  machine_.display.line_ended();
+  shown().line_ended();
   text_.new_line();
   refresh(false);
 }
@@ -88,7 +88,7 @@ std::string Console::read_typed_line(bool down_arrow_answers) {
   } else {
     line = edit_line(down_arrow_answers);
   }
-  machine_.display.line_ended();
+  shown().line_ended();
   text_.new_line();
   refresh(false);
   return line;
@@ -144,7 +144,7 @@ std::string Console::edit_line(bool down_arrow_answers) {
 
 void Console::echo(std::string_view sjis_bytes) {
   if (sjis_bytes.empty()) return;
-  machine_.display.echoed(sjis_bytes);
+  shown().echoed(sjis_bytes);
   text_.put(sjis_bytes);
 }
 
@@ -204,7 +204,7 @@ void Console::drain_keys() {
 
 void Console::beep() {
   throw_if_signalled();
-  machine_.display.beep();
+  shown().beep();
 }
 
 void Console::plot(float x, float y, int colour) {
@@ -216,7 +216,18 @@ std::string Console::time_of_day() { return machine_.clock.time_of_day(); }
 
 float Console::random_fraction() { return machine_.random.fraction(); }
 
-void Console::refresh(bool waiting) { machine_.display.refresh(text_, graphics_, waiting); }
+void Console::refresh(bool waiting) { shown(waiting).refresh(text_, graphics_, waiting); }
+
+// The files are settled before the user can see anything, so that a buffered write that fails
+// ends the run before the screen shows more than it did when every write went out at once.
+Display& Console::shown(bool before_a_wait) {
+  if (before_a_wait) {
+    machine_.files.settle();
+  } else {
+    machine_.files.flush();
+  }
+  return machine_.display;
+}
 
 void Console::input_ended() { fail("the input ended before the run was finished"); }
 

@@ -1,6 +1,7 @@
 // Console: the services of the emulated machine that the programs call. It owns the two planes,
 // talks to a Display and a Keyboard, and hands out the clock, the random source and the files.
-// Every service first checks for a pending signal, so a run can be interrupted anywhere.
+// Every service first checks for a pending signal, so a run can be interrupted anywhere, and the
+// file table is flushed before anything reaches the display.
 #pragma once
 
 #include <string>
@@ -69,6 +70,8 @@ class Console {
   std::string edit_line(bool down_arrow_answers);
   void echo(std::string_view sjis);
   void refresh(bool waiting);
+  // The display, once the files are flushed (and, before a wait for the user, settled).
+  Display& shown(bool before_a_wait = false);
   [[noreturn]] void input_ended();
 
   Machine machine_;

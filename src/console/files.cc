@@ -1,13 +1,10 @@
 #include "console/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstring>
 
+#include "console/posix_file_system.h"
 #include "console/program_end.h"
 
 namespace krsx {
@@ -19,47 +16,41 @@ bool same_name(std::string_view a, std::string_view b) {
          });
 }
 
-[[noreturn]] void file_failure(std::string_view name, std::string_view what, int error) {
-  fail(std::string(name) + ": " + std::string(what) + ": " + std::strerror(error));
+[[noreturn]] void before_the_file(const std::string& name, std::int64_t position) {
+  fail(name + ": position " + std::to_string(position) + " is before the file");
 }
 
 }  // namespace
 
-FileTable::FileTable(std::filesystem::path directory) : directory_(std::move(directory)) {}
+FileTable::FileTable(std::filesystem::path directory)
+    : owned_system_(std::make_unique<PosixFileSystem>(std::move(directory))), system_(*owned_system_) {}
 
-FileTable::~FileTable() {
-  for (auto& [number, file] : open_) ::close(file.fd);
-}
+FileTable::FileTable(FileSystem& system) : system_(system) {}
 
+FileTable::~FileTable() = default;
+
+// The exact name when something has it, else the first of the names that differ only in case.
 std::optional<std::string> FileTable::find(std::string_view name) const {
-  std::error_code error;
-  if (std::filesystem::symlink_status(path_of(name), error).type() != std::filesystem::file_type::not_found &&
-      !error)
-    return std::string(name);
+  std::string exact(name);
+  if (system_.exists(exact)) return exact;
   std::optional<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
-    std::string candidate = entry.path().filename().string();
+  for (const std::string& candidate : system_.list()) {
     if (same_name(candidate, name) && (!found || candidate < *found)) found = candidate;
   }
   return found;
 }
-
-std::filesystem::path FileTable::path_of(std::string_view name) const { return directory_ / std::string(name); }
 
 bool FileTable::exists(std::string_view name) const { return find(name).has_value(); }
 
 void FileTable::open(std::string_view name, int number) {
   throw_if_signalled();
   close(number);
+  flush();
   std::string on_disk = find(name).value_or(std::string(name));
-  int fd = ::open(path_of(on_disk).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) file_failure(on_disk, "cannot open", errno);
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    file_failure(on_disk, "cannot open", EISDIR);
-  }
-  open_[number] = OpenFile{fd, on_disk, 1};
+  int error = 0;
+  std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
+  if (!file) file_failure(on_disk, "cannot open", error);
+  open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
 }
 
 bool FileTable::is_open(int number) const { return open_.count(number) != 0; }
@@ -74,49 +65,28 @@ FileTable::OpenFile& FileTable::get(int number, std::string_view operation) {
 
 std::int64_t FileTable::length(int number) {
   OpenFile& file = get(number, "length");
-  struct stat info {};
-  if (fstat(file.fd, &info) != 0) file_failure(file.name, "cannot read its length", errno);
-  return info.st_size;
+  flush();
+  return file.file->size();
 }
 
 void FileTable::seek(int number, std::int64_t position) {
   OpenFile& file = get(number, "seek");
-  if (position < 1) fail(file.name + ": position " + std::to_string(position) + " is before the file");
+  if (position < 1) before_the_file(file.file->name(), position);
   file.position = position;
 }
 
 std::string FileTable::read(int number, std::int64_t count) {
   OpenFile& file = get(number, "read");
-  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::pread(file.fd, bytes.data() + got, bytes.size() - got, file.position - 1 + got);
-    if (n < 0 && errno == EINTR) {
-      throw_if_signalled();
-      continue;
-    }
-    if (n < 0) file_failure(file.name, "cannot read", errno);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  file.position += static_cast<std::int64_t>(got);
+  std::string bytes =
+      file.file->read(file.position - 1, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  file.position += static_cast<std::int64_t>(bytes.size());
   return bytes;
 }
 
 void FileTable::write(int number, std::int64_t position, std::string_view bytes) {
   OpenFile& file = get(number, "write");
-  if (position < 1) fail(file.name + ": position " + std::to_string(position) + " is before the file");
-  std::size_t put = 0;
-  while (put < bytes.size()) {
-    ssize_t n = ::pwrite(file.fd, bytes.data() + put, bytes.size() - put, position - 1 + put);
-    if (n < 0 && errno == EINTR) {
-      throw_if_signalled();
-      continue;
-    }
-    if (n <= 0) file_failure(file.name, "cannot write", n < 0 ? errno : ENOSPC);
-    put += static_cast<std::size_t>(n);
-  }
+  if (position < 1) before_the_file(file.file->name(), position);
+  file.file->write(position - 1, bytes);
   file.position = position + static_cast<std::int64_t>(bytes.size());
 }
 
@@ -127,31 +97,50 @@ std::int64_t FileTable::position(int number) const {
 
 void FileTable::remove(std::string_view name) {
   throw_if_signalled();
+  flush();
   auto on_disk = find(name);
   if (!on_disk) file_failure(name, "cannot delete", ENOENT);
-  if (::unlink(path_of(*on_disk).c_str()) != 0) file_failure(*on_disk, "cannot delete", errno);
+  if (int error = system_.remove(*on_disk); error != 0) file_failure(*on_disk, "cannot delete", error);
 }
 
 void FileTable::close(int number) {
   auto found = open_.find(number);
   if (found == open_.end()) return;
-  ::close(found->second.fd);
+  flush();
   open_.erase(found);
 }
 
 void FileTable::close_all() {
-  for (auto& [number, file] : open_) ::close(file.fd);
+  flush();
   open_.clear();
 }
 
-void FileTable::set_unfinished(std::string_view name) { unfinished_ = find(name).value_or(std::string(name)); }
+void FileTable::flush() {
+  for (auto& [number, file] : open_) file.file->flush();
+}
 
-void FileTable::clear_unfinished() { unfinished_.reset(); }
+void FileTable::settle() {
+  flush();
+  for (auto& [number, file] : open_) file.file->forget_cache();
+}
+
+void FileTable::set_unfinished(std::string_view name) {
+  flush();
+  unfinished_ = find(name).value_or(std::string(name));
+}
+
+void FileTable::clear_unfinished() {
+  flush();
+  unfinished_.reset();
+}
 
 void FileTable::abandon_unfinished() noexcept {
-  close_all();
+  for (auto& [number, file] : open_) {
+    if (unfinished_ && file.file->name() == *unfinished_) file.file->drop_buffered_writes();
+  }
+  open_.clear();  // the other files' writes go out as they close, as far as they can
   if (unfinished_) {
-    ::unlink(path_of(*unfinished_).c_str());
+    system_.remove(*unfinished_);
     unfinished_.reset();
   }
 }

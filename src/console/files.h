@@ -1,21 +1,34 @@
 // FileTable: the byte-addressed files of the old machine, addressed by file numbers (the programs
-// use 1 and 2). Positions are 1-based. Names are matched without regard to case, as on the old
-// system: opening "krsx.LB5" finds an existing KRSX.LB5 or krsx.lb5; a new file takes the name as
-// given. A failing operation ends the run (status 1) with a message naming the file and the cause.
+// use 1 and 2), in the one folder a FileSystem gives. Positions are 1-based. Names are matched
+// without regard to case, as on the old system: opening "krsx.LB5" finds an existing KRSX.LB5 or
+// krsx.lb5; a new file takes the name as given. A failing operation ends the run (status 1) with
+// a message naming the file and the cause.
+//
+// Reads and writes are buffered (see BufferedFile). Everything the table does besides reading,
+// writing, seeking and telling a position first sends every buffered write on, and so does
+// flush(), which the console calls before the user sees anything; so a write that fails ends
+// the run where it did when every write went out at once, with the same message and files.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "console/buffered_file.h"
+#include "console/file_system.h"
 
 namespace krsx {
 
 class FileTable {
  public:
+  // The real folder at directory.
   explicit FileTable(std::filesystem::path directory = ".");
+  // The folder that system gives; it must outlive the table.
+  explicit FileTable(FileSystem& system);
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -40,27 +53,31 @@ class FileTable {
   void close(int number);
   void close_all();
 
+  // Sends every buffered write on; a failure ends the run as the write would have.
+  void flush();
+  // Flushes, and forgets what was read ahead: the program is about to wait for the user, who
+  // may change the files meanwhile.
+  void settle();
+
   // The output file that is still being written. On an abnormal end it is removed, because the
   // other program or the game would take a partial file for a sound one.
   void set_unfinished(std::string_view name);
   void clear_unfinished();
   const std::optional<std::string>& unfinished() const { return unfinished_; }
-  // Closes everything and removes the unfinished file; never throws.
+  // Closes everything, dropping the writes still buffered for the unfinished file, and removes
+  // that file; never throws.
   void abandon_unfinished() noexcept;
-
-  const std::filesystem::path& directory() const { return directory_; }
 
  private:
   struct OpenFile {
-    int fd = -1;
-    std::string name;  // the name as found on disk
+    std::unique_ptr<BufferedFile> file;
     std::int64_t position = 1;
   };
   OpenFile& get(int number, std::string_view operation);
   std::optional<std::string> find(std::string_view name) const;
-  std::filesystem::path path_of(std::string_view name) const;
 
-  std::filesystem::path directory_;
+  std::unique_ptr<FileSystem> owned_system_;
+  FileSystem& system_;
   std::map<int, OpenFile> open_;
   std::optional<std::string> unfinished_;
 };

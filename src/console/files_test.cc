@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 
+#include "console/fault_file_system.h"
+#include "console/memory_file_system.h"
 #include "console/program_end.h"
 
 namespace krsx {
@@ -106,6 +108,97 @@ TEST_F(FilesTest, AbandoningRemovesOnlyTheUnfinishedFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "KRSXLIB.M03"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "KRSXLIB.HED"));
   EXPECT_FALSE(files.is_open(2));
+}
+
+// The buffered files, counted on the file system below.
+class BufferedFilesTest : public ::testing::Test {
+ protected:
+  MemoryFileSystem folder_;
+  FaultFileSystem counted_{folder_, {}};
+  FileTable files_{counted_};
+};
+
+TEST_F(BufferedFilesTest, ASeriesIsReadInBoundedStretchesNotWhole) {
+  std::string series;
+  for (int i = 0; i < 200000; ++i) series += static_cast<char>('A' + i % 23);
+  folder_.put("KRSX.LB0", series);
+  files_.open("KRSX.LB0", 1);
+  std::string read;
+  for (std::int64_t at = 1; at <= 200000; at += 64) {
+    files_.seek(1, at);
+    read += files_.read(1, 64);
+    const std::int64_t before = std::max<std::int64_t>(1, at - 7);  // a carry-over, from the cache
+    files_.seek(1, before);
+    EXPECT_EQ(files_.read(1, 7), series.substr(static_cast<std::size_t>(before - 1), 7));
+  }
+  EXPECT_TRUE(read == series);
+  // Stretches of 32 KB, each after the first loaded from 4 KB before the read that needed it:
+  // six full ones, the short last one, and the read that finds the end.
+  EXPECT_EQ(counted_.reads(), 8);
+}
+
+TEST_F(BufferedFilesTest, RowsAndTheirLaneCodesGoOutAsOneWrite) {
+  std::string expected;
+  files_.open("KRSXLIB.M01", 2);
+  for (int row = 0; row < 1000; ++row) {
+    std::string line = "000" + std::string(22, static_cast<char>('a' + row % 26)) + "\r\n";
+    files_.write(2, 1 + row * 27, line);
+    expected += line;
+    if (row % 8 == 7) {  // the lane code goes back into the line of the piece's first row
+      files_.write(2, 1 + (row - 7) * 27, "123");
+      expected.replace(static_cast<std::size_t>((row - 7) * 27), 3, "123");
+    }
+  }
+  files_.close_all();
+  EXPECT_TRUE(folder_.contents("KRSXLIB.M01") == expected);
+  EXPECT_EQ(counted_.writes(), 1);
+}
+
+TEST_F(BufferedFilesTest, ReadsAndLengthsSeeTheBufferedWrites) {
+  folder_.put("F", "0123456789");
+  files_.open("F", 1);
+  EXPECT_EQ(files_.read(1, 4), "0123");  // the stretch is cached
+  files_.write(1, 3, "ab");
+  files_.write(1, 12, "XY");  // past the end: a gap
+  files_.seek(1, 1);
+  EXPECT_EQ(files_.read(1, 64), std::string("01ab456789\0XY", 13));
+  EXPECT_EQ(files_.length(1), 13);
+}
+
+// A write away from the buffered stretch sends the stretch on first, so the writes reach the
+// file in the order they were made.
+TEST_F(BufferedFilesTest, AWriteElsewhereSendsTheBufferOnFirst) {
+  files_.open("F", 2);
+  files_.write(2, 1, "aaaa");
+  files_.write(2, 5, "bb");  // continues the stretch
+  EXPECT_EQ(counted_.writes(), 0);
+  files_.write(2, 100, "c");
+  EXPECT_EQ(counted_.writes(), 1);
+  EXPECT_EQ(folder_.contents("F"), "aaaabb");
+  files_.close(2);
+  EXPECT_EQ(counted_.writes(), 2);
+  EXPECT_EQ(folder_.contents("F")->size(), 100u);
+}
+
+// Whatever the outside can see goes out first: another file's creation, a deletion, the
+// unfinished mark; a file can be opened again and read at once.
+TEST_F(BufferedFilesTest, TheTableFlushesBeforeWhatTheOutsideSees) {
+  const std::function<void(FileTable&)> observers[] = {
+      [](FileTable& f) { f.open("OTHER", 1); },
+      [](FileTable& f) { f.remove("OLD"); },
+      [](FileTable& f) { f.length(2); },
+      [](FileTable& f) { f.clear_unfinished(); },
+      [](FileTable& f) { f.flush(); },
+  };
+  for (const auto& observe : observers) {
+    folder_.put("OLD", "old");
+    files_.open("OUT", 2);
+    files_.write(2, 1, "row");
+    observe(files_);
+    EXPECT_EQ(folder_.contents("OUT"), "row");
+    files_.close_all();
+    folder_.clear();
+  }
 }
 
 }  // namespace

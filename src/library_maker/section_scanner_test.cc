@@ -117,7 +117,7 @@ TEST(WindowScan, FindsAcrossWindowsAndHandsEveryByteOnOnce) {
   TempFolder dir;
   std::string text = std::string(61, 'a') + "krsx.md3" + std::string(70, 'b') + "krsx.vd3tail";
   dir.write("f", text);
-  FileTable files(dir.path());
+  FileTable files(dir.file_system());
   files.open("f", 1);
   for (int window : {1, 3, 7, 8, 64}) {
     WindowScan scan{files, 1, window};

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <string_view>
 
 #include "terminal/pipe_keyboard.h"
 #include "terminal/plain_display.h"
 #include "console/program_end.h"
+#include "console/run_dialogue.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_keyboard.h"
 
@@ -71,30 +71,14 @@ std::optional<FrontEnd> choose_front_end(const ProgramOptions& options, const ch
   return std::nullopt;
 }
 
-int run_dialogue(FrontEnd& front_end, const char* program_name,
-                 const std::function<void(Console&)>& dialogue) {
+// The dialogue in the current folder, on the chosen front end; the reason of an abnormal end goes
+// to standard error once the front end has given the terminal back.
+int run_here(FrontEnd& front_end, const char* program_name, const Dialogue& dialogue) {
   FileTable files(".");
   SystemClock clock;
   SystemRandom random;
-  Console console(Machine{*front_end.display, *front_end.keyboard, clock, random, files});
-
-  ProgramEnd end;
-  try {
-    dialogue(console);
-  } catch (const ProgramEnd& thrown) {
-    end = thrown;
-  } catch (const std::exception& error) {
-    end = ProgramEnd{kStatusFailure, error.what()};
-  }
-  if (end.abnormal()) {
-    files.abandon_unfinished();
-  } else {
-    files.close_all();
-  }
-  try {
-    front_end.display->close(console.text(), console.graphics());
-  } catch (...) {
-  }
+  ProgramEnd end =
+      run_dialogue(Machine{*front_end.display, *front_end.keyboard, clock, random, files}, dialogue);
   if (!end.reason.empty()) std::fprintf(stderr, "%s: %s\n", program_name, end.reason.c_str());
   return end.status;
 }
@@ -165,7 +149,7 @@ int run_program(int argc, char** argv, const char* program_name,
     return options.display == DisplayChoice::window && window_factory ? kStatusFailure
                                                                        : kStatusUsage;
   }
-  return run_dialogue(*front_end, program_name, dialogue);
+  return run_here(*front_end, program_name, dialogue);
 }
 
 }  // namespace krsx

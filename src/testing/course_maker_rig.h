@@ -1,40 +1,21 @@
 // A headless course maker for the unit tests: a null display, answers from a script, a fixed
-// clock and fixed draws, and a FileTable on a temporary folder. The keyboard notes the screen at
+// clock and fixed draws, and a FileTable on a folder in memory. The keyboard notes the screen at
 // every answer it gives, so a test can follow what was offered along the way.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "console/memory_file_system.h"
 #include "console/program_end.h"
+#include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
 #include "testing/course_maker_probe.h"
 #include "testing/library_fixture.h"
 
 namespace krsx::test {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krsxmak-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The screen rows that tell what the search is doing, as they stood when an answer was asked.
 struct Snapshot {
@@ -81,32 +62,31 @@ struct Rig {
     keyboard.watch(&console);
   }
 
-  void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(folder.path() / name, std::ios::binary) << bytes;
-  }
+  void put(const std::string& name, const std::string& bytes) { folder.put(name, bytes); }
+  // What the folder holds once the buffered writes are sent on ("" for a missing file).
   std::string file(const std::string& name) const {
-    std::ifstream in(folder.path() / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    files.flush();
+    return folder.contents(name).value_or("");
   }
-  bool has(const std::string& name) const { return std::filesystem::exists(folder.path() / name); }
+  bool has(const std::string& name) const { return folder.exists(name); }
   // Libraries 1 to count with open lane codes, and a header file.
-  void put_series_files(int count, std::size_t header_length = 100) const {
+  void put_series_files(int count, std::size_t header_length = 100) {
     put("KRSXLIB.HED", test::header_file(header_length));
     for (int library = 1; library <= count; ++library) {
       put(library::file_name(library), test::library_file({.tag = library}));
     }
   }
 
-  // Runs the whole dialogue; the way it ended.
+  // Runs the whole dialogue to its end by the programs' end rules, except that an unfinished
+  // output file stays (still marked unfinished) for the tests to look at; the way it ended.
   ProgramEnd run() {
-    try {
-      maker.run();
-    } catch (const ProgramEnd& end) {
-      return end;
-    }
-    return ProgramEnd{-1, "run() returned"};
+    return run_dialogue(
+        console,
+        [this](Console&) {
+          maker.run();
+          end_program(-1, "run() returned");
+        },
+        EndRules{.keep_unfinished_file = true});
   }
   std::string row(int r) const { return console.text().row_bytes(r); }
   // The candidates offered at the SELECT prompt, as "M_LIB M01-0" or "M_LIB M01-0 REVERSE".
@@ -122,12 +102,12 @@ struct Rig {
   }
   int colour(int r, int c) const { return console.text().at(r, c).colour; }
 
-  TempFolder folder;
+  MemoryFileSystem folder;
   NullDisplay display;
   SnoopingKeyboard keyboard;
   FixedClock clock;
   ScriptedRandom random;
-  FileTable files{folder.path()};
+  mutable FileTable files{folder};  // file() sends the buffered writes on before it reads
   Console console{Machine{display, keyboard, clock, random, files}};
   CourseMaker maker{console};
   CourseMakerProbe probe{maker};

@@ -1,17 +1,10 @@
 // Helpers for the library maker's unit tests: a small series file builder whose grids are known
-// row by row, and a headless run of the program on a temporary folder with scripted answers. The
+// row by row, and a headless run of the program on a folder in memory with scripted answers. The
 // keyboard keeps a copy of the screen rows at every answer, so tests can see dialogues that the
 // program clears again afterwards.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,7 +13,9 @@
 #include "testing/library_oracle.h"
 #include "console/console.h"
 #include "console/display.h"
+#include "console/memory_file_system.h"
 #include "console/program_end.h"
+#include "console/run_dialogue.h"
 #include "console/sjis.h"
 #include "formats/rle.h"
 #include "formats/series.h"
@@ -164,37 +159,16 @@ class SnapshotKeyboard : public Keyboard {
   std::size_t next_ = 0;
 };
 
+// The test's folder, held in memory.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "krsxlib-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::optional<std::string> read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+  void write(const std::string& name, const std::string& bytes) const { folder_.put(name, bytes); }
+  std::optional<std::string> read(const std::string& name) const { return folder_.contents(name); }
+  std::vector<std::string> names() const { return folder_.names(); }
+  FileSystem& file_system() const { return folder_; }
 
  private:
-  std::filesystem::path path_;
+  mutable MemoryFileSystem folder_;
 };
 
 // One headless run, ended the way the program's main() ends it.
@@ -209,20 +183,13 @@ struct HeadlessRun {
 
   HeadlessRun(const TempFolder& folder, std::vector<std::string> answers)
       : keyboard(std::move(answers)),
-        files(folder.path()),
+        files(folder.file_system()),
         console(Machine{display, keyboard, clock, random, files}) {
     keyboard.console = &console;
-    try {
-      LibraryMaker(console).run();
-      end = ProgramEnd{-1, "run() returned"};
-    } catch (const ProgramEnd& thrown) {
-      end = thrown;
-    }
-    if (end.abnormal()) {
-      files.abandon_unfinished();
-    } else {
-      files.close_all();
-    }
+    end = run_dialogue(console, [](Console& on) {
+      LibraryMaker(on).run();
+      end_program(-1, "run() returned");
+    });
   }
 
   std::string row(int row) const { return sjis_to_utf8(console.text().row_bytes(row)); }

@@ -1,0 +1,70 @@
+// BufferedFile: one open file of the file table, read through a bounded cache and written
+// through a bounded write-behind buffer, so that the dialogues' many small reads and writes at
+// explicit positions reach the file system as few large ones.
+//
+// - Reads are served from one cached stretch of at most kReadCacheBytes (a big file is never
+//   held whole); a read outside it loads the stretch around it. A read larger than the cache
+//   goes straight to the file.
+// - Writes collect in one contiguous stretch of at most kWriteBufferBytes: a write that lies in
+//   it or continues it joins it, any other write first sends the stretch on. What is buffered
+//   is seen by every read and by size(), so the file reads as if each write had gone out at
+//   once.
+// - flush() sends the buffer on. Its failure is the failure the write would have had, worded the
+//   same ("NAME: cannot write: CAUSE"), and the buffer is gone afterwards. The file table flushes
+//   before anything outside the table can observe the file, so a run still ends at the same point
+//   with the same message and the same files.
+// Failures end the run (fail(), status 1) with a message naming the file and the cause.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/file_system.h"
+
+namespace krsx {
+
+// Ends the run: "NAME: WHAT: CAUSE" with the system's text for the error number.
+[[noreturn]] void file_failure(std::string_view name, std::string_view what, int error);
+
+class BufferedFile {
+ public:
+  static constexpr std::size_t kReadCacheBytes = 32 * 1024;
+  static constexpr std::size_t kWriteBufferBytes = 32 * 1024;
+
+  BufferedFile(std::unique_ptr<OpenedFile> file, std::string name);
+  ~BufferedFile();
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  // The name as found in the folder.
+  const std::string& name() const { return name_; }
+  // Up to count bytes from the 0-based offset; fewer at the end of the file.
+  std::string read(std::int64_t offset, std::size_t count);
+  void write(std::int64_t offset, std::string_view bytes);
+  std::int64_t size();
+  void flush();
+  // Forgets the buffered writes (the file is being abandoned); never throws.
+  void drop_buffered_writes() noexcept;
+  // Forgets the cached stretch, so that the next read sees the file as it is now.
+  void forget_cache() noexcept;
+
+ private:
+  bool cache_holds(std::int64_t offset, std::size_t count) const;
+  void load_cache(std::int64_t offset, std::size_t count);
+  std::int64_t buffer_end() const { return buffer_offset_ + static_cast<std::int64_t>(buffer_.size()); }
+  std::size_t read_through(std::int64_t offset, char* into, std::size_t size);
+  void write_through(std::int64_t offset, std::string_view bytes);
+
+  std::unique_ptr<OpenedFile> file_;
+  std::string name_;
+  std::string cache_;
+  std::int64_t cache_offset_ = 0;
+  bool cache_valid_ = false;
+  bool cache_reaches_end_ = false;  // the file ended inside the cached stretch
+  std::string buffer_;
+  std::int64_t buffer_offset_ = 0;
+};
+
+}  // namespace krsx

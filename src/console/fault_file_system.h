@@ -1,0 +1,71 @@
+// FaultFileSystem: another file system (real or in memory) with failures injected as the kernel
+// makes them: a full disk or a file-size limit at a chosen write, a read-only folder, a name that
+// cannot be removed, reads that fail or come back short, a size that cannot be had, calls
+// interrupted by a signal. It needs no privileges, so the file table's every failure can be
+// tested in-process; the end-to-end tests make the same failures real with the kernel.
+//
+// It also counts the calls that reach the file system below, so a test can see how many reads
+// and writes the file table makes.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "console/file_system.h"
+
+namespace krsx {
+
+struct FaultPlan {
+  // The nth write (1-based, counted over every file) and every later one fail with write_error;
+  // 0 for none. A write_error of 0 makes them hand over no byte and no error number.
+  int failing_write = 0;
+  int write_error = ENOSPC;
+  // As RLIMIT_FSIZE: a write reaching past this size is cut short there, and one that starts
+  // at or past it fails with EFBIG. Negative for none.
+  std::int64_t size_limit = -1;
+  // Every open fails with EROFS, as in a folder mounted read-only.
+  bool read_only = false;
+  // Names whose removal fails with remove_error.
+  std::set<std::string> undeletable;
+  int remove_error = EBUSY;
+  // The nth read (1-based) and every later one fail with read_error; 0 for none.
+  int failing_read = 0;
+  int read_error = EIO;
+  // When above 0, every read hands over at most this many bytes.
+  std::size_t read_piece = 0;
+  // Measuring an open file fails with EIO.
+  bool size_fails = false;
+  // The first this many reads and writes come back with EINTR before anything is done.
+  int interrupted_calls = 0;
+};
+
+class FaultFileSystem : public FileSystem {
+ public:
+  FaultFileSystem(FileSystem& below, FaultPlan plan) : below_(below), plan_(std::move(plan)) {}
+
+  std::unique_ptr<OpenedFile> open_or_create(const std::string& name, int& error) override;
+  int remove(const std::string& name) override;
+  bool exists(const std::string& name) const override { return below_.exists(name); }
+  std::vector<std::string> list() const override { return below_.list(); }
+
+  FaultPlan& plan() { return plan_; }
+  // The reads and writes made so far (interrupted ones included).
+  int reads() const { return reads_; }
+  int writes() const { return writes_; }
+
+ private:
+  friend class FaultFile;
+  IoResult read(OpenedFile& file, std::int64_t offset, char* into, std::size_t size);
+  IoResult write(OpenedFile& file, std::int64_t offset, const char* from, std::size_t size);
+  IoResult size(OpenedFile& file);
+  bool interrupted();
+
+  FileSystem& below_;
+  FaultPlan plan_;
+  int reads_ = 0;
+  int writes_ = 0;
+};
+
+}  // namespace krsx

@@ -1,0 +1,41 @@
+// MemoryFileSystem: a folder held in memory, for the dialogues' unit tests and the fuzz targets.
+// It behaves as a POSIX folder does where the file table can tell: a file removed while open
+// stays readable through the open file, a folder under a file's name cannot be opened or
+// removed as a file (EISDIR), a missing name cannot be removed (ENOENT). Writing past the end
+// fills the gap with zero bytes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_system.h"
+
+namespace krsx {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<OpenedFile> open_or_create(const std::string& name, int& error) override;
+  int remove(const std::string& name) override;
+  bool exists(const std::string& name) const override;
+  std::vector<std::string> list() const override;
+
+  // What a test or a fuzz input puts there, and reads back.
+  void put(const std::string& name, std::string_view bytes);
+  void make_folder(const std::string& name);
+  std::optional<std::string> contents(const std::string& name) const;
+  // Every name, sorted.
+  std::vector<std::string> names() const;
+  // Empties the folder (open files keep their bytes).
+  void clear();
+
+ private:
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::set<std::string> folders_;
+};
+
+}  // namespace krsx

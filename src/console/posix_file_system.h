@@ -1,0 +1,26 @@
+// PosixFileSystem: a real folder, through open, pread, pwrite, fstat and unlink. Files are
+// opened with O_CLOEXEC and closed when their OpenedFile goes.
+#pragma once
+
+#include <filesystem>
+
+#include "console/file_system.h"
+
+namespace krsx {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  explicit PosixFileSystem(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+  std::unique_ptr<OpenedFile> open_or_create(const std::string& name, int& error) override;
+  int remove(const std::string& name) override;
+  bool exists(const std::string& name) const override;
+  std::vector<std::string> list() const override;
+
+ private:
+  std::filesystem::path path_of(const std::string& name) const { return directory_ / name; }
+
+  std::filesystem::path directory_;
+};
+
+}  // namespace krsx

@@ -182,13 +182,17 @@ Reading read(std::string_view text) {
   return reading;
 }
 
+std::string course_line(int course, const Course& pieces) {
+  std::string line = "course " + std::to_string(course) + ":";
+  for (const Piece& piece : pieces) line += " " + label(piece);
+  return line;
+}
+
 std::string write(const Series& series, const std::vector<std::string>& comments) {
   std::string text;
   for (const std::string& comment : comments) text += comment.empty() ? "#\n" : "# " + comment + "\n";
   for (int course = 1; course <= kCourses; ++course) {
-    text += "course " + std::to_string(course) + ":";
-    for (const Piece& piece : series[static_cast<std::size_t>(course - 1)]) text += " " + label(piece);
-    text += "\n";
+    text += course_line(course, series[static_cast<std::size_t>(course - 1)]) + "\n";
   }
   return text;
 }

@@ -68,6 +68,8 @@ std::string label(const Piece& piece);
 // A piece token as read(), or nothing.
 std::optional<Piece> parse_piece(std::string_view token);
 
+// "course 3: M05-0 ... M14-9"
+std::string course_line(int course, const Course& pieces);
 // The eight course lines in course order, after the comment lines given (each without its "# ").
 std::string write(const Series& series, const std::vector<std::string>& comments = {});
 

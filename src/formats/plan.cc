@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "formats/printable.h"
+
 namespace krsx::plan {
 
 namespace {
@@ -42,21 +44,9 @@ int hex_value(char c) {
   return -1;
 }
 
-// Bytes of the text shown in a message: printable ASCII as it is, the rest as \xNN, at most 40.
+// Bytes of the text shown in a message, at most 40 of them.
 std::string shown(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, 40)) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte < 127 && byte != '\\') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    }
-  }
-  if (text.size() > 40) out += "...";
-  return out;
+  return printable(text.substr(0, 40)) + (text.size() > 40 ? "..." : "");
 }
 
 // The course number of "course N" (N of one or more digits), or nothing.

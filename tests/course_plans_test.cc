@@ -140,6 +140,35 @@ TEST_F(CoursePlans, SeriesMadeWithAPlanAreBuiltAgainAndRecoveredByteForByte) {
   }
 }
 
+TEST_F(CoursePlans, RecoveryNamesWhatMatchesNoPieceAndWhatMatchesSeveral) {
+  use(LibrarySource::demo);
+  ASSERT_EQ(maker(auto_answers(), {"--plan", "my.plan", "--seed", "5"}).status, 0);
+  const plan::Reading made = plan::read(file("my.plan"));
+  ASSERT_TRUE(made.sound());
+  const plan::Piece third = made.series[0][2];  // course 1, position 3
+
+  // A copy of its library under another number: the first in library order is taken.
+  TempDir twin;
+  for (const std::string& name : file_names(dir.path())) write_file(twin / name, file(name));
+  write_file(twin / "KRSXLIB.M20", file(library::file_name(third.library)));
+  const RunResult doubled = run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
+  EXPECT_EQ(doubled.status, 0) << doubled.err;
+  EXPECT_EQ(course_lines(doubled.out), course_lines(file("my.plan")));
+  plan::Piece copy = third;
+  copy.library = 20;
+  EXPECT_THAT(doubled.out, HasSubstr("# course 1, position 3: " + plan::label(third) + " is taken; " +
+                                     plan::label(copy) + " matches as well\n"));
+
+  // Without that library, nothing matches where its pieces stand.
+  std::filesystem::remove(twin / "KRSXLIB.M20");
+  std::filesystem::remove(twin / library::file_name(third.library));
+  const RunResult lost = run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_THAT(lines_of(lost.err), ::testing::Contains("KRSX.MAK: course 1, position 3: no library piece matches rows 101 to 150"));
+  EXPECT_THAT(lost.out, HasSubstr("# course 1: " + plan::label(made.series[0][0]) + " " +
+                                  plan::label(made.series[0][1]) + " ? "));
+}
+
 TEST_F(CoursePlans, TheSameSeedGivesTheSameSeries) {
   use(LibrarySource::library_maker);
   std::optional<std::string> first;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -53,6 +54,13 @@ std::optional<std::uint32_t> seed_of(std::string_view text) {
   const unsigned long long value = std::stoull(std::string(text));
   if (value > 0xFFFFFFFFull) return std::nullopt;
   return static_cast<std::uint32_t>(value);
+}
+
+// A plan must not take the place of a file that the course maker reads or writes.
+bool names_a_series_file(std::string_view path) {
+  std::string name(path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "KRSX.MAK" || name.starts_with("KRSXLIB.");
 }
 
 int usage_error(const char* program_name, const std::string& message) {
@@ -142,6 +150,9 @@ std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char
       options.graphics = *choice;
     } else if (auto file = course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
       if (file->empty()) return UsageError{"--plan needs a file name"};
+      if (names_a_series_file(*file)) {
+        return UsageError{"--plan: '" + std::string(*file) + "' is a file of the series; name the plan otherwise"};
+      }
       options.plan_file = std::string(*file);
     } else if (auto number = course_maker ? value_of("--seed", argc, argv, i, missing) : std::nullopt) {
       auto seed = seed_of(*number);

@@ -31,7 +31,7 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian: clang)" >&2; exit 1; }
 	@cmake -S . -B build-fuzz -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DKRSX_FUZZ=ON >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer
+	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer course_plan_fuzzer
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 demo: build

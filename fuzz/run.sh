@@ -14,7 +14,7 @@ mkdir -p "$findings"
 # sanitizers make a run some ten times slower than the program itself.
 options=(-timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix="$findings/")
 status=0
-for target in series_file library_files; do
+for target in series_file library_files course_plan; do
   fuzzer=$build/fuzz/${target}_fuzzer
   echo "== $target: replaying $(ls "$here/corpus/$target" | wc -l) corpus inputs"
   "$fuzzer" "${options[@]}" -runs=0 "$here/corpus/$target" 2>&1 | tail -n 2 || status=1

@@ -1,5 +1,6 @@
 #include "console/clock_random.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace krsx {
@@ -15,9 +16,23 @@ std::string SystemClock::time_of_day() {
 
 SystemRandom::SystemRandom() : engine_(std::random_device{}()) {}
 
-float SystemRandom::fraction() {
-  // 24 random bits give every float step in [0, 1) without ever reaching 1.
-  return static_cast<float>(engine_() >> 8) / 16777216.0f;
+namespace {
+
+// 24 random bits give every float step in [0, 1) without ever reaching 1.
+float fraction_of(std::uint32_t bits) { return static_cast<float>(bits >> 8) / 16777216.0f; }
+
+}  // namespace
+
+float SystemRandom::fraction() { return fraction_of(engine_()); }
+
+float SeededSource::fraction() { return fraction_of(engine_()); }
+
+std::string SeededSource::time_of_day() {
+  constexpr std::uint32_t kSecondsPerDay = 24 * 60 * 60;
+  const std::uint32_t seconds = engine_() % kSecondsPerDay;
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return buffer;
 }
 
 std::string FixedClock::time_of_day() {

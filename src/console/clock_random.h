@@ -1,6 +1,7 @@
 // The time of day and the random source, behind interfaces so that tests fix them.
 #pragma once
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,20 @@ class SystemRandom : public RandomSource {
  public:
   SystemRandom();
   float fraction() override;
+
+ private:
+  std::mt19937 engine_;
+};
+
+// A random source and a clock that draw from one generator, so that a seed fixes every random
+// fraction and every reading of the time, in turn, on every machine: the generator (mt19937)
+// and the way its numbers become fractions and times are fixed.
+class SeededSource : public RandomSource, public Clock {
+ public:
+  explicit SeededSource(std::uint32_t seed) : engine_(seed) {}
+  float fraction() override;
+  // A time of day from 00:00:00 to 23:59:59.
+  std::string time_of_day() override;
 
  private:
   std::mt19937 engine_;

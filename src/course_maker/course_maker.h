@@ -10,6 +10,11 @@
 // shorter than a complete one is reported and passed over, never read or deleted. A position at
 // which no piece can ever fit ends the run (status 1, KRSX.MAK removed) instead of searching for
 // ever. The dialogue ends by end_program(), failures by fail().
+//
+// Two options add to a run without changing its dialogue, screens or KRSX.MAK: a plan file,
+// written once the series is finished (formats/plan.h), and a seed from which AUTO's random
+// draws and its clock readings come, so that the same answers over the same library files give
+// the same KRSX.MAK every time.
 #pragma once
 
 #include <array>
@@ -18,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "console/clock_random.h"
 #include "console/console.h"
+#include "formats/plan.h"
 #include "formats/tiles.h"
 
 namespace krsx {
@@ -27,9 +34,16 @@ namespace test {
 class CourseMakerProbe;
 }
 
+struct CourseMakerOptions {
+  // Where the plan of a finished series goes, relative to the program's folder. An earlier file
+  // of that name is replaced only then; a run that ends otherwise leaves no plan.
+  std::optional<std::string> plan_file;
+  std::optional<std::uint32_t> seed;
+};
+
 class CourseMaker {
  public:
-  explicit CourseMaker(Console& console);
+  explicit CourseMaker(Console& console, CourseMakerOptions options = {});
   void run();
 
   // One row of the course plan: the piece chosen for a course position.
@@ -37,6 +51,9 @@ class CourseMaker {
     int library_number = 0;
     int piece_number = 0;
     int piece_code = 0;
+    // The mirror toggle before and after the piece was loaded for the preview.
+    int toggle_before_load = 0;
+    int toggle_after_load = 0;
   };
   static constexpr int kPositions = 10;
   static constexpr int kHistoryPlaces = 80;
@@ -103,6 +120,9 @@ class CourseMaker {
 
     // Piece loading: the colour digits of the row being drawn.
     std::string colour_digits;
+
+    // The pieces of the courses made so far, for the plan file.
+    plan::Series series_plan{};
   };
 
   // What the run has decided so far; the course plan of the course being made among it.
@@ -165,7 +185,17 @@ class CourseMaker {
   void load_piece();
   void draw_preview_line();
 
+  // Course plans and seeded draws.
+  void record_course_plan();
+  void write_plan_file();
+  // The plan file is written beside files 1 and 2, which stay open until the end.
+  static constexpr int kPlanFileNumber = 3;
+  float random_fraction();
+  std::string time_of_day();
+
   Console& console_;
+  CourseMakerOptions options_;
+  std::optional<SeededSource> seeded_;
   State state_;
 };
 

@@ -8,6 +8,10 @@
 #endif
 
 int main(int argc, char** argv) {
-  return krsx::run_program(argc, argv, "KRSXMAK", [](krsx::Console& c) { krsx::CourseMaker(c).run(); },
-                           KRSX_WINDOW_FACTORY);
+  return krsx::run_program(
+      argc, argv, "KRSXMAK", krsx::OptionSet::course_maker,
+      [](krsx::Console& c, const krsx::ProgramOptions& options) {
+        krsx::CourseMaker(c, krsx::CourseMakerOptions{options.plan_file, options.seed}).run();
+      },
+      KRSX_WINDOW_FACTORY);
 }

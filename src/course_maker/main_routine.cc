@@ -10,8 +10,9 @@ namespace krsx {
 
 namespace msg = course_messages;
 
-CourseMaker::CourseMaker(Console& console)
-    : console_(console) {
+CourseMaker::CourseMaker(Console& console, CourseMakerOptions options)
+    : console_(console), options_(std::move(options)) {
+  if (options_.seed) seeded_.emplace(*options_.seed);
   state_.output_file_name = std::string("KRSX.") + "MAK";
 }
 
@@ -144,6 +145,7 @@ void CourseMaker::make_course() {
   state_.stage = 0;
   state_.mirror_toggle = {};
   search_course();
+  record_course_plan();
   state_.auto_flag = false;
   state_.piece_number = 0;
   console_.set_colour(6);
@@ -162,6 +164,7 @@ void CourseMaker::make_course() {
 void CourseMaker::finish_series() {
   // Everything is written: from here on no way of ending takes the series away.
   console_.files().clear_unfinished();
+  write_plan_file();
   console_.locate(23, 1);
   console_.beep();
   console_.beep();

@@ -180,7 +180,10 @@ void CourseMaker::show_candidate() {
   state_.saved_preview_line = state_.preview_line;
   ++state_.pieces_shown;
   if (state_.pieces_shown == 6) state_.preview_line -= 150;
+  PlanRow& shown = state_.course_plan[state_.course_position];
+  shown.toggle_before_load = state_.mirror_toggle.value;
   load_piece();
+  shown.toggle_after_load = state_.mirror_toggle.value;
   state_.round_states_seen.assign(kRoundStates, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
@@ -32,9 +33,34 @@ std::optional<GraphicsChoice> graphics_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string_view> value_of(std::string_view argument, std::string_view option) {
-  if (argument.substr(0, option.size()) != option) return std::nullopt;
-  return argument.substr(option.size());
+// "--plan=FILE" or "--plan FILE": the option's value, taking the next word in the second form;
+// nullopt when the argument is not this option. A missing next word is an empty value.
+std::optional<std::string_view> value_of(std::string_view option, int argc, const char* const* argv,
+                                         int& i, bool& missing) {
+  std::string_view argument = argv[i];
+  if (!argument.starts_with(option)) return std::nullopt;
+  std::string_view rest = argument.substr(option.size());
+  if (rest.starts_with("=")) return rest.substr(1);
+  if (!rest.empty()) return std::nullopt;
+  missing = i + 1 >= argc;
+  if (missing) return std::string_view();
+  return std::string_view(argv[++i]);
+}
+
+std::optional<std::uint32_t> seed_of(std::string_view text) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const unsigned long long value = std::stoull(std::string(text));
+  if (value > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+// A plan must not take the place of a file that the course maker reads or writes.
+bool names_a_series_file(std::string_view path) {
+  std::string name(path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "KRSX.MAK" || name.starts_with("KRSXLIB.");
 }
 
 int usage_error(const char* program_name, const std::string& message) {
@@ -85,22 +111,37 @@ int run_here(FrontEnd& front_end, const char* program_name, const Dialogue& dial
 
 }  // namespace
 
-std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv) {
+std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv,
+                                                           OptionSet set) {
   ProgramOptions options;
+  const bool course_maker = set == OptionSet::course_maker;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
+    bool missing = false;
     if (argument == "--help") {
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
-    } else if (auto name = value_of(argument, "--display=")) {
+    } else if (auto name = value_of("--display", argc, argv, i, missing)) {
+      if (missing) return UsageError{"--display needs a value"};
       auto choice = display_named(*name);
       if (!choice) return UsageError{"--display: unknown display '" + std::string(*name) + "'"};
       options.display = *choice;
-    } else if (auto name = value_of(argument, "--graphics=")) {
+    } else if (auto name = value_of("--graphics", argc, argv, i, missing)) {
+      if (missing) return UsageError{"--graphics needs a value"};
       auto choice = graphics_named(*name);
       if (!choice) return UsageError{"--graphics: unknown kind '" + std::string(*name) + "'"};
       options.graphics = *choice;
+    } else if (auto file = course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
+      if (file->empty()) return UsageError{"--plan needs a file name"};
+      if (names_a_series_file(*file)) {
+        return UsageError{"--plan: '" + std::string(*file) + "' is a file of the series; name the plan otherwise"};
+      }
+      options.plan_file = std::string(*file);
+    } else if (auto number = course_maker ? value_of("--seed", argc, argv, i, missing) : std::nullopt) {
+      auto seed = seed_of(*number);
+      if (!seed) return UsageError{"--seed needs a whole number from 0 to 4294967295, not '" + std::string(*number) + "'"};
+      options.seed = *seed;
     } else if (argument.substr(0, 2) == "--") {
       return UsageError{"unknown option '" + std::string(argument) + "'"};
     } else {
@@ -110,16 +151,22 @@ std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char
   return options;
 }
 
-std::string usage_text(const char* program_name) {
+std::string usage_text(const char* program_name, OptionSet set) {
   std::string name = program_name;
+  const bool course_maker = set == OptionSet::course_maker;
   return "Usage: " + name + " [--display=terminal|plain|window]"
-         " [--graphics=auto|kitty|sixel|blocks]\n" +
+         " [--graphics=auto|kitty|sixel|blocks]" + (course_maker ? " [--plan FILE] [--seed N]" : "") + "\n" +
          "       " + name + " --help | --version\n\n" +
          "  --display=terminal  the screen in this terminal, typed keys one by one\n"
          "  --display=plain     a plain transcript, one answer per input line\n"
          "  --display=window    the 640x400 screen in a window (F12 writes KRSXSHOT-nnn.png)\n"
          "  --graphics=KIND     how the terminal shows the graphics: auto (ask the terminal),\n"
-         "                      kitty, sixel or blocks\n\n"
+         "                      kitty, sixel or blocks\n" +
+         (course_maker ? "  --plan FILE         when the series is finished, also write its plan to FILE\n"
+                         "                      (krsxtool build makes the series again from it)\n"
+                         "  --seed N            AUTO draws from N: the same answers give the same series\n"
+                       : "") +
+         "  An option's value may also follow as the next word (--display plain).\n\n"
          "Without options a terminal gets the terminal display and a pipe the transcript.\n" +
          "The files are read and written in the current folder.\n";
 }
@@ -127,11 +174,19 @@ std::string usage_text(const char* program_name) {
 int run_program(int argc, char** argv, const char* program_name,
                 const std::function<void(Console&)>& dialogue,
                 const WindowFactory& window_factory) {
-  auto parsed = parse_command_line(argc, argv);
+  return run_program(
+      argc, argv, program_name, OptionSet::common,
+      [&](Console& console, const ProgramOptions&) { dialogue(console); }, window_factory);
+}
+
+int run_program(int argc, char** argv, const char* program_name, OptionSet set,
+                const std::function<void(Console&, const ProgramOptions&)>& dialogue,
+                const WindowFactory& window_factory) {
+  auto parsed = parse_command_line(argc, argv, set);
   if (auto* error = std::get_if<UsageError>(&parsed)) return usage_error(program_name, error->message);
   const ProgramOptions& options = std::get<ProgramOptions>(parsed);
   if (options.help) {
-    std::fputs(usage_text(program_name).c_str(), stdout);
+    std::fputs(usage_text(program_name, set).c_str(), stdout);
     return kStatusDone;
   }
   if (options.version) {
@@ -149,7 +204,7 @@ int run_program(int argc, char** argv, const char* program_name,
     return options.display == DisplayChoice::window && window_factory ? kStatusFailure
                                                                        : kStatusUsage;
   }
-  return run_here(*front_end, program_name, dialogue);
+  return run_here(*front_end, program_name, [&](Console& console) { dialogue(console, options); });
 }
 
 }  // namespace krsx

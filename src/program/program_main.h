@@ -7,8 +7,11 @@
 // choice. Without arguments the standard streams decide (a terminal gets the terminal display and
 // keyboard, a pipe the plain transcript and line answers). Anything not listed in the usage text
 // is a usage error: a message on standard error and status 2, before anything is shown or opened.
+// An option's value follows it after "=" or as the next word, as GNU tools take them. The course
+// maker has two options more, for course plans; the library maker refuses them as unknown.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,19 +27,26 @@ inline constexpr int kStatusUsage = 2;
 
 enum class DisplayChoice { automatic, terminal, plain, window };
 
+// Which options a program takes beside the common ones.
+enum class OptionSet { common, course_maker };
+
 struct ProgramOptions {
   DisplayChoice display = DisplayChoice::automatic;
   GraphicsChoice graphics = GraphicsChoice::automatic;
   bool help = false;
   bool version = false;
+  // The course maker's: --plan FILE, --seed N (0 to 4294967295).
+  std::optional<std::string> plan_file;
+  std::optional<std::uint32_t> seed;
 };
 
 struct UsageError {
   std::string message;
 };
 
-std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv);
-std::string usage_text(const char* program_name);
+std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv,
+                                                           OptionSet set = OptionSet::common);
+std::string usage_text(const char* program_name, OptionSet set = OptionSet::common);
 
 // Opens the window front end; nullopt with the reason in error when no window can be opened.
 // Programs built without the window display pass none.
@@ -45,6 +55,10 @@ using WindowFactory =
 
 int run_program(int argc, char** argv, const char* program_name,
                 const std::function<void(Console&)>& dialogue,
+                const WindowFactory& window_factory = {});
+// The same for a program with options of its own, which its dialogue is given.
+int run_program(int argc, char** argv, const char* program_name, OptionSet set,
+                const std::function<void(Console&, const ProgramOptions&)>& dialogue,
                 const WindowFactory& window_factory = {});
 
 }  // namespace krsx

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace krsx {
 namespace {
 
-std::variant<ProgramOptions, UsageError> parse(std::vector<const char*> arguments) {
+std::variant<ProgramOptions, UsageError> parse(std::vector<const char*> arguments,
+                                               OptionSet set = OptionSet::common) {
   arguments.insert(arguments.begin(), "KRSXMAK");
-  return parse_command_line(static_cast<int>(arguments.size()), arguments.data());
+  return parse_command_line(static_cast<int>(arguments.size()), arguments.data(), set);
 }
 
 TEST(CommandLineTest, ListedOptionsAreTaken) {
@@ -33,6 +36,9 @@ TEST(CommandLineTest, ListedOptionsAreTaken) {
        false, false},
       {{"--help"}, DisplayChoice::automatic, GraphicsChoice::automatic, true, false},
       {{"--version"}, DisplayChoice::automatic, GraphicsChoice::automatic, false, true},
+      {{"--display", "plain"}, DisplayChoice::plain, GraphicsChoice::automatic, false, false},
+      {{"--graphics", "sixel", "--display", "window"}, DisplayChoice::window, GraphicsChoice::sixel,
+       false, false},
   };
   for (const auto& c : cases) {
     auto got = parse(c.arguments);
@@ -69,11 +75,64 @@ TEST(CommandLineTest, AnythingElseIsAUsageErrorThatNamesIt) {
   }
 }
 
+TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::optional<std::string> plan_file;
+    std::optional<std::uint32_t> seed;
+  } cases[] = {
+      {{}, std::nullopt, std::nullopt},
+      {{"--plan", "my.plan"}, "my.plan", std::nullopt},
+      {{"--plan=my.plan", "--seed=0"}, "my.plan", 0u},
+      {{"--seed", "4294967295", "--display", "plain"}, std::nullopt, 4294967295u},
+      {{"--plan", "--seed"}, "--seed", std::nullopt},  // a value is taken as it comes
+      {{"--plan", "a", "--plan", "b"}, "b", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto got = parse(c.arguments, OptionSet::course_maker);
+    ASSERT_TRUE(std::holds_alternative<ProgramOptions>(got)) << std::get<UsageError>(got).message;
+    EXPECT_EQ(std::get<ProgramOptions>(got).plan_file, c.plan_file);
+    EXPECT_EQ(std::get<ProgramOptions>(got).seed, c.seed);
+  }
+  struct Refused {
+    std::vector<const char*> arguments;
+    OptionSet set;
+    const char* message;
+  } refused[] = {
+      {{"--plan"}, OptionSet::course_maker, "--plan needs a file name"},
+      {{"--plan="}, OptionSet::course_maker, "--plan needs a file name"},
+      {{"--seed"}, OptionSet::course_maker, "--seed needs a whole number from 0 to 4294967295, not ''"},
+      {{"--seed=-1"}, OptionSet::course_maker, "--seed needs a whole number from 0 to 4294967295, not '-1'"},
+      {{"--seed", "4294967296"}, OptionSet::course_maker,
+       "--seed needs a whole number from 0 to 4294967295, not '4294967296'"},
+      {{"--seed", "1.5"}, OptionSet::course_maker, "--seed needs a whole number from 0 to 4294967295, not '1.5'"},
+      {{"--planned=x"}, OptionSet::course_maker, "unknown option '--planned=x'"},
+      {{"--plan", "krsx.mak"}, OptionSet::course_maker,
+       "--plan: 'krsx.mak' is a file of the series; name the plan otherwise"},
+      {{"--plan=plans/KRSXLIB.M05"}, OptionSet::course_maker,
+       "--plan: 'plans/KRSXLIB.M05' is a file of the series; name the plan otherwise"},
+      {{"--plan", "x"}, OptionSet::common, "unknown option '--plan'"},
+      {{"--seed=1"}, OptionSet::common, "unknown option '--seed=1'"},
+      {{"--display"}, OptionSet::common, "--display needs a value"},
+      {{"--display", "--help"}, OptionSet::common, "--display: unknown display '--help'"},
+      {{"--graphics"}, OptionSet::course_maker, "--graphics needs a value"},
+  };
+  for (const auto& r : refused) {
+    auto got = parse(r.arguments, r.set);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(got)) << r.message;
+    EXPECT_EQ(std::get<UsageError>(got).message, r.message);
+  }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOption) {
   std::string usage = usage_text("KRSXLIB");
   for (const char* option : {"KRSXLIB", "--display=terminal", "--display=plain", "--display=window",
                              "--graphics=", "--help", "--version"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  EXPECT_EQ(usage.find("--plan"), std::string::npos);
+  const std::string course_maker = usage_text("KRSXMAK", OptionSet::course_maker);
+  for (const char* option : {"--plan FILE", "--seed N", "--display=terminal"})
+    EXPECT_NE(course_maker.find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tool/findings.h"
 
-#include <cstdio>
-
 namespace krsx::tool {
 
 std::string offset_place(std::size_t offset) { return "offset " + std::to_string(offset); }
@@ -22,21 +20,6 @@ std::optional<std::size_t> offset_of(const Finding& finding) {
 
 std::string format_finding(const std::string& file, const Finding& finding) {
   return file + ": " + finding.place + ": " + finding.what;
-}
-
-std::string printable(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte < 127 && byte != '\\') {
-      text += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      text += escaped;
-    }
-  }
-  return text;
 }
 
 }  // namespace krsx::tool

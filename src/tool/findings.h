@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/printable.h"
+
 namespace krsx::tool {
 
 struct Finding {
@@ -38,7 +40,5 @@ std::optional<std::size_t> offset_of(const Finding& finding);
 // "FILE: offset 1234: what is wrong"
 std::string format_finding(const std::string& file, const Finding& finding);
 
-// Bytes shown in a message: printable ASCII as it is, others as \xNN.
-std::string printable(std::string_view bytes);
 
 }  // namespace krsx::tool

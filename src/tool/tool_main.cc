@@ -14,9 +14,12 @@ constexpr const char* kOverview =
     "Inspects, checks and renders series data files and library file sets.\n"
     "Commands:\n"
     "  info FILE...                   what a series file or library file holds, and what is wrong with it\n"
-    "  render FILE -o OUT.png         a picture of a series file's map grids or a library file's map pieces\n"
+    "  render FILE -o OUT.png         a picture of a series file's map grids, a library file's map pieces\n"
+    "                                 or the series of a course plan\n"
     "  pieces [DIR]                   how the pieces of the library files in DIR connect\n"
     "  demo DIR                       write synthetic series files KRSX.LB0 and KRSX.LB1 into DIR\n"
+    "  build PLAN [DIR]               build the series of a course plan from the library files in DIR\n"
+    "  plan SERIES [DIR]              the course plan of a series made from the library files in DIR\n"
     "Run krsxtool COMMAND --help for a command's options. Exit status: 0 when everything read is\n"
     "sound, 1 when problems were found, 2 for usage errors.\n";
 
@@ -58,6 +61,8 @@ int run_tool(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (command == "render") return render_command(rest, out, err);
   if (command == "pieces") return pieces_command(rest, out, err);
   if (command == "demo") return demo_command(rest, out, err);
+  if (command == "build") return build_command(rest, out, err);
+  if (command == "plan") return plan_command(rest, out, err);
   return usage_error(err, "", "unknown command " + command, kOverview);
 }
 

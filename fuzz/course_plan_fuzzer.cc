@@ -1,0 +1,74 @@
+// krsxtool build on arbitrary course plans: the plan reader, the piece checks and the series
+// builder see texts they did not expect, over a fixed library file set in the scratch folder.
+//
+// Input: the plan text. The set is the demo's (KRSXLIB.HED and KRSXLIB.M01 to M16 from the
+// generator's seeds 1 and 2), with KRSXLIB.M17 cut short and KRSXLIB.M18 empty. Findings: a
+// build that writes a file with faults or none without, a written file that is not a whole
+// series, and a sound plan that does not read back the same once written.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "formats/library.h"
+#include "formats/plan.h"
+#include "fuzz/fuzz_run.h"
+#include "generator/series_model.h"
+#include "tool/commands.h"
+#include "tool/library_builder.h"
+
+namespace {
+
+void put_library_set() {
+  for (int digit : {0, 1}) {
+    const krsx::tool::LibrarySet set = krsx::tool::build_library_set(krsx::generator::make_series(digit + 1));
+    if (digit == 0) krsx::fuzz::put_file(std::string(krsx::library::kHeaderFileName), set.header_file);
+    for (int course = 1; course <= 8; ++course) {
+      krsx::fuzz::put_file(krsx::library::file_name(krsx::library::library_number(digit, course)),
+                           set.libraries[static_cast<std::size_t>(course - 1)]);
+    }
+    if (digit == 0) krsx::fuzz::put_file("KRSXLIB.M17", set.libraries[0].substr(0, 20000));
+  }
+  krsx::fuzz::put_file("KRSXLIB.M18", "");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool set_up = [] {
+    krsx::fuzz::empty_scratch_folder();
+    put_library_set();
+    return true;
+  }();
+  (void)set_up;
+  const std::filesystem::path& folder = krsx::fuzz::scratch_folder();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  krsx::fuzz::put_file("PLAN", text);
+  const std::filesystem::path output = folder / "KRSX.MAK";
+  std::filesystem::remove(output);
+
+  std::ostringstream out, err;
+  const int status = krsx::tool::build_command({(folder / "PLAN").string(), folder.string(), "-o", output.string()},
+                                               out, err);
+  const bool written = std::filesystem::exists(output);
+  if ((status == 0) != written || (status != 0 && status != 1)) std::abort();
+  if (std::filesystem::exists(folder / "KRSX.MAK.part")) std::abort();
+  // A series of eight courses of 510 rows, two sections each: at least the header file and
+  // 16 x (32 + 3060) bytes.
+  if (written && std::filesystem::file_size(output) < 16 * (32 + 3060)) std::abort();
+
+  const krsx::plan::Reading reading = krsx::plan::read(text);
+  if (!reading.sound()) {
+    // A plan that does not read is refused with the place of each fault.
+    const std::string report = out.str();
+    if (status != 1) std::abort();
+    if (report.find(": line ") == std::string::npos && report.find("no line gives") == std::string::npos) std::abort();
+  }
+  if (reading.sound()) {
+    const krsx::plan::Reading again = krsx::plan::read(krsx::plan::write(reading.series));
+    if (!again.sound() || again.series != reading.series) std::abort();
+  }
+  return 0;
+}

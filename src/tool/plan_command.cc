@@ -1,0 +1,58 @@
+// krsxtool plan: the course plan of an existing series file, from the library files it was made of.
+#include <algorithm>
+
+#include "tool/command_line.h"
+#include "tool/commands.h"
+#include "tool/plan_recovery.h"
+
+namespace krsx::tool {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: krsxtool plan SERIES [DIR]\n"
+    "Prints the course plan of the series file SERIES (one the course maker made from the library\n"
+    "files in DIR, default the current folder): each course position is matched against the\n"
+    "library pieces, as stored and mirrored, by its map and direction rows. A position that no\n"
+    "piece matches is a problem (on standard error; its course is printed as a comment); where\n"
+    "several match, the first in library order is taken and a comment names the others.\n"
+    "Exit status: 0 when every course was recovered, 1 when not, 2 for usage errors.\n";
+
+}  // namespace
+
+int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
+  CommandLine line("plan", kUsage, out, err);
+  if (!line.parse(args, {}, {})) return line.status();
+  const std::vector<std::string>& operands = line.operands();
+  if (operands.empty()) return usage_error(err, "plan", "no SERIES given", kUsage);
+  if (operands.size() > 2) return usage_error(err, "plan", "only one SERIES and one DIR", kUsage);
+  const std::string& series_path = operands[0];
+  FolderFiles files(operands.size() > 1 ? operands[1] : ".");
+
+  Result<std::string> bytes = read_whole_file(series_path);
+  if (!bytes) {
+    err << series_path << ": cannot be read: " << bytes.message() << "\n";
+    return kProblems;
+  }
+  const RecoveredPlan recovered = recover_plan(*bytes, files);
+  out << "# the plan of " << series_path << ", made from the library files in " << files.directory() << "\n";
+  for (int course = 1; course <= plan::kCourses; ++course) {
+    const auto& matched = recovered.matched[static_cast<std::size_t>(course - 1)];
+    const plan::Course& pieces = recovered.series[static_cast<std::size_t>(course - 1)];
+    if (std::find(matched.begin(), matched.end(), false) == matched.end()) {
+      out << plan::course_line(course, pieces) << "\n";
+      continue;
+    }
+    // What was recovered of the course, as a comment, with ? where nothing matched.
+    out << "# course " << course << ":";
+    for (int position = 0; position < plan::kPositions; ++position) {
+      out << " " << (matched[static_cast<std::size_t>(position)] ? plan::label(pieces[static_cast<std::size_t>(position)]) : "?");
+    }
+    out << "\n";
+  }
+  for (const Finding& note : recovered.findings.notes) out << "# " << note.place << ": " << note.what << "\n";
+  for (const Finding& problem : recovered.findings.problems) err << format_finding(series_path, problem) << "\n";
+  return recovered.sound() ? kSound : kProblems;
+}
+
+}  // namespace krsx::tool

@@ -1,0 +1,310 @@
+// Course plans end to end: KRSXMAK run through pipes with --plan and --seed in a temporary
+// folder, its plan built again by krsxtool build and recovered by krsxtool plan, compared byte for
+// byte; edited plans refused with their places and nothing written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "formats/library.h"
+#include "formats/plan.h"
+#include "testing/process.h"
+
+#ifdef KRSXTOOL_PATH
+
+namespace krsx::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The course lines of a plan, without its comments.
+std::vector<std::string> course_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const std::string& line : lines_of(text)) {
+    if (line.starts_with("course ")) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The answers of a whole run: the count, Y, then `per_position` for each of the 80 positions
+// (manual) or one A per course (AUTO), and the key at the end.
+std::string manual_answers(const std::vector<std::string>& per_position) {
+  std::vector<std::string> answers = {"16", "Y"};
+  for (int position = 0; position < 80; ++position) answers.insert(answers.end(), per_position.begin(), per_position.end());
+  answers.push_back("");
+  return answer_lines(answers);
+}
+
+std::string auto_answers() {
+  std::vector<std::string> answers = {"16", "Y"};
+  for (int course = 0; course < 8; ++course) answers.push_back("A");
+  answers.push_back("");
+  return answer_lines(answers);
+}
+
+enum class LibrarySource { demo, library_maker };
+
+class CoursePlans : public ::testing::Test {
+ protected:
+  // Sixteen libraries in source_[0] from the demo, in source_[1] made by KRSXLIB of generated
+  // series.
+  static void SetUpTestSuite() {
+    for (TempDir*& dir : sources_) dir = new TempDir;
+    const RunResult demo = run_in(sources_[0]->path(), KRSXTOOL_PATH, "", {"demo", "--libraries", "."});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    for (int digit : {0, 1}) {
+      const std::string series = "KRSX.LB" + std::to_string(digit);
+      const RunResult made = run_in(sources_[1]->path(), KRSXGEN_PATH, "", {"--seed", std::to_string(digit + 5), series});
+      ASSERT_EQ(made.status, 0) << made.err;
+      const RunResult converted = run_in(sources_[1]->path(), KRSXLIB_PATH,
+                                         answer_lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
+      ASSERT_EQ(converted.status, 0) << converted.err;
+    }
+  }
+  static void TearDownTestSuite() {
+    for (TempDir*& dir : sources_) delete dir;
+  }
+
+  void use(LibrarySource source) {
+    const TempDir& from = *sources_[source == LibrarySource::demo ? 0 : 1];
+    write_file(dir / "KRSXLIB.HED", read_file(from / "KRSXLIB.HED"));
+    for (int library = 1; library <= 16; ++library) {
+      write_file(dir / library::file_name(library), read_file(from / library::file_name(library)));
+    }
+  }
+  RunResult maker(const std::string& answers, const std::vector<std::string>& args) {
+    return run_in(dir.path(), KRSXMAK_PATH, answers, args);
+  }
+  RunResult tool(const std::vector<std::string>& args) { return run_in(dir.path(), KRSXTOOL_PATH, "", args); }
+  std::string file(const std::string& name) { return read_file(dir / name); }
+  bool has(const std::string& name) { return std::filesystem::exists(dir / name); }
+
+  static TempDir* sources_[2];
+  TempDir dir;
+};
+
+TempDir* CoursePlans::sources_[2] = {};
+
+TEST_F(CoursePlans, SeriesMadeWithAPlanAreBuiltAgainAndRecoveredByteForByte) {
+  struct Case {
+    const char* what;
+    LibrarySource source;
+    std::string answers;
+    std::vector<std::string> args;
+    bool chain_marks;  // skipped mirrored pieces turn the 137/140 chain: the plan must say so
+  } cases[] = {
+      {"demo, every first offer", LibrarySource::demo, manual_answers({"Y"}), {"--plan", "my.plan"}, false},
+      {"demo, the fourth offer", LibrarySource::demo, manual_answers({"N", "N", "N", "Y"}), {"--plan=my.plan"}, true},
+      {"demo, AUTO", LibrarySource::demo, auto_answers(), {"--plan", "my.plan", "--seed", "7"}, false},
+      {"library maker, the second offer", LibrarySource::library_maker, manual_answers({"", "Y"}),
+       {"--plan", "my.plan"}, false},
+      {"library maker, AUTO", LibrarySource::library_maker, auto_answers(), {"--seed=99", "--plan", "my.plan"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : file_names(dir.path())) std::filesystem::remove(dir / name);
+    use(c.source);
+    const RunResult made = maker(c.answers, c.args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_TRUE(has("my.plan"));
+    EXPECT_FALSE(has("my.plan.part"));
+    const std::string plan_text = file("my.plan");
+    ASSERT_TRUE(plan::read(plan_text).sound()) << plan_text;
+    EXPECT_EQ(course_lines(plan_text).size(), 8u);
+    if (c.chain_marks) {
+      EXPECT_THAT(plan_text, HasSubstr("R=14"));
+    }
+
+    const RunResult built = tool({"build", "my.plan", "-o", "rebuilt.mak"});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(built.out, "rebuilt.mak: " + std::to_string(file("KRSX.MAK").size()) + " bytes, the eight courses of my.plan\n");
+    EXPECT_TRUE(file("rebuilt.mak") == file("KRSX.MAK"));
+
+    const RunResult recovered = tool({"plan", "KRSX.MAK"});
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    EXPECT_EQ(course_lines(recovered.out), course_lines(plan_text));
+
+    const RunResult drawn = tool({"render", "my.plan", ".", "-o", "plan.png"});
+    ASSERT_EQ(drawn.status, 0) << drawn.out;
+    ASSERT_EQ(tool({"render", "KRSX.MAK", "-o", "series.png"}).status, 0);
+    EXPECT_TRUE(file("plan.png") == file("series.png"));
+  }
+}
+
+TEST_F(CoursePlans, RecoveryNamesWhatMatchesNoPieceAndWhatMatchesSeveral) {
+  use(LibrarySource::demo);
+  ASSERT_EQ(maker(auto_answers(), {"--plan", "my.plan", "--seed", "5"}).status, 0);
+  const plan::Reading made = plan::read(file("my.plan"));
+  ASSERT_TRUE(made.sound());
+  const plan::Piece third = made.series[0][2];  // course 1, position 3
+
+  // A copy of its library under another number: the first in library order is taken.
+  TempDir twin;
+  for (const std::string& name : file_names(dir.path())) write_file(twin / name, file(name));
+  write_file(twin / "KRSXLIB.M20", file(library::file_name(third.library)));
+  const RunResult doubled = run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
+  EXPECT_EQ(doubled.status, 0) << doubled.err;
+  EXPECT_EQ(course_lines(doubled.out), course_lines(file("my.plan")));
+  plan::Piece copy = third;
+  copy.library = 20;
+  EXPECT_THAT(doubled.out, HasSubstr("# course 1, position 3: " + plan::label(third) + " is taken; " +
+                                     plan::label(copy) + " matches as well\n"));
+
+  // Without that library, nothing matches where its pieces stand.
+  std::filesystem::remove(twin / "KRSXLIB.M20");
+  std::filesystem::remove(twin / library::file_name(third.library));
+  const RunResult lost = run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_THAT(lines_of(lost.err), ::testing::Contains("KRSX.MAK: course 1, position 3: no library piece matches rows 101 to 150"));
+  EXPECT_THAT(lost.out, HasSubstr("# course 1: " + plan::label(made.series[0][0]) + " " +
+                                  plan::label(made.series[0][1]) + " ? "));
+}
+
+TEST_F(CoursePlans, TheSameSeedGivesTheSameSeries) {
+  use(LibrarySource::library_maker);
+  std::optional<std::string> first;
+  for (const char* seed : {"2024", "2024", "2025"}) {
+    std::filesystem::remove(dir / "KRSX.MAK");
+    const RunResult made = maker(auto_answers(), {"--seed", seed});
+    ASSERT_EQ(made.status, 0) << made.err;
+    if (!first) {
+      first = file("KRSX.MAK");
+    } else if (std::string(seed) == "2024") {
+      EXPECT_TRUE(file("KRSX.MAK") == *first);
+    } else {
+      EXPECT_FALSE(file("KRSX.MAK") == *first);
+    }
+  }
+  EXPECT_EQ(file_names(dir.path()).size(), 18u);  // KRSX.MAK beside the set, no plan
+}
+
+TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
+  use(LibrarySource::demo);
+  ASSERT_EQ(maker(manual_answers({"Y"}), {"--plan", "my.plan"}).status, 0);
+  write_file(dir / "KRSX.MAK", "an earlier series");
+  std::vector<std::string> lines = course_lines(file("my.plan"));
+  ASSERT_EQ(lines.size(), 8u);
+
+  // A middle piece of course 3 whose entry code meets no lane of the exit before it.
+  const plan::Reading reading = plan::read(file("my.plan"));
+  const plan::Piece before = reading.series[2][3];
+  auto used_code = [&](const plan::Piece& piece, bool exit) {
+    const std::string bytes = file(library::file_name(piece.library));
+    const std::string line = bytes.substr(library::header_line_position(piece.piece) - 1, 27);
+    std::string code = exit ? library::exit_code(line) : library::entry_code(line);
+    return piece.reversed ? library::reverse_code(code) : code;
+  };
+  std::optional<plan::Piece> misfit;
+  for (int library = 1; library <= 16 && !misfit; ++library) {
+    for (int piece = 1; piece <= 8 && !misfit; ++piece) {
+      const plan::Piece candidate{library, piece, false, plan::Chain::carried};
+      if (!library::codes_connect(used_code(before, true), used_code(candidate, false))) misfit = candidate;
+    }
+  }
+  ASSERT_TRUE(misfit);
+  plan::Course misfit_course = reading.series[2];
+  misfit_course[4] = *misfit;
+  // Which piece follows the misfit is all one: only the first fault of the position is asked for.
+  const std::string misfit_fault = "misfit.plan: course 3, position 5: " + plan::label(*misfit) +
+                                   " does not connect to " + plan::label(before) + " (exit " +
+                                   used_code(before, true) + ", entry " + used_code(*misfit, false) + ")";
+
+  std::vector<std::string> missing = lines;
+  missing[1] = "course 2: M17-0" + missing[1].substr(missing[1].find(' ', std::string("course 2: ").size()));
+  std::vector<std::string> malformed = lines;
+  malformed[2] = "course 3 M05-0";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string fault;
+  } cases[] = {
+      {"misfit.plan", {lines[0], lines[1], plan::course_line(3, misfit_course), lines[3], lines[4], lines[5], lines[6], lines[7]},
+       misfit_fault},
+      {"missing.plan", missing, "KRSXLIB.M17: missing; course 2, position 1 takes M17-0 from it"},
+      {"malformed.plan", malformed,
+       "malformed.plan: line 3: \"course 3 M05-0\" is not a course line: a line reads course N: and ten pieces"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const std::string& line : c.lines) text += line + "\n";
+    write_file(dir / c.name, text);
+    const std::vector<std::string> before_names = file_names(dir.path());
+    const RunResult built = tool({"build", c.name});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_THAT(lines_of(built.out), ::testing::Contains(c.fault)) << built.out;
+    EXPECT_THAT(built.out, ::testing::EndsWith(": nothing written\n"));
+    EXPECT_EQ(file("KRSX.MAK"), "an earlier series");
+    EXPECT_EQ(file_names(dir.path()), before_names);
+
+    const RunResult json = tool({"build", "--json", c.name, ".", "-o", "other.mak"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_THAT(json.out, HasSubstr("\"written\": false"));
+    EXPECT_THAT(lines_of(json.err), ::testing::Contains(c.fault));
+    EXPECT_FALSE(has("other.mak"));
+  }
+  EXPECT_EQ(tool({"render", "missing.plan", "-o", "x.png"}).status, 1);
+  EXPECT_FALSE(has("x.png"));
+
+  const RunResult json = tool({"build", "--json", "my.plan", ".", "-o", "other.mak"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_THAT(json.out, HasSubstr("\"written\": true"));
+  EXPECT_THAT(json.out, HasSubstr("\"sound\": true"));
+  EXPECT_EQ(json.err, "");
+}
+
+TEST_F(CoursePlans, ARunThatDoesNotFinishLeavesNoPlan) {
+  use(LibrarySource::demo);
+  struct Case {
+    const char* what;
+    std::vector<std::string> answers;
+    int status;
+  } cases[] = {
+      {"QUIT in the search", {"16", "Y", "Y", "N", "Q", "Y"}, 0},
+      {"the input ends in course 2", {"16", "Y", "A", "Y"}, 1},
+      {"Q at the output check", {"16", "Q"}, 0},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = maker(answer_lines(c.answers), {"--plan", "new.plan"});
+    EXPECT_EQ(run.status, c.status) << c.what << run.err;
+    EXPECT_FALSE(has("new.plan")) << c.what;
+    EXPECT_FALSE(has("new.plan.part")) << c.what;
+  }
+  // A plan of an earlier series is only replaced by the plan of a finished one.
+  write_file(dir / "old.plan", "# an earlier plan\n");
+  EXPECT_EQ(maker(answer_lines({"16", "Y", "Y", "N", "Q", "Y"}), {"--plan", "old.plan"}).status, 0);
+  EXPECT_EQ(file("old.plan"), "# an earlier plan\n");
+}
+
+TEST_F(CoursePlans, OnlyTheCourseMakerTakesThePlanOptions) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--plan", "x.plan"}, {"--seed=3"}, {"--plan=x.plan"}}) {
+    const RunResult run = run_in(dir.path(), KRSXLIB_PATH, "", args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("unknown option '" + args[0] + "'"));
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--plan"}, {"--seed", "x"}, {"--seed=4294967296"}, {"--display", "fancy"}}) {
+    const RunResult run = maker("", args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_THAT(run.err, HasSubstr(args[0].substr(0, args[0].find('=')))) << run.err;
+  }
+  EXPECT_TRUE(file_names(dir.path()).empty());
+  const RunResult plain = maker("0\n", {"--display", "plain", "--seed", "1"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+}
+
+}  // namespace
+}  // namespace krsx::test
+
+#endif

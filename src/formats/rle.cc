@@ -54,6 +54,12 @@ int run_length(std::uint32_t ends, int at) {
 #endif
 }
 
+// kSlack copies of byte, as four word stores rather than a call.
+void fill_slack(char* to, std::uint8_t byte) {
+  const std::uint64_t word = kOnes * byte;
+  for (int i = 0; i < 4; ++i) std::memcpy(to + 8 * i, &word, sizeof word);
+}
+
 }  // namespace
 
 // Works on masks of the row's cells: where runs end, which cells are runs of one, and from
@@ -108,101 +114,84 @@ std::string encode_row(std::string_view row) {
 }
 
 GridDecoder::Status GridDecoder::feed(std::uint8_t byte) {
-  const char one = static_cast<char>(byte);
-  return feed(std::string_view(&one, 1)).status;
+  if (filled_ == kRowBytes) next_row();
+  return step(byte);
 }
 
-// The byte-wise rules, with whole runs written at once: a repeat's count is claimed on its count
-// byte and its copies written on its byte; literal bytes are copied as far as the row, the run
-// and the input allow. Every write is a fixed kSlack bytes into the room behind the row.
+// The rules a byte at a time. A repeat's count is claimed on its count byte and its copies are
+// written on its byte; every write is a fixed kSlack bytes into the room behind the row.
+GridDecoder::Status GridDecoder::step(std::uint8_t byte) {
+  if (due_ == 0 && !literal_) {
+    if (byte == 0) {
+      literal_ = true;
+      return Status::need_more;
+    }
+    // Counted on the count byte, so a run that jumps over the row end is caught before its byte.
+    if (columns_ + byte > kRowBytes) return Status::overshoot;
+    columns_ += byte;
+    repeat_ = byte;
+    due_ = 1;
+    return Status::need_more;
+  }
+  if (due_ == 0) {
+    // A literal length of 0 keeps the flag, so the next byte is read as a length again.
+    due_ = byte;
+    return Status::need_more;
+  }
+  if (literal_) {
+    row_[filled_++] = static_cast<char>(byte);
+    ++columns_;
+    if (--due_ == 0) literal_ = false;
+  } else {
+    fill_slack(row_.data() + filled_, byte);
+    filled_ += static_cast<std::size_t>(repeat_);
+    due_ = 0;
+  }
+  return columns_ == kRowBytes ? Status::row_complete : Status::need_more;
+}
+
+// Whole runs at once while the decoder stands between runs and the run lies wholly in the input
+// (both bytes of a repeat, or a literal that ends in this row); anything else a byte at a time.
 GridDecoder::SpanResult GridDecoder::feed(std::string_view bytes) {
   if (filled_ == kRowBytes) next_row();
   const unsigned char* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = begin + bytes.size();
   const unsigned char* at = begin;
   char* const row = row_.data();
-  int columns = columns_;
-  std::size_t filled = filled_;
-  Status status = Status::need_more;
   while (at != end) {
-    // Whole runs while the decoder stands between runs and the run lies wholly in the input:
-    // both bytes of a repeat, or a literal that ends in this row.
-    while (due_ == 0 && !literal_ && end - at >= 2) {
-      const int count = at[0];
-      if (count != 0) {
-        if (columns + count > kRowBytes) break;
-        std::memset(row + columns, at[1], kSlack);
-        columns += count;
-        at += 2;
-      } else {
-        const int length = at[1];
-        if (length == 0 || length > kRowBytes - columns || end - at < 2 + length) break;
-        if (end - at >= 2 + kSlack) {
-          std::memcpy(row + columns, at + 2, kSlack);
+    if (due_ == 0 && !literal_) {
+      int columns = columns_;  // between runs every claimed column is filled
+      while (end - at >= 2) {
+        const int count = at[0];
+        if (count != 0) {
+          if (columns + count > kRowBytes) break;
+          fill_slack(row + columns, at[1]);
+          columns += count;
+          at += 2;
         } else {
-          std::memcpy(row + columns, at + 2, static_cast<std::size_t>(length));
+          const int length = at[1];
+          if (length == 0 || length > kRowBytes - columns || end - at < 2 + length) break;
+          if (end - at >= 2 + kSlack) {
+            std::memcpy(row + columns, at + 2, kSlack);
+          } else {
+            std::memcpy(row + columns, at + 2, static_cast<std::size_t>(length));
+          }
+          columns += length;
+          at += 2 + length;
         }
-        columns += length;
-        at += 2 + length;
+        if (columns == kRowBytes) break;
       }
-      filled = static_cast<std::size_t>(columns);
-      if (columns == kRowBytes) {
-        columns_ = columns;
-        filled_ = filled;
-        return {Status::row_complete, static_cast<std::size_t>(at - begin)};
-      }
+      columns_ = columns;
+      filled_ = static_cast<std::size_t>(columns);
+      if (columns == kRowBytes) return {Status::row_complete, static_cast<std::size_t>(at - begin)};
     }
     if (at == end) break;
-    if (due_ == 0 && !literal_) {
-      const int count = *at;
-      if (count == 0) {
-        literal_ = true;
-        ++at;
-        continue;
-      }
-      // Counted on the count byte, so a run that jumps over the row end is caught before its byte.
-      if (columns + count > kRowBytes) {
-        status = Status::overshoot;
-        break;
-      }
-      columns += count;
-      repeat_ = count;
-      due_ = 1;
-      ++at;
-    } else if (due_ == 0) {
-      // A literal length of 0 keeps the flag, so the next byte is read as a length again.
-      due_ = *at++;
-    } else if (literal_) {
-      std::size_t take = std::min<std::size_t>(
-          {static_cast<std::size_t>(due_), static_cast<std::size_t>(end - at),
-           static_cast<std::size_t>(kRowBytes - columns)});
-      if (end - at >= kSlack) {
-        std::memcpy(row + filled, at, kSlack);
-      } else {
-        std::memcpy(row + filled, at, take);
-      }
-      filled += take;
-      columns += static_cast<int>(take);
-      at += take;
-      due_ -= static_cast<int>(take);
-      if (due_ == 0) literal_ = false;
-      if (columns == kRowBytes) {
-        status = Status::row_complete;
-        break;
-      }
-    } else {
-      std::memset(row + filled, *at++, kSlack);
-      filled += static_cast<std::size_t>(repeat_);
-      due_ = 0;
-      if (columns == kRowBytes) {
-        status = Status::row_complete;
-        break;
-      }
-    }
+    const Status status = step(*at);
+    if (status == Status::overshoot) return {status, static_cast<std::size_t>(at - begin)};
+    ++at;
+    if (status == Status::row_complete) return {status, static_cast<std::size_t>(at - begin)};
   }
-  columns_ = columns;
-  filled_ = filled;
-  return {status, static_cast<std::size_t>(at - begin)};
+  return {Status::need_more, bytes.size()};
 }
 
 std::string GridDecoder::take_row() {

@@ -57,6 +57,8 @@ class GridDecoder {
 
  private:
   static constexpr int kRowBytes = series::kRowBytes;
+  Status step(std::uint8_t byte);
+
   // Room behind the row, so that a run is stored with one fixed-size write of kSlack bytes.
   static constexpr int kSlack = 32;
 

@@ -44,13 +44,12 @@ std::uint32_t run_ends(const unsigned char* cells, std::size_t count) {
   return (ends & (last - 1)) | last;
 }
 
-// The length of the run that begins at `at`: the bits of ends from there on are never all clear,
-// as the last cell always ends a run, so the count needs no case for zero.
-int run_length(std::uint32_t ends, int at) {
+// The lowest set bit of a mask that is never zero, without the case for zero.
+int first_set(std::uint32_t mask) {
 #if defined(__GNUC__)
-  return __builtin_ctz(ends >> at) + 1;
+  return __builtin_ctz(mask);
 #else
-  return std::countr_zero(ends >> at) + 1;
+  return std::countr_zero(mask);
 #endif
 }
 
@@ -70,9 +69,10 @@ std::size_t encode_row_to(std::string_view row, char* out) {
   if (count != 0) {
     // A whole row is read in place, its words ending at its last cell; a shorter one is copied
     // into room that the words may pass over.
-    unsigned char padded[series::kCells + 16] = {};
+    unsigned char padded[series::kCells + 16];
     const unsigned char* cells = reinterpret_cast<const unsigned char*>(row.data());
     if (count < series::kCells) {
+      std::memset(padded, 0, sizeof padded);
       std::memcpy(padded, row.data(), count);
       cells = padded;
     }
@@ -81,20 +81,24 @@ std::size_t encode_row_to(std::string_view row, char* out) {
     const std::uint32_t lone = starts & ends;
     // Two or more runs of one side by side form one literal run; a run of one alone is 1, b.
     const std::uint32_t literal = lone & ((lone << 1) | (lone >> 1));
-    std::uint32_t pieces = (starts & ~literal) | (literal & ~(literal << 1));
-    for (; pieces != 0; pieces &= pieces - 1) {
-      const int at = std::countr_zero(pieces);
+    // Each piece ends where the next begins; a mark behind the last cell ends the last one.
+    std::uint32_t pieces = (starts & ~literal) | (literal & ~(literal << 1)) |
+                           (std::uint32_t{1} << count);
+    for (int at = 0; at != static_cast<int>(count);) {
+      pieces &= pieces - 1;
+      const int next = first_set(pieces);
+      const int length = next - at;
       if ((literal >> at) & 1) {
-        const int length = std::countr_one(literal >> at);
         end[0] = '\0';
         end[1] = static_cast<char>(length);
         std::memcpy(end + 2, cells + at, static_cast<std::size_t>(length));
         end += 2 + length;
       } else {
-        end[0] = static_cast<char>(run_length(ends, at));
+        end[0] = static_cast<char>(length);
         end[1] = static_cast<char>(cells[at]);
         end += 2;
       }
+      at = next;
     }
   }
   std::memcpy(end, kRowEnd.data(), kRowEnd.size());

@@ -117,11 +117,6 @@ std::string encode_row(std::string_view row) {
   return out;
 }
 
-GridDecoder::Status GridDecoder::feed(std::uint8_t byte) {
-  if (filled_ == kRowBytes) next_row();
-  return step(byte);
-}
-
 // The rules a byte at a time. A repeat's count is claimed on its count byte and its copies are
 // written on its byte; every write is a fixed kSlack bytes into the room behind the row.
 GridDecoder::Status GridDecoder::step(std::uint8_t byte) {

@@ -38,7 +38,10 @@ class GridDecoder {
   // Feeds one encoded byte. After row_complete, take the row with take_row() (or read row() and
   // call next_row()) before feeding on; a completed row not taken is dropped by the next feed.
   // overshoot refuses the count byte and leaves the decoder as it was; the grid is unusable.
-  Status feed(std::uint8_t byte);
+  Status feed(std::uint8_t byte) {
+    if (filled_ == kRowBytes) next_row();
+    return step(byte);
+  }
   // Feeds bytes up to the first row_complete or overshoot, or all of them (need_more).
   SpanResult feed(std::string_view bytes);
   // The completed row (27 bytes); clears the buffer for the next row.
@@ -57,10 +60,11 @@ class GridDecoder {
 
  private:
   static constexpr int kRowBytes = series::kRowBytes;
-  Status step(std::uint8_t byte);
-
   // Room behind the row, so that a run is stored with one fixed-size write of kSlack bytes.
   static constexpr int kSlack = 32;
+
+  // One byte by the rules as they read, for the byte feed and the span feed's odd bytes.
+  Status step(std::uint8_t byte);
 
   std::array<char, kRowBytes + kSlack> row_{};
   std::size_t filled_ = 0;  // bytes in row_; behind columns_ while a repeat's byte is due

@@ -53,6 +53,11 @@ int first_set(std::uint32_t mask) {
 #endif
 }
 
+// A copy of the few bytes of a literal run, without the call a copy of unknown size costs.
+void copy_short(char* to, const unsigned char* from, int count) {
+  for (int i = 0; i < count; ++i) to[i] = static_cast<char>(from[i]);
+}
+
 // kSlack copies of byte, as four word stores rather than a call.
 void fill_slack(char* to, std::uint8_t byte) {
   const std::uint64_t word = kOnes * byte;
@@ -91,7 +96,7 @@ std::size_t encode_row_to(std::string_view row, char* out) {
       if ((literal >> at) & 1) {
         end[0] = '\0';
         end[1] = static_cast<char>(length);
-        std::memcpy(end + 2, cells + at, static_cast<std::size_t>(length));
+        copy_short(end + 2, cells + at, length);
         end += 2 + length;
       } else {
         end[0] = static_cast<char>(length);
@@ -173,7 +178,7 @@ GridDecoder::SpanResult GridDecoder::feed(std::string_view bytes) {
           if (end - at >= 2 + kSlack) {
             std::memcpy(row + columns, at + 2, kSlack);
           } else {
-            std::memcpy(row + columns, at + 2, static_cast<std::size_t>(length));
+            copy_short(row + columns, at + 2, length);
           }
           columns += length;
           at += 2 + length;

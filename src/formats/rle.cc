@@ -111,15 +111,9 @@ std::size_t encode_row_to(std::string_view row, char* out) {
   return static_cast<std::size_t>(end - out);
 }
 
-void append_encoded_row(std::string& out, std::string_view row) {
-  char encoded[kMaxEncodedRowBytes];
-  out.append(encoded, encode_row_to(row, encoded));
-}
-
 std::string encode_row(std::string_view row) {
-  std::string out;
-  append_encoded_row(out, row);
-  return out;
+  char encoded[kMaxEncodedRowBytes];
+  return std::string(encoded, encode_row_to(row, encoded));
 }
 
 // The rules a byte at a time. A repeat's count is claimed on its count byte and its copies are

@@ -16,8 +16,6 @@ namespace krsx::rle {
 // Runs of two or more are repeat runs; a lone single is the repeat run 1, b; two or more singles
 // in a row form one literal run. 6 to 42 bytes.
 std::string encode_row(std::string_view row);
-// The same encoding appended to out, without a string of its own.
-void append_encoded_row(std::string& out, std::string_view row);
 // The same encoding written to out, which has room for kMaxEncodedRowBytes; returns its size.
 inline constexpr std::size_t kMaxEncodedRowBytes = 42;
 std::size_t encode_row_to(std::string_view row, char* out);

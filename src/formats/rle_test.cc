@@ -465,9 +465,8 @@ TEST(EncodeRowTest, EveryRunLengthAtEveryColumnAndShortRows) {
     while (row.size() < 27) row.append(static_cast<std::size_t>(length(random)), static_cast<char>(cell(random) % (round % 3 == 0 ? 2 : 256)));
     row.resize(static_cast<std::size_t>(round % 28));  // 0 to 27 bytes, the row end ignored
     EXPECT_EQ(encode_row(row), reference_encoding(row)) << round;
-    std::string appended = "before";
-    append_encoded_row(appended, row);
-    EXPECT_EQ(appended, "before" + reference_encoding(row)) << round;
+    char encoded[kMaxEncodedRowBytes];
+    EXPECT_EQ(std::string(encoded, encode_row_to(row, encoded)), reference_encoding(row)) << round;
   }
 }
 

@@ -66,7 +66,8 @@ class Converter {
 
 // UTF-8 of the two-byte CP932 characters, each converted when it is first asked for: building
 // all of them at start took as long as a whole short run. The table is plain zeroed memory
-// ("not yet converted"), so the pages of characters never shown are never touched.
+// ("not yet converted"), so the pages of characters never shown are never touched. It is
+// filled without a lock: the programs convert text on one thread only.
 namespace two_byte {
 
 constexpr int kFirstTrail = 0x40;

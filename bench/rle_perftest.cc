@@ -42,6 +42,22 @@ void BM_EncodeGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeGrid);
 
+// The same rows encoded one after another into one grid buffer, as a writer of whole grids would.
+void BM_EncodeGridInPlace(benchmark::State& state) {
+  const auto rows = sample_rows();
+  std::string grid(rows.size() * krsx::rle::kMaxEncodedRowBytes, '\0');
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    char* to = grid.data();
+    for (const auto& row : rows) to += krsx::rle::encode_row_to(row, to);
+    benchmark::DoNotOptimize(grid.data());
+    benchmark::ClobberMemory();
+    bytes += rows.size() * krsx::series::kRowBytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_EncodeGridInPlace);
+
 void BM_DecodeGrid(benchmark::State& state) {
   const std::string grid = encoded_grid(sample_rows());
   std::size_t bytes = 0;
@@ -59,6 +75,30 @@ void BM_DecodeGrid(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_DecodeGrid);
+
+// The same grid handed over in 64-byte windows, each fed as spans; rows are read in place.
+void BM_DecodeGridWindows(benchmark::State& state) {
+  const std::string grid = encoded_grid(sample_rows());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    krsx::rle::GridDecoder decoder;
+    std::size_t rows = 0;
+    for (std::size_t start = 0; start < grid.size(); start += 64) {
+      std::string_view window = std::string_view(grid).substr(start, 64);
+      while (!window.empty()) {
+        krsx::rle::GridDecoder::SpanResult result = decoder.feed(window);
+        window.remove_prefix(result.used);
+        if (result.status != krsx::rle::GridDecoder::Status::row_complete) break;
+        benchmark::DoNotOptimize(decoder.row().data());
+        decoder.next_row();
+        ++rows;
+      }
+    }
+    bytes += rows * krsx::series::kRowBytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_DecodeGridWindows);
 
 // The same decoded bytes copied row by row: the floor any codec is measured against.
 void BM_CopyGrid(benchmark::State& state) {

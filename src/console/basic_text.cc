@@ -1,6 +1,7 @@
 #include "console/basic_text.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,9 @@ std::string number_to_text(float value) {
   float magnitude = std::fabs(value);
   char buffer[32];
   if (magnitude == std::floor(magnitude) && magnitude < 1e7f) {
-    std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(magnitude));
-    return sign + buffer;
+    // Whole numbers are most of what the programs print: their digits without a format call.
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint32_t>(magnitude));
+    return sign.append(buffer, written.ptr);
   }
   std::snprintf(buffer, sizeof buffer, "%.7G", static_cast<double>(magnitude));
   std::string digits = buffer;
@@ -76,8 +78,10 @@ std::string number_to_hex(float value) {
   std::int64_t whole = round_half_even(value);
   if (whole < 0) whole &= 0xFFFF;  // the old machine shows negatives as 16-bit two's complement
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(whole));
-  return buffer;
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(whole), 16);
+  std::string digits(buffer, written.ptr);
+  for (char& digit : digits) digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+  return digits;
 }
 
 float text_to_number(std::string_view text) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "console/program_end.h"
 
 namespace krsx {
@@ -19,6 +24,33 @@ TEST(NumberToText, NonNegativeNumbersGetOneLeadingBlank) {
   for (auto [in, out] : {Case{5, " 5"}, Case{-3, "-3"}, Case{80, " 80"}, Case{0, " 0"}, Case{7.5f, " 7.5"},
                          Case{0.5f, " .5"}, Case{-0.25f, "-.25"}, Case{14072, " 14072"}})
     EXPECT_EQ(number_to_text(in), out) << in;
+}
+
+// Whole numbers are printed without a format call; they must read as the format's own "%.0f"
+// and "%llX" do, up to the largest whole number printed without an exponent.
+TEST(NumberToText, WholeNumbersReadAsTheFormatWritesThem) {
+  auto formatted = [](const char* format, auto value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return std::string(buffer);
+  };
+  std::vector<float> values = {0.0f, -0.0f, 9999999.0f, -9999999.0f, 1e7f, 16777216.0f, 65535.0f,
+                               65536.0f, -65536.0f, -32768.0f};
+  for (int n = -70000; n <= 70000; ++n) values.push_back(static_cast<float>(n));
+  for (float power = 10; power < 1e7f; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1, -power});
+  }
+  for (float value : values) {
+    float magnitude = std::fabs(value);
+    std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
+    if (magnitude < 1e7f) {
+      EXPECT_EQ(number_to_text(value), sign + formatted("%.0f", static_cast<double>(magnitude)))
+          << value;
+    }
+    std::int64_t whole = round_half_even(value);
+    if (whole < 0) whole &= 0xFFFF;
+    EXPECT_EQ(number_to_hex(value), formatted("%llX", static_cast<unsigned long long>(whole))) << value;
+  }
 }
 
 TEST(NumberToHex, UpperCaseWithoutLeadingZeros) {

@@ -11,6 +11,11 @@ namespace {
 // The longest line the old machine's line input took.
 constexpr std::size_t kMaxLineBytes = 255;
 
+// A display is told of plots in groups: asking it after every pixel (and so reading its clock)
+// cost more than the drawing. Every other change, and every wait, still refreshes at once, so the
+// pixels of a group wait no longer than the few microseconds the group takes.
+constexpr std::uint64_t kPlotsPerRefresh = 32;
+
 struct TypedCharacter {
   std::string bytes;
   int row;
@@ -209,7 +214,7 @@ void Console::beep() {
 
 void Console::plot(float x, float y, int colour) {
   graphics_.plot(static_cast<int>(round_half_even(x)), static_cast<int>(round_half_even(y)), colour);
-  refresh(false);
+  if (graphics_.revision() % kPlotsPerRefresh == 0) refresh(false);
 }
 
 std::string Console::time_of_day() { return machine_.clock.time_of_day(); }

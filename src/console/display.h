@@ -23,7 +23,8 @@ class Display {
   virtual void echoed(std::string_view sjis) { printed(sjis); }
 
   // The planes may have changed. With waiting set the program is about to wait for input and the
-  // screen must be shown now; otherwise a display may defer the drawing (at most ~30 ms).
+  // screen must be shown now; otherwise a display may defer the drawing (at most ~30 ms). Plots
+  // come in groups of a few dozen pixels per call, every other change with a call of its own.
   virtual void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) = 0;
   virtual void beep() {}
   // The run ends: the last screen stays readable and the terminal is given back.

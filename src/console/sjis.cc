@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_map>
 
 namespace krsx {
 namespace {
@@ -65,25 +64,55 @@ class Converter {
   iconv_t cd_;
 };
 
-// UTF-8 of every two-byte CP932 character, built once.
-const std::unordered_map<std::uint16_t, std::string>& two_byte_table() {
-  static const auto table = [] {
-    std::unordered_map<std::uint16_t, std::string> t;
-    Converter to_utf8("UTF-8", "CP932");
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!is_sjis_lead(static_cast<std::uint8_t>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        if (trail == 0x7F) continue;
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        if (auto utf8 = to_utf8(std::string_view(pair, 2)))
-          t.emplace(static_cast<std::uint16_t>(lead << 8 | trail), *utf8);
-      }
-    }
-    t[0x8160] = "\xE3\x80\x9C";  // show the wave dash as the wave dash
-    return t;
-  }();
-  return table;
+// UTF-8 of the two-byte CP932 characters, each converted when it is first asked for: building
+// all of them at start took as long as a whole short run. The table is plain zeroed memory
+// ("not yet converted"), so the pages of characters never shown are never touched. It is
+// filled without a lock: the programs convert text on one thread only.
+namespace two_byte {
+
+constexpr int kFirstTrail = 0x40;
+constexpr int kLastTrail = 0xFC;
+constexpr int kTrails = kLastTrail - kFirstTrail + 1;
+constexpr int kLowLeads = 0x9F - 0x81 + 1;
+constexpr int kLeads = kLowLeads + (0xFC - 0xE0 + 1);
+
+enum class State : std::uint8_t { unknown, none, known };
+struct Entry {
+  State state;
+  std::uint8_t size;
+  char utf8[4];  // a CP932 character lies in the basic plane: three bytes at most
+};
+Entry entries[kLeads * kTrails];
+
+void fill(Entry& entry, std::uint8_t lead, std::uint8_t trail) {
+  static Converter to_utf8("UTF-8", "CP932");
+  entry.state = State::none;
+  std::optional<std::string> utf8;
+  if (lead == 0x81 && trail == 0x60) {
+    utf8 = "\xE3\x80\x9C";  // show the wave dash as the wave dash
+  } else {
+    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    utf8 = to_utf8(std::string_view(pair, 2));
+  }
+  if (!utf8 || utf8->size() > sizeof entry.utf8) return;
+  utf8->copy(entry.utf8, utf8->size());
+  entry.size = static_cast<std::uint8_t>(utf8->size());
+  entry.state = State::known;
 }
+
+// nullopt when the pair is no character.
+std::optional<std::string_view> find(std::uint8_t lead, std::uint8_t trail) {
+  if (!is_sjis_lead(lead) || trail < kFirstTrail || trail > kLastTrail || trail == 0x7F) {
+    return std::nullopt;
+  }
+  int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + kLowLeads;
+  Entry& entry = entries[row * kTrails + (trail - kFirstTrail)];
+  if (entry.state == State::unknown) fill(entry, lead, trail);
+  if (entry.state == State::none) return std::nullopt;
+  return std::string_view(entry.utf8, entry.size);
+}
+
+}  // namespace two_byte
 
 void append_code_point(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
@@ -133,12 +162,10 @@ std::optional<std::string> sjis_char_to_utf8(std::string_view one_char) {
     return std::nullopt;
   }
   if (one_char.size() != 2) return std::nullopt;
-  auto code = static_cast<std::uint16_t>(static_cast<std::uint8_t>(one_char[0]) << 8 |
-                                         static_cast<std::uint8_t>(one_char[1]));
-  const auto& table = two_byte_table();
-  auto found = table.find(code);
-  if (found == table.end()) return std::nullopt;
-  return found->second;
+  auto found = two_byte::find(static_cast<std::uint8_t>(one_char[0]),
+                              static_cast<std::uint8_t>(one_char[1]));
+  if (!found) return std::nullopt;
+  return std::string(*found);
 }
 
 std::string sjis_to_utf8(std::string_view bytes) {

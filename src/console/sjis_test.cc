@@ -1,6 +1,10 @@
 #include "console/sjis.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <optional>
+#include <string>
 
 namespace krsx {
 namespace {
@@ -36,6 +40,38 @@ TEST(Sjis, DisplayWidthCountsBytesByCharacterKind) {
   EXPECT_EQ(display_width(sjis(" ﾗｲﾌﾞﾗﾘｨ(KRSXLIB.M*)")), 20);
   EXPECT_EQ(display_width(sjis("コース")), 6);
   EXPECT_EQ(display_width(sjis("ｵｲﾙ,ﾀﾞ-ﾄ他 ")), 11);
+}
+
+// The character table is filled as characters are asked for; every pair, asked in any order,
+// must read as the system's CP932 conversion of that pair alone reads.
+TEST(Sjis, EveryTwoByteCharacterAsTheSystemConversionReadsIt) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  auto system_reading = [&](int lead, int trail) -> std::optional<std::string> {
+    if (!is_sjis_lead(static_cast<std::uint8_t>(lead)) || trail < 0x40 || trail > 0xFC ||
+        trail == 0x7F) {
+      return std::nullopt;
+    }
+    if (lead == 0x81 && trail == 0x60) return "\xE3\x80\x9C";
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    char out[16];
+    char* in_ptr = in;
+    char* out_ptr = out;
+    std::size_t in_left = 2, out_left = sizeof out;
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    return std::string(out, sizeof out - out_left);
+  };
+  for (int lead = 255; lead >= 0; --lead) {  // from the top, so no order of filling is assumed
+    for (int trail = 0; trail < 256; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      ASSERT_EQ(sjis_char_to_utf8(std::string_view(pair, 2)), system_reading(lead, trail))
+          << std::hex << lead << " " << trail;
+    }
+  }
+  iconv_close(cd);
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ class CourseMaker {
     // that do not fit at one position, every library, piece and orientation is checked once.
     int unfit_draws = 0;
     bool fit_checked = false;
+    // File 1 holds the complete library library_file_name, opened for a candidate, and the run
+    // has not waited for the user since: a next candidate from it needs no new open or length.
+    bool candidate_library_open = false;
 
     // Random piece choice.
     int repeat_count = 0;

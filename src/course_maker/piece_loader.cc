@@ -42,7 +42,8 @@ void CourseMaker::load_piece() {
     } else {
       console_.print_line("       ");
     }
-    files.write(2, state_.output_position, rle::encode_row(row));
+    char encoded[rle::kMaxEncodedRowBytes];
+    files.write(2, state_.output_position, std::string_view(encoded, rle::encode_row_to(row, encoded)));
     state_.output_position = files.position(2);
     if (search_pass) {
       state_.colour_digits = colour_digits(row);

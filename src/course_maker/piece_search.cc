@@ -44,6 +44,7 @@ void CourseMaker::start_search() {
   state_.saved_output_position = state_.output_position;
   state_.saved_pieces_shown = 0;
   state_.saved_preview_line = state_.preview_line;
+  state_.candidate_library_open = false;
 }
 
 void CourseMaker::start_position() {
@@ -124,13 +125,23 @@ void CourseMaker::sequential_step() {
 
 bool CourseMaker::open_candidate_library() {
   FileTable& files = console_.files();
-  files.close(1);
   const std::string digits = two_digits(static_cast<float>(state_.library_number));
-  state_.library_file_name = "KRSXLIB.M" + digits;
+  const std::string name = "KRSXLIB.M" + digits;
   state_.label = "M_LIB M" + digits + "-" + number_to_hex(static_cast<float>(state_.piece_number));
+  // The same library as the candidate before, with nothing between that could have changed it
+  // (no wait for the user, file 1 not given to another file): still open, still complete.
+  if (state_.candidate_library_open && files.is_open(1) && name == state_.library_file_name) {
+    return true;
+  }
+  files.close(1);
+  state_.candidate_library_open = false;
+  state_.library_file_name = name;
   files.open(state_.library_file_name, 1);
   const std::int64_t length = files.length(1);
-  if (length >= library::kFileBytes) return true;
+  if (length >= library::kFileBytes) {
+    state_.candidate_library_open = true;
+    return true;
+  }
   console_.set_colour(4);
   console_.locate(24, 1);
   if (length == 0) {
@@ -189,6 +200,8 @@ void CourseMaker::show_candidate() {
 
 bool CourseMaker::decide() {
   if (state_.auto_flag) return true;
+  // While the program waits, the library files may be changed: the next candidate opens afresh.
+  state_.candidate_library_open = false;
   while (true) {
     show_menu();
     if (state_.answer == "Q" || state_.answer == "q") {

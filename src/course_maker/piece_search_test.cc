@@ -303,6 +303,32 @@ TEST(PieceSearch, AutoModeDropsTheCandidateOnScreenAndAsksNoMore) {
   EXPECT_EQ(rig.probe.state.series_history[2], (5 * 10 + 4) * 2);
 }
 
+// Candidates from the library just tested read the file already open; once the run has waited
+// for the user (which clears the mark) the library is opened and measured again, so a file
+// changed meanwhile is reported as before.
+TEST(PieceSearch, NextCandidateFromTheSameLibraryKeepsItOpenUntilAWait) {
+  Rig rig({});
+  rig.put_series_files(3);
+  test::CourseMakerProbe& m = rig.probe;
+  m.state.library_number = 2;
+  ASSERT_TRUE(m.open_candidate_library());
+  rig.put("KRSXLIB.M02", "short");  // written over in place: an open file sees it too
+  m.state.piece_number = 3;
+  EXPECT_TRUE(m.open_candidate_library()) << "kept open, not measured again";
+  EXPECT_EQ(m.state.label, "M_LIB M02-3");
+  m.state.candidate_library_open = false;  // as the wait at the menu leaves it
+  EXPECT_FALSE(m.open_candidate_library());
+  EXPECT_EQ(rig.row(24).substr(0, 26), sjis("KRSXLIB.M02が壊れてます。 "));
+  m.state.library_number = 3;
+  EXPECT_TRUE(m.open_candidate_library());
+  rig.put("KRSXLIB.M03", "");
+  m.state.library_number = 1;
+  EXPECT_TRUE(m.open_candidate_library()) << "another library is opened afresh";
+  m.state.library_number = 3;
+  EXPECT_FALSE(m.open_candidate_library()) << "and the one before it too";
+  EXPECT_FALSE(rig.has("KRSXLIB.M03"));
+}
+
 int colour_of(const std::string& library, int piece, int row, int column) {
   const char cell = library[library::first_row_position(piece) - 1 + 27 * row + column];
   return tiles::colour_digit(static_cast<std::uint8_t>(cell)) - '0';

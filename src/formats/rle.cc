@@ -1,61 +1,131 @@
 #include "formats/rle.h"
 
 #include <algorithm>
-
-#include "formats/series.h"
+#include <bit>
+#include <cstring>
 
 namespace krsx::rle {
 
 namespace {
 
 constexpr std::string_view kRowEnd{"\0\2\r\n", 4};
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
 
-// Writes the singles collected so far: one alone as the repeat run 1, b; more as a literal run.
-void flush_singles(std::string& out, std::string& singles) {
-  if (singles.size() == 1) {
-    out += '\1';
-    out += singles;
-  } else if (singles.size() > 1) {
-    out += '\0';
-    out += static_cast<char>(singles.size());
-    out += singles;
+// Eight bytes, the one at the lowest address in the lowest bits.
+std::uint64_t load_word(const unsigned char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xff) << (8 * (7 - i));
+    word = swapped;
   }
-  singles.clear();
+  return word;
+}
+
+// One bit per byte of the word: bit i is set when byte i is not zero.
+unsigned nonzero_bytes(std::uint64_t word) {
+  std::uint64_t high = (((word & kLow7) + kLow7) | word) & ~kLow7;  // 0x80 in every nonzero byte
+  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080u) >> 56);
+}
+
+// Bit i is set when cell i is the last of its run: cell i+1 differs, or i is the last cell.
+// Reads cells[0] to cells[count - 1] and, in the last word, up to 8 bytes beyond them when
+// count is not a whole row; the caller provides that room.
+std::uint32_t run_ends(const unsigned char* cells, std::size_t count) {
+  std::uint32_t ends = 0;
+  // The last cell always ends a run, so the words need only cover the boundaries before it.
+  for (std::size_t at = 0; at + 1 < count; at += 8) {
+    ends |= static_cast<std::uint32_t>(nonzero_bytes(load_word(cells + at) ^ load_word(cells + at + 1)))
+            << at;
+  }
+  std::uint32_t last = std::uint32_t{1} << (count - 1);
+  return (ends & (last - 1)) | last;
+}
+
+// The lowest set bit of a mask that is never zero, without the case for zero.
+int first_set(std::uint32_t mask) {
+#if defined(__GNUC__)
+  return __builtin_ctz(mask);
+#else
+  return std::countr_zero(mask);
+#endif
+}
+
+// A copy of the few bytes of a literal run, without the call a copy of unknown size costs.
+void copy_short(char* to, const unsigned char* from, int count) {
+  for (int i = 0; i < count; ++i) to[i] = static_cast<char>(from[i]);
+}
+
+// kSlack copies of byte, as four word stores rather than a call.
+void fill_slack(char* to, std::uint8_t byte) {
+  const std::uint64_t word = kOnes * byte;
+  for (int i = 0; i < 4; ++i) std::memcpy(to + 8 * i, &word, sizeof word);
 }
 
 }  // namespace
 
-std::string encode_row(std::string_view row) {
-  std::string_view cells = row.substr(0, std::min<std::size_t>(row.size(), series::kCells));
-  std::string out;
-  std::string singles;
-  std::size_t at = 0;
-  while (at < cells.size()) {
-    std::size_t end = at + 1;
-    while (end < cells.size() && cells[end] == cells[at]) ++end;
-    std::size_t length = end - at;
-    if (length == 1) {
-      singles += cells[at];
-    } else {
-      flush_singles(out, singles);
-      out += static_cast<char>(length);
-      out += cells[at];
+// Works on masks of the row's cells: where runs end, which cells are runs of one, and from
+// those the starts of the encoded pieces.
+std::size_t encode_row_to(std::string_view row, char* out) {
+  const std::size_t count = std::min<std::size_t>(row.size(), series::kCells);
+  char* end = out;
+  if (count != 0) {
+    // A whole row is read in place, its words ending at its last cell; a shorter one is copied
+    // into room that the words may pass over.
+    unsigned char padded[series::kCells + 16];
+    const unsigned char* cells = reinterpret_cast<const unsigned char*>(row.data());
+    if (count < series::kCells) {
+      std::memset(padded, 0, sizeof padded);
+      std::memcpy(padded, row.data(), count);
+      cells = padded;
     }
-    at = end;
+    const std::uint32_t ends = run_ends(cells, count);
+    const std::uint32_t starts = ((ends << 1) | 1) & ((std::uint32_t{1} << count) - 1);
+    const std::uint32_t lone = starts & ends;
+    // Two or more runs of one side by side form one literal run; a run of one alone is 1, b.
+    const std::uint32_t literal = lone & ((lone << 1) | (lone >> 1));
+    // Each piece ends where the next begins; a mark behind the last cell ends the last one.
+    std::uint32_t pieces = (starts & ~literal) | (literal & ~(literal << 1)) |
+                           (std::uint32_t{1} << count);
+    for (int at = 0; at != static_cast<int>(count);) {
+      pieces &= pieces - 1;
+      const int next = first_set(pieces);
+      const int length = next - at;
+      if ((literal >> at) & 1) {
+        end[0] = '\0';
+        end[1] = static_cast<char>(length);
+        copy_short(end + 2, cells + at, length);
+        end += 2 + length;
+      } else {
+        end[0] = static_cast<char>(length);
+        end[1] = static_cast<char>(cells[at]);
+        end += 2;
+      }
+      at = next;
+    }
   }
-  flush_singles(out, singles);
-  out += kRowEnd;
-  return out;
+  std::memcpy(end, kRowEnd.data(), kRowEnd.size());
+  end += kRowEnd.size();
+  return static_cast<std::size_t>(end - out);
 }
 
-GridDecoder::Status GridDecoder::feed(std::uint8_t byte) {
+std::string encode_row(std::string_view row) {
+  char encoded[kMaxEncodedRowBytes];
+  return std::string(encoded, encode_row_to(row, encoded));
+}
+
+// The rules a byte at a time. A repeat's count is claimed on its count byte and its copies are
+// written on its byte; every write is a fixed kSlack bytes into the room behind the row.
+GridDecoder::Status GridDecoder::step(std::uint8_t byte) {
   if (due_ == 0 && !literal_) {
     if (byte == 0) {
       literal_ = true;
       return Status::need_more;
     }
     // Counted on the count byte, so a run that jumps over the row end is caught before its byte.
-    if (columns_ + byte > series::kRowBytes) return Status::overshoot;
+    if (columns_ + byte > kRowBytes) return Status::overshoot;
     columns_ += byte;
     repeat_ = byte;
     due_ = 1;
@@ -67,20 +137,64 @@ GridDecoder::Status GridDecoder::feed(std::uint8_t byte) {
     return Status::need_more;
   }
   if (literal_) {
+    row_[filled_++] = static_cast<char>(byte);
     ++columns_;
-    row_ += static_cast<char>(byte);
     if (--due_ == 0) literal_ = false;
   } else {
-    row_.append(static_cast<std::size_t>(repeat_), static_cast<char>(byte));
-    --due_;
+    fill_slack(row_.data() + filled_, byte);
+    filled_ += static_cast<std::size_t>(repeat_);
+    due_ = 0;
   }
-  return columns_ == series::kRowBytes ? Status::row_complete : Status::need_more;
+  return columns_ == kRowBytes ? Status::row_complete : Status::need_more;
+}
+
+// Whole runs at once while the decoder stands between runs and the run lies wholly in the input
+// (both bytes of a repeat, or a literal that ends in this row); anything else a byte at a time.
+GridDecoder::SpanResult GridDecoder::feed(std::string_view bytes) {
+  if (filled_ == kRowBytes) next_row();
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = begin + bytes.size();
+  const unsigned char* at = begin;
+  char* const row = row_.data();
+  while (at != end) {
+    if (due_ == 0 && !literal_) {
+      int columns = columns_;  // between runs every claimed column is filled
+      while (end - at >= 2) {
+        const int count = at[0];
+        if (count != 0) {
+          if (columns + count > kRowBytes) break;
+          fill_slack(row + columns, at[1]);
+          columns += count;
+          at += 2;
+        } else {
+          const int length = at[1];
+          if (length == 0 || length > kRowBytes - columns || end - at < 2 + length) break;
+          if (end - at >= 2 + kSlack) {
+            std::memcpy(row + columns, at + 2, kSlack);
+          } else {
+            copy_short(row + columns, at + 2, length);
+          }
+          columns += length;
+          at += 2 + length;
+        }
+        if (columns == kRowBytes) break;
+      }
+      columns_ = columns;
+      filled_ = static_cast<std::size_t>(columns);
+      if (columns == kRowBytes) return {Status::row_complete, static_cast<std::size_t>(at - begin)};
+    }
+    if (at == end) break;
+    const Status status = step(*at);
+    if (status == Status::overshoot) return {status, static_cast<std::size_t>(at - begin)};
+    ++at;
+    if (status == Status::row_complete) return {status, static_cast<std::size_t>(at - begin)};
+  }
+  return {Status::need_more, bytes.size()};
 }
 
 std::string GridDecoder::take_row() {
-  std::string row = std::move(row_);
-  row_.clear();
-  columns_ = 0;
+  std::string row(partial_row());
+  next_row();
   return row;
 }
 

@@ -255,6 +255,221 @@ TEST(RoundTripTest, EncodedRowsDecodeBackToTheRows) {
   EXPECT_EQ(decoded.rows, rows);
 }
 
+// The byte-wise rules written out plainly, one step per byte: what every faster path must match.
+class ReferenceDecoder {
+ public:
+  Status feed(std::uint8_t byte) {
+    if (due_ == 0 && !literal_) {
+      if (byte == 0) {
+        literal_ = true;
+        return Status::need_more;
+      }
+      if (columns_ + byte > 27) return Status::overshoot;
+      columns_ += byte;
+      repeat_ = byte;
+      due_ = 1;
+      return Status::need_more;
+    }
+    if (due_ == 0) {
+      due_ = byte;
+      return Status::need_more;
+    }
+    if (literal_) {
+      ++columns_;
+      row_ += static_cast<char>(byte);
+      if (--due_ == 0) literal_ = false;
+    } else {
+      row_.append(static_cast<std::size_t>(repeat_), static_cast<char>(byte));
+      --due_;
+    }
+    return columns_ == 27 ? Status::row_complete : Status::need_more;
+  }
+  std::string take_row() {
+    std::string row = std::move(row_);
+    row_.clear();
+    columns_ = 0;
+    return row;
+  }
+  const std::string& partial_row() const { return row_; }
+  bool between_runs() const { return due_ == 0 && !literal_; }
+
+ private:
+  std::string row_;
+  int columns_ = 0;
+  int due_ = 0;
+  bool literal_ = false;
+  int repeat_ = 0;
+};
+
+// Everything a caller can see of a decoding: each event with the byte it happened on, the rows,
+// and where the decoder stands at the end.
+struct Trace {
+  std::vector<std::pair<std::size_t, Status>> events;
+  std::vector<std::string> rows;
+  std::string partial;
+  bool between_runs = true;
+  bool operator==(const Trace&) const = default;
+};
+
+template <typename Decoder>
+Trace trace_bytewise(std::string_view stream) {
+  Decoder decoder;
+  Trace trace;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    Status status = decoder.feed(static_cast<std::uint8_t>(stream[i]));
+    if (status == Status::need_more) continue;
+    trace.events.emplace_back(i, status);
+    if (status == Status::overshoot) break;
+    trace.rows.emplace_back(decoder.take_row());
+  }
+  trace.partial = std::string(decoder.partial_row());
+  trace.between_runs = decoder.between_runs();
+  return trace;
+}
+
+// The stream handed over in windows of `window` bytes, each fed as spans until it is used up.
+Trace trace_spans(std::string_view stream, std::size_t window) {
+  GridDecoder decoder;
+  Trace trace;
+  for (std::size_t start = 0; start < stream.size(); start += window) {
+    std::string_view rest = stream.substr(start, window);
+    std::size_t offset = start;
+    while (!rest.empty()) {
+      GridDecoder::SpanResult result = decoder.feed(rest);
+      if (result.status == Status::need_more) {
+        EXPECT_EQ(result.used, rest.size());
+        break;
+      }
+      if (result.status == Status::overshoot) {
+        trace.events.emplace_back(offset + result.used, result.status);
+        trace.partial = std::string(decoder.partial_row());
+        trace.between_runs = decoder.between_runs();
+        return trace;
+      }
+      trace.events.emplace_back(offset + result.used - 1, result.status);
+      trace.rows.emplace_back(decoder.row());
+      decoder.next_row();
+      offset += result.used;
+      rest.remove_prefix(result.used);
+    }
+  }
+  trace.partial = std::string(decoder.partial_row());
+  trace.between_runs = decoder.between_runs();
+  return trace;
+}
+
+void expect_same_as_reference(std::string_view stream, const std::string& name) {
+  const Trace expected = trace_bytewise<ReferenceDecoder>(stream);
+  EXPECT_TRUE(trace_bytewise<GridDecoder>(stream) == expected) << name << ", byte by byte";
+  for (std::size_t window : {1u, 2u, 3u, 7u, 33u, 64u, 100000u}) {
+    EXPECT_TRUE(trace_spans(stream, window) == expected) << name << ", windows of " << window;
+  }
+}
+
+struct EdgeCase {
+  const char* name;
+  std::string stream;
+};
+
+// Where whole-run writing could part from the byte-wise rules: run and row ends falling together
+// or apart, literal runs reaching into the next row or left open at the end, damaged lengths.
+const EdgeCase kEdgeCases[] = {
+    {"RepeatEndsExactlyAtRowEnd", bytes({20, 'a', 7, 'b', 27, 'c'})},
+    {"CountByteReachesRowEndItsByteMissing", bytes({20, 'a', 7})},
+    {"LiteralCrossesOneRowEnd", bytes({0, 30}) + std::string(30, 'L') + bytes({24, 'z'})},
+    {"LiteralCrossesTwoRowEnds", bytes({0, 60}) + std::string(60, 'M') + bytes({21, 'z'})},
+    {"LiteralOfTheLargestLength", bytes({0, 255}) + std::string(255, 'N')},
+    {"LiteralEndsExactlyAtRowEnd", bytes({2, 'a', 0, 25}) + std::string(25, 'b') + bytes({27, 'c'})},
+    {"LiteralLeftOpenAtTheEnd", bytes({25, 'a', 0, 9, 'b', 'c'})},
+    {"LiteralLengthMissingAtTheEnd", bytes({25, 'a', 0})},
+    {"LiteralLengthsOfZero", bytes({0, 0, 0, 3, 'x', 'y', 'z', 24, 'q'})},
+    {"LiteralThenOvershoot", bytes({0, 26}) + std::string(26, 'x') + bytes({2, 'y'})},
+    {"OvershootOnFirstByte", bytes({28, 'a'})},
+    {"OvershootAfterRowEnd", bytes({27, 'a', 20, 'b', 8, 'c'})},
+    {"OneColumnRows", bytes({1, 'a'}) + bytes({0, 26}) + std::string(26, 'r') + bytes({1, 'b'})},
+    {"RowEndBytesAsCells", bytes({0, 27, 13, 10, 0, 2}) + std::string(21, '\r') + "\r\n"},
+    {"Empty", ""},
+};
+
+TEST(GridDecoderTest, SpansAndBytesFollowTheByteWiseRulesAtEveryEdge) {
+  for (const EdgeCase& c : kEdgeCases) expect_same_as_reference(c.stream, c.name);
+}
+
+TEST(GridDecoderTest, SpansAndBytesFollowTheByteWiseRulesOnDamagedGrids) {
+  std::mt19937 random(771);
+  std::uniform_int_distribution<int> small(0, 30);
+  std::uniform_int_distribution<int> any(0, 255);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 300; ++round) {
+    // Sound rows, then bytes changed, dropped or inserted here and there.
+    std::string stream;
+    for (int row = 0; row < 20; ++row) {
+      std::string cells;
+      while (cells.size() < 25) cells.append(static_cast<std::size_t>(small(random) % 5 + 1), static_cast<char>(any(random) % 4 + 40));
+      stream += encode_row(cells.substr(0, 25));
+    }
+    int damage = round % 50;
+    for (int i = 0; i < damage; ++i) {
+      std::size_t at = static_cast<std::size_t>(any(random)) * stream.size() / 256;
+      int kind = percent(random);
+      if (kind < 60) {
+        stream[at] = static_cast<char>(kind < 40 ? small(random) : any(random));
+      } else if (kind < 80) {
+        stream.erase(at, 1);
+      } else {
+        stream.insert(at, 1, static_cast<char>(small(random)));
+      }
+    }
+    expect_same_as_reference(stream, "round " + std::to_string(round));
+  }
+}
+
+TEST(GridDecoderTest, CompletedRowNotTakenIsDroppedByTheNextFeed) {
+  GridDecoder decoder;
+  EXPECT_EQ(decoder.feed(bytes({27, 'a'})).status, Status::row_complete);
+  EXPECT_EQ(decoder.feed(bytes({27, 'b'})).status, Status::row_complete);
+  EXPECT_EQ(decoder.row(), std::string(27, 'b'));
+}
+
+// The plain way of encoding: every run found a byte at a time.
+std::string reference_encoding(std::string_view row) {
+  std::string_view cells = row.substr(0, std::min<std::size_t>(row.size(), 25));
+  std::string out;
+  std::string singles;
+  auto flush = [&] {
+    if (singles.size() == 1) out += '\1' + singles;
+    if (singles.size() > 1) out += bytes({0, static_cast<int>(singles.size())}) + singles;
+    singles.clear();
+  };
+  for (std::size_t at = 0; at < cells.size();) {
+    std::size_t end = at + 1;
+    while (end < cells.size() && cells[end] == cells[at]) ++end;
+    if (end - at == 1) {
+      singles += cells[at];
+    } else {
+      flush();
+      out += bytes({static_cast<int>(end - at), static_cast<unsigned char>(cells[at])});
+    }
+    at = end;
+  }
+  flush();
+  return out + kRowEnd;
+}
+
+TEST(EncodeRowTest, EveryRunLengthAtEveryColumnAndShortRows) {
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> length(1, 9);
+  std::uniform_int_distribution<int> cell(0, 255);
+  for (int round = 0; round < 2000; ++round) {
+    std::string row;
+    while (row.size() < 27) row.append(static_cast<std::size_t>(length(random)), static_cast<char>(cell(random) % (round % 3 == 0 ? 2 : 256)));
+    row.resize(static_cast<std::size_t>(round % 28));  // 0 to 27 bytes, the row end ignored
+    EXPECT_EQ(encode_row(row), reference_encoding(row)) << round;
+    char encoded[kMaxEncodedRowBytes];
+    EXPECT_EQ(std::string(encoded, encode_row_to(row, encoded)), reference_encoding(row)) << round;
+  }
+}
+
 TEST(RoundTripTest, EveryRowEndsBetweenRuns) {
   // The encoder closes every row with its own literal CR LF, so no run reaches into the next row.
   GridDecoder decoder;

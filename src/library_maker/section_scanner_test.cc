@@ -2,6 +2,7 @@
 
 #include "console/sjis.h"
 #include "formats/library.h"
+#include "formats/series.h"
 #include "testing/library_maker_rig.h"
 #include "library_maker/window_scan.h"
 
@@ -133,6 +134,37 @@ TEST(WindowScan, FindsAcrossWindowsAndHandsEveryByteOnOnce) {
     passed.clear();
     scan.copy_range(5, 100, sink);
     EXPECT_EQ(passed, text.substr(4, 95)) << window;
+  }
+}
+
+// Near misses of names and markers at every place of the windows: each search must give what a
+// search of the whole text gives, and pass on exactly the bytes before its match.
+TEST(WindowScan, AgreesWithASearchOfTheWholeText) {
+  TempFolder dir;
+  std::string text = "krsx.krsx.mkrsx.mx krsx.md krsx.md4krsx.v krsx.lgkrsx.bkrsx.bgkrsx.vd8krsx.md";
+  dir.write("f", text);
+  FileTable files(dir.path());
+  files.open("f", 1);
+  for (int window : {1, 2, 5, 7, 9, 64}) {
+    WindowScan scan{files, 1, window};
+    for (std::size_t from = 0; from < text.size(); ++from) {
+      std::int64_t position = static_cast<std::int64_t>(from) + 1;
+      for (std::string_view name : {"krsx.md4", "krsx.vd8", "krsx.md", "krsx.bgk"}) {
+        std::size_t expected = text.find(name, from);
+        EXPECT_EQ(scan.find_text(position, name),
+                  expected == std::string::npos ? 0 : static_cast<std::int64_t>(expected) + 1)
+            << window << " " << from << " " << name;
+      }
+      std::string passed;
+      std::size_t expected = series::find_section_marker(text, from + 1);
+      std::int64_t found = scan.find_marker(position, position + 1,
+                                            [&](std::string_view bytes) { passed += bytes; });
+      EXPECT_EQ(found, expected == std::string::npos ? 0 : static_cast<std::int64_t>(expected) + 1)
+          << window << " " << from;
+      EXPECT_EQ(passed, text.substr(from, expected == std::string::npos ? std::string::npos
+                                                                       : expected - from))
+          << window << " " << from;
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 namespace krsx {
 
 std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
-                              std::size_t pattern_bytes, const Matcher& matches,
+                              std::size_t pattern_bytes, const Finder& first_match,
                               const Sink& sink) const {
   files.seek(file_number, from);
   std::string buffer;
@@ -17,11 +17,10 @@ std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
     buffer += window;
     std::int64_t skip = std::max<std::int64_t>(0, first_candidate - buffer_start);
     std::size_t first = static_cast<std::size_t>(skip);
-    for (std::size_t at = first; at + pattern_bytes <= buffer.size(); ++at) {
-      if (matches(buffer, at)) {
-        if (sink && at > 0) sink(std::string_view(buffer).substr(0, at));
-        return buffer_start + static_cast<std::int64_t>(at);
-      }
+    std::size_t at = first <= buffer.size() ? first_match(buffer, first) : std::string_view::npos;
+    if (at != std::string_view::npos) {
+      if (sink && at > 0) sink(std::string_view(buffer).substr(0, at));
+      return buffer_start + static_cast<std::int64_t>(at);
     }
     if (window.empty()) {
       if (sink && !buffer.empty()) sink(buffer);
@@ -38,7 +37,7 @@ std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
 
 std::int64_t WindowScan::find_text(std::int64_t from, std::string_view text) const {
   return find(from, from, text.size(), [text](std::string_view buffer, std::size_t at) {
-    return buffer.compare(at, text.size(), text) == 0;
+    return buffer.find(text, at);
   });
 }
 
@@ -46,7 +45,7 @@ std::int64_t WindowScan::find_marker(std::int64_t from, std::int64_t first_candi
                                      const Sink& sink) const {
   return find(from, first_candidate, series::kMarkerBytes,
               [](std::string_view buffer, std::size_t at) {
-                return series::is_section_marker(buffer, at);
+                return series::find_section_marker(buffer, at);
               },
               sink);
 }

@@ -15,9 +15,9 @@
 namespace krsx {
 
 struct WindowScan {
-  // True when the pattern begins at offset `at` of `buffer` (which holds at least
-  // pattern_bytes bytes from there).
-  using Matcher = std::function<bool(std::string_view buffer, std::size_t at)>;
+  // The first offset at or after `from` where the pattern lies wholly in `buffer`, or npos.
+  // Called once a window, so the search inside a window is the finder's own (memchr-like).
+  using Finder = std::function<std::size_t(std::string_view buffer, std::size_t from)>;
   using Sink = std::function<void(std::string_view bytes)>;
 
   FileTable& files;
@@ -28,7 +28,7 @@ struct WindowScan {
   // after first_candidate, or 0 when the file ends first. The bytes from `from` up to the match,
   // or to the end of the file, go to sink (when given).
   std::int64_t find(std::int64_t from, std::int64_t first_candidate, std::size_t pattern_bytes,
-                    const Matcher& matches, const Sink& sink = {}) const;
+                    const Finder& first_match, const Sink& sink = {}) const;
   // The first occurrence of an exact text.
   std::int64_t find_text(std::int64_t from, std::string_view text) const;
   // The first section marker that begins at or after first_candidate.

@@ -22,6 +22,7 @@ class CourseMakerProbe {
   void write_direction_section() { maker_.write_direction_section(); }
   void sequential_step() { maker_.sequential_step(); }
   bool connection_test() { return maker_.connection_test(); }
+  bool open_candidate_library() { return maker_.open_candidate_library(); }
   bool repeat_check() { return maker_.repeat_check(); }
 
  private:

@@ -29,7 +29,7 @@ class LaneCheck : public ::testing::Test {
     series.directions[0].rows[49] = std::string(25, '1') + "\r\n";
     folder.write("KRSX.LB0", series.bytes());
   }
-  TempFolder folder;
+  MemoryFolder folder;
   TestSeries series;
 };
 
@@ -56,7 +56,7 @@ TEST_F(LaneCheck, MapErrorDialogueShowsTheRowAndItsMarks) {
 
 TEST_F(LaneCheck, OnlyTheSingleLetterQStops) {
   for (std::string stop : {"Q", "q"}) {
-    TempFolder dir;
+    MemoryFolder dir;
     dir.write("KRSX.LB0", series.bytes());
     HeadlessRun run(dir, answers("0", {"", stop}));
     EXPECT_EQ(run.end.status, 0);
@@ -72,7 +72,7 @@ TEST_F(LaneCheck, OnlyTheSingleLetterQStops) {
 TEST_F(LaneCheck, QuitAtAMapErrorKeepsEarlierLibraries) {
   TestSeries here;
   here.maps[2].rows[100] = blocked_row();  // course 3, row 101
-  TempFolder dir;
+  MemoryFolder dir;
   dir.write("KRSX.LB0", here.bytes());
   std::string old = "an older library of course 3";
   dir.write("KRSXLIB.M03", old);

@@ -15,7 +15,7 @@ std::string trimmed(std::string text) {
 class MainRoutine : public ::testing::Test {
  protected:
   void write_series(const std::string& name = "KRSX.LB0") { folder.write(name, series.bytes()); }
-  TempFolder folder;
+  MemoryFolder folder;
   TestSeries series;
 };
 
@@ -78,7 +78,7 @@ TEST_F(MainRoutine, SeriesDigitAndNamesOfTheLibraries) {
       {"3", "krsx.lb3", "    KRSXLIB.M25 〜 KRSXLIB.M32 にﾗｲﾌﾞﾗﾘｨ化します。", 25},
   };
   for (const Case& c : cases) {
-    TempFolder here;
+    MemoryFolder here;
     here.write(c.input, series.bytes());
     HeadlessRun run(here, answers(c.answer, {"", "Q"}));
     EXPECT_EQ(run.end.status, 0) << c.answer << run.end.reason;

@@ -37,7 +37,7 @@ std::string encode_rows(const GridRows& rows, int first, int last) {
 
 class PieceCutter : public ::testing::Test {
  protected:
-  TempFolder folder;
+  MemoryFolder folder;
   TestSeries series;
 };
 
@@ -95,7 +95,7 @@ TEST_F(PieceCutter, RunsThatCrossRowEndsOrEndARowAtExactly27) {
     here.directions[0].rows[0] = here.maps[0].rows[0];
     here.maps[0].data = c.encode(here.maps[0].rows);
     here.directions[0].data = c.encode(here.directions[0].rows);
-    TempFolder dir;
+    MemoryFolder dir;
     dir.write("KRSX.LB0", here.bytes());
     HeadlessRun run(dir, answers("0", {"", "Q"}));
     EXPECT_EQ(run.end.status, 0) << c.name << ": " << run.end.reason;
@@ -156,7 +156,7 @@ TEST_F(PieceCutter, DamagedGridEndsTheRunNamingFileSectionAndRow) {
        "KRSX.LB0: krsx.md2, row 300: a repeat run passes column 27"},
   };
   for (const Case& c : cases) {
-    TempFolder dir;
+    MemoryFolder dir;
     dir.write("KRSX.LB0", c.bytes(series));
     HeadlessRun run(dir, answers("0", std::vector<std::string>(8, "")));
     EXPECT_EQ(run.end.status, 1) << c.name;

@@ -16,7 +16,7 @@ std::string trimmed(std::string text) {
 
 class SectionScanner : public ::testing::Test {
  protected:
-  TempFolder folder;
+  MemoryFolder folder;
   TestSeries series;
 };
 
@@ -28,7 +28,7 @@ TEST_F(SectionScanner, NamesAndMarkersAreFoundAtEveryPlaceOfTheWindows) {
     here.bgm.data = std::string(static_cast<std::size_t>(pad * 3 % 64), 'B') + "krsx.";
     here.maps[0].trailer = "";
     here.directions[0].trailer = std::string(static_cast<std::size_t>(pad), 'T');
-    TempFolder dir;
+    MemoryFolder dir;
     dir.write("KRSX.LB0", here.bytes());
     HeadlessRun run(dir, answers("0", {"", "Q"}));
     ASSERT_EQ(run.end.status, 0) << pad << run.end.reason;
@@ -115,7 +115,7 @@ TEST_F(SectionScanner, SeriesWithoutSectionsLeavesEmptyHeaderAndNoLibraries) {
 }
 
 TEST(WindowScan, FindsAcrossWindowsAndHandsEveryByteOnOnce) {
-  TempFolder dir;
+  MemoryFolder dir;
   std::string text = std::string(61, 'a') + "krsx.md3" + std::string(70, 'b') + "krsx.vd3tail";
   dir.write("f", text);
   FileTable files(dir.file_system());
@@ -140,10 +140,10 @@ TEST(WindowScan, FindsAcrossWindowsAndHandsEveryByteOnOnce) {
 // Near misses of names and markers at every place of the windows: each search must give what a
 // search of the whole text gives, and pass on exactly the bytes before its match.
 TEST(WindowScan, AgreesWithASearchOfTheWholeText) {
-  TempFolder dir;
+  MemoryFolder dir;
   std::string text = "krsx.krsx.mkrsx.mx krsx.md krsx.md4krsx.v krsx.lgkrsx.bkrsx.bgkrsx.vd8krsx.md";
   dir.write("f", text);
-  FileTable files(dir.path());
+  FileTable files(dir.file_system());
   files.open("f", 1);
   for (int window : {1, 2, 5, 7, 9, 64}) {
     WindowScan scan{files, 1, window};

@@ -160,7 +160,7 @@ class SnapshotKeyboard : public Keyboard {
 };
 
 // The test's folder, held in memory.
-class TempFolder {
+class MemoryFolder {
  public:
   void write(const std::string& name, const std::string& bytes) const { folder_.put(name, bytes); }
   std::optional<std::string> read(const std::string& name) const { return folder_.contents(name); }
@@ -181,7 +181,7 @@ struct HeadlessRun {
   Console console;
   ProgramEnd end;
 
-  HeadlessRun(const TempFolder& folder, std::vector<std::string> answers)
+  HeadlessRun(const MemoryFolder& folder, std::vector<std::string> answers)
       : keyboard(std::move(answers)),
         files(folder.file_system()),
         console(Machine{display, keyboard, clock, random, files}) {

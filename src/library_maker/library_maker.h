@@ -53,6 +53,7 @@ class LibraryMaker {
   void decode_row();
   void write_lane_code();
   std::uint8_t next_grid_byte();
+  void read_grid_window();
   [[noreturn]] void grid_damaged(const std::string& what);
 
   // Lane check.

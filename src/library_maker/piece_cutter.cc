@@ -64,9 +64,14 @@ void LibraryMaker::begin_piece() {
   write_output(library::header_line(section_name_, piece_number_, write_position_));
 }
 
+// The decoder takes what is left of the window at once, up to the end of the row.
 void LibraryMaker::decode_row() {
   for (;;) {
-    rle::GridDecoder::Status status = decoder_.feed(next_grid_byte());
+    if (grid_window_next_ == grid_window_.size()) read_grid_window();
+    std::string_view rest = std::string_view(grid_window_).substr(grid_window_next_);
+    auto [status, used] = decoder_.feed(rest);
+    grid_window_next_ += used;
+    grid_read_position_ += static_cast<std::int64_t>(used);
     if (status == rle::GridDecoder::Status::overshoot) {
       grid_damaged("a repeat run passes column " + std::to_string(series::kRowBytes));
     }
@@ -90,17 +95,19 @@ void LibraryMaker::write_lane_code() {
 
 // One byte of the grid; the series file is read a window at a time.
 std::uint8_t LibraryMaker::next_grid_byte() {
-  if (grid_window_next_ == grid_window_.size()) {
-    console_.files().seek(kInput, grid_read_position_);
-    grid_window_ = console_.files().read(kInput, window_size_);
-    grid_window_next_ = 0;
-    if (grid_window_.empty()) {
-      grid_damaged(row_counter_ == 0 ? "the file ends inside the section header"
-                                     : "the file ends inside the grid");
-    }
-  }
+  if (grid_window_next_ == grid_window_.size()) read_grid_window();
   ++grid_read_position_;
   return static_cast<std::uint8_t>(grid_window_[grid_window_next_++]);
+}
+
+void LibraryMaker::read_grid_window() {
+  console_.files().seek(kInput, grid_read_position_);
+  grid_window_ = console_.files().read(kInput, window_size_);
+  grid_window_next_ = 0;
+  if (grid_window_.empty()) {
+    grid_damaged(row_counter_ == 0 ? "the file ends inside the section header"
+                                   : "the file ends inside the grid");
+  }
 }
 
 void LibraryMaker::grid_damaged(const std::string& what) {

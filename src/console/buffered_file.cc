@@ -11,7 +11,7 @@ namespace {
 
 // A stretch is loaded from a little before the read that needs it, at a multiple of this, so
 // that the next read a little further back (a window's carry-over) is still served from it.
-constexpr std::int64_t kLookBehind = 4096;
+constexpr std::int64_t kLookBehind = 512;
 
 }  // namespace
 

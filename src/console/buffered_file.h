@@ -30,7 +30,7 @@ namespace krsx {
 
 class BufferedFile {
  public:
-  static constexpr std::size_t kReadCacheBytes = 32 * 1024;
+  static constexpr std::size_t kReadCacheBytes = 16 * 1024;
   static constexpr std::size_t kWriteBufferBytes = 32 * 1024;
 
   BufferedFile(std::unique_ptr<OpenedFile> file, std::string name);

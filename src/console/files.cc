@@ -87,6 +87,7 @@ void FileTable::write(int number, std::int64_t position, std::string_view bytes)
   OpenFile& file = get(number, "write");
   if (position < 1) before_the_file(file.file->name(), position);
   file.file->write(position - 1, bytes);
+  writes_buffered_ = true;
   file.position = position + static_cast<std::int64_t>(bytes.size());
 }
 
@@ -116,7 +117,11 @@ void FileTable::close_all() {
 }
 
 void FileTable::flush() {
+  // The console flushes before every change the display is told of, which is far more often
+  // than anything is written.
+  if (!writes_buffered_) return;
   for (auto& [number, file] : open_) file.file->flush();
+  writes_buffered_ = false;
 }
 
 void FileTable::settle() {

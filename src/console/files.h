@@ -80,6 +80,7 @@ class FileTable {
   FileSystem& system_;
   std::map<int, OpenFile> open_;
   std::optional<std::string> unfinished_;
+  bool writes_buffered_ = false;  // a write since the last flush
 };
 
 }  // namespace krsx

@@ -132,9 +132,9 @@ TEST_F(BufferedFilesTest, ASeriesIsReadInBoundedStretchesNotWhole) {
     EXPECT_EQ(files_.read(1, 7), series.substr(static_cast<std::size_t>(before - 1), 7));
   }
   EXPECT_TRUE(read == series);
-  // Stretches of 32 KB, each after the first loaded from 4 KB before the read that needed it:
-  // six full ones, the short last one, and the read that finds the end.
-  EXPECT_EQ(counted_.reads(), 8);
+  // Stretches of 16 KB, each after the first loaded from 512 bytes before the read that needed
+  // it: twelve full ones, the short last one, and the read that finds the end.
+  EXPECT_EQ(counted_.reads(), 14);
 }
 
 TEST_F(BufferedFilesTest, RowsAndTheirLaneCodesGoOutAsOneWrite) {

@@ -43,6 +43,19 @@ constexpr ColourRange kColourRanges[] = {
     {168, 171, '2'}, {172, 186, '6'}, {187, 188, '1'}, {189, 191, '6'}, {192, 255, '0'},
 };
 
+// The digit of every code, looked up once per cell of every preview row.
+constexpr std::array<char, 256> colour_digits() {
+  std::array<char, 256> digits{};
+  for (int code = 0; code < 256; ++code) {
+    digits[static_cast<std::size_t>(code)] = '0';
+    for (const ColourRange& range : kColourRanges) {
+      if (code >= range.first && code <= range.last) digits[static_cast<std::size_t>(code)] = range.digit;
+    }
+  }
+  return digits;
+}
+constexpr std::array<char, 256> kColourDigits = colour_digits();
+
 }  // namespace
 
 std::uint8_t tile_mirror(std::uint8_t code, MirrorToggle& toggle) {
@@ -59,12 +72,7 @@ std::uint8_t direction_mirror(std::uint8_t code) {
   return code;
 }
 
-char colour_digit(std::uint8_t code) {
-  for (const ColourRange& range : kColourRanges) {
-    if (code >= range.first && code <= range.last) return range.digit;
-  }
-  return '0';
-}
+char colour_digit(std::uint8_t code) { return kColourDigits[code]; }
 
 std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle) {
   std::string mirrored;

@@ -6,11 +6,8 @@
 #include <exception>
 #include <string_view>
 
-#include "terminal/pipe_keyboard.h"
-#include "terminal/plain_display.h"
 #include "console/program_end.h"
-#include "terminal/terminal_display.h"
-#include "terminal/terminal_keyboard.h"
+#include "terminal/terminal.h"
 
 namespace krsx {
 namespace {
@@ -54,13 +51,7 @@ std::optional<FrontEnd> choose_front_end(const ProgramOptions& options, const ch
       }
       return make_terminal_front_end(0, 1, options.graphics);
     }
-    case DisplayChoice::plain: {
-      // Whole lines even from a terminal: the terminal's own line editing echoes the answer.
-      FrontEnd front_end;
-      front_end.keyboard = std::make_unique<PipeKeyboard>(0);
-      front_end.display = std::make_unique<PlainDisplay>(1);
-      return front_end;
-    }
+    case DisplayChoice::plain: return make_plain_front_end(0, 1);
     case DisplayChoice::window:
       if (!window_factory) {
         error = "--display=window: this build has no window display (SDL2 was not found)";
@@ -95,7 +86,9 @@ int run_dialogue(FrontEnd& front_end, const char* program_name,
     front_end.display->close(console.text(), console.graphics());
   } catch (...) {
   }
-  if (!end.reason.empty()) std::fprintf(stderr, "%s: %s\n", program_name, end.reason.c_str());
+  if (!end.reason.empty())
+    std::fprintf(stderr, "%s%s: %s\n", Terminal::instance().message_lead(end.status).c_str(),
+                 program_name, end.reason.c_str());
   return end.status;
 }
 

@@ -146,5 +146,20 @@ TEST_F(FrontEndsSetupsTest, TerminalsThatCannotPlaceTheCursorGetTheTranscript) {
   }
 }
 
+TEST(FrontEndsNoDisplay, AWindowWithoutADisplayEndsAtOnceAndSaysWhatToDo) {
+  TempDir dir;
+  write_fixture_libraries(dir.path());
+  std::vector<std::string> before = file_names(dir.path());
+  RunResult result = run_in(dir.path(), "/usr/bin/env", answer_lines({"8", "Y"}),
+                            {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                             KRSXMAK_PATH, "--display=window"});
+  if (result.status == 2 && result.err.find("SDL2") != std::string::npos)
+    GTEST_SKIP() << "built without the window display";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "KRSXMAK: no display: set DISPLAY, or run without --display=window\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(file_names(dir.path()), before);
+}
+
 }  // namespace
 }  // namespace krsx::test

@@ -9,6 +9,9 @@ namespace krsx::tool {
 
 namespace {
 
+// The version of the programs that the tool goes with.
+constexpr const char* kToolVersion = "1.10";
+
 constexpr const char* kOverview =
     "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
     "Inspects, checks and renders series data files and library file sets.\n"
@@ -17,7 +20,7 @@ constexpr const char* kOverview =
     "  render FILE -o OUT.png         a picture of a series file's map grids or a library file's map pieces\n"
     "  pieces [DIR]                   how the pieces of the library files in DIR connect\n"
     "  demo DIR                       write synthetic series files KRSX.LB0 and KRSX.LB1 into DIR\n"
-    "Run krsxtool COMMAND --help for a command's options. Exit status: 0 when everything read is\n"
+    "krsxtool --version prints the version. Run krsxtool COMMAND --help for a command's options. Exit status: 0 when everything read is\n"
     "sound, 1 when problems were found, 2 for usage errors.\n";
 
 }  // namespace
@@ -58,6 +61,10 @@ int run_tool(const Arguments& args, std::ostream& out, std::ostream& err) {
   Arguments rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help") {
     out << kOverview;
+    return kSound;
+  }
+  if (command == "--version") {
+    out << "krsxtool " << kToolVersion << "\n";
     return kSound;
   }
   if (command == "info") return info_command(rest, out, err);

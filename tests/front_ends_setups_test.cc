@@ -99,6 +99,26 @@ TEST_F(FrontEndsSetupsTest, AKeyWaitWithTheOutputInALogTakesALine) {
   EXPECT_TRUE(screen->line_mode());
 }
 
+TEST_F(FrontEndsSetupsTest, AMissingHeaderFileIsExplainedAfterTheDialogue) {
+  std::filesystem::remove(dir_ / "KRSXLIB.HED");
+  PtyScreen screen(dir_.path(), KRSXMAK_PATH);
+  ASSERT_TRUE(screen.wait_for_prompt(kCountPrompt)) << screen.dump();
+  screen.type_line("8");
+  ASSERT_TRUE(screen.wait_for_prompt(kCreatePrompt)) << screen.dump();
+  screen.type_line("Y");
+  ASSERT_TRUE(screen.wait_for_text("何かキーを押して下さい")) << screen.dump();
+  const std::string hint =
+      "KRSXMAK: no KRSXLIB.HED here: run KRSXLIB first to make the library files";
+  EXPECT_FALSE(screen.screen().contains(hint));
+  screen.send(" ");
+  ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
+  EXPECT_EQ(screen.exit_status(), 0);
+  // Below the last screen, at column 1, once the terminal is given back.
+  int row = row_starting(screen, hint);
+  EXPECT_GT(row, row_starting(screen, " KRSXLIB.HED") + 1) << screen.dump();
+  EXPECT_GT(screen.output().rfind(hint), screen.output().rfind("\x1b[?25h"));
+}
+
 TEST_F(FrontEndsSetupsTest, PipedAnswersGoToTheTerminalDisplay) {
   auto screen = shell("printf '8\\nQ\\n' | " + std::string(KRSXMAK_PATH));
   ASSERT_TRUE(screen->wait_for_exit()) << screen->dump();

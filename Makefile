@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test sanitize fuzz demo clean
+.PHONY: all deps build test sanitize fuzz demo package clean
 
 all: build
 
@@ -42,6 +42,10 @@ demo: deps
 	  cat "$$log" >&2; rm -f "$$log"; exit 1; \
 	fi; rm -f "$$log"
 	@scripts/demo.sh $(BUILD)
+
+# A Debian package of the three programs, their manual pages and the docs, in the build folder.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-sanitize demo

@@ -167,18 +167,33 @@ TEST_F(FrontEndsSetupsTest, TerminalsThatCannotPlaceTheCursorGetTheTranscript) {
 }
 
 TEST(FrontEndsNoDisplay, AWindowWithoutADisplayEndsAtOnceAndSaysWhatToDo) {
-  TempDir dir;
-  write_fixture_libraries(dir.path());
-  std::vector<std::string> before = file_names(dir.path());
-  RunResult result = run_in(dir.path(), "/usr/bin/env", answer_lines({"8", "Y"}),
-                            {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
-                             KRSXMAK_PATH, "--display=window"});
-  if (result.status == 2 && result.err.find("SDL2") != std::string::npos)
-    GTEST_SKIP() << "built without the window display";
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "KRSXMAK: no display: set DISPLAY, or run without --display=window\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(file_names(dir.path()), before);
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;  // for env(1)
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no display variable", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
+       "KRSXMAK: no display: set DISPLAY, or run without --display=window\n"},
+      {"a display that does not answer", {"-u", "WAYLAND_DISPLAY", "DISPLAY=:9999"},
+       "KRSXMAK: no display could be reached: check DISPLAY, or run without --display=window\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_fixture_libraries(dir.path());
+    std::vector<std::string> before = file_names(dir.path());
+    std::vector<std::string> args = {"-u", "SDL_VIDEODRIVER", "-u", "XDG_RUNTIME_DIR"};
+    args.insert(args.end(), c.environment.begin(), c.environment.end());
+    args.insert(args.end(), {KRSXMAK_PATH, "--display=window"});
+    RunResult result = run_in(dir.path(), "/usr/bin/env", answer_lines({"8", "Y"}), args);
+    if (result.status == 2 && result.err.find("SDL2") != std::string::npos)
+      GTEST_SKIP() << "built without the window display";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(file_names(dir.path()), before);
+  }
 }
 
 }  // namespace

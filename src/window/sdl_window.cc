@@ -63,6 +63,12 @@ bool display_available(std::string& error) {
   return false;
 }
 
+// SDL's drivers without a screen, to which it falls back when no display answers.
+bool shows_a_window(const char* driver) {
+  std::string name = driver ? driver : "";
+  return !name.empty() && name != "offscreen" && name != "dummy" && name != "evdev";
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
@@ -79,8 +85,18 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 bool SdlWindow::create(std::string& error) {
   sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (sdl().Init(SDL_INIT_VIDEO) != 0) {
+  int status;
+  {
+    QuietStandardError quiet;  // the Wayland library complains there when it finds no display
+    status = sdl().Init(SDL_INIT_VIDEO);
+  }
+  if (status != 0) {
     error = std::string("cannot open a window: ") + sdl().GetError();
+    return false;
+  }
+  if (!set("SDL_VIDEODRIVER") && !shows_a_window(sdl().GetCurrentVideoDriver())) {
+    // The display named could not be reached, and SDL fell back to a window nobody sees.
+    error = "no display could be reached: check DISPLAY, or run without --display=window";
     return false;
   }
   int scale = fitting_scale(options_.scale);

@@ -175,7 +175,10 @@ TEST(FrontEndsNoDisplay, AWindowWithoutADisplayEndsAtOnceAndSaysWhatToDo) {
   const Case cases[] = {
       {"no display variable", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
        "KRSXMAK: no display: set DISPLAY, or run without --display=window\n"},
-      {"a display that does not answer", {"-u", "WAYLAND_DISPLAY", "DISPLAY=:9999"},
+      // SDL is loaded here; its libraries' allocations that live as long as the process cannot
+      // be told apart by the leak check of a sanitizer build (see make sanitize).
+      {"a display that does not answer",
+       {"-u", "WAYLAND_DISPLAY", "DISPLAY=:9999", "ASAN_OPTIONS=detect_leaks=0"},
        "KRSXMAK: no display could be reached: check DISPLAY, or run without --display=window\n"},
   };
   for (const Case& c : cases) {

@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test sanitize fuzz demo clean
+.PHONY: all deps build test sanitize fuzz demo package clean
 
 all: build
 
@@ -34,8 +34,18 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer course_plan_fuzzer
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
-demo: build
+# Only the three programs the demo runs, built quietly: the build's output is shown when it fails.
+demo: deps
+	@cmake -S . -B $(BUILD) -G "Unix Makefiles" >/dev/null
+	@log=$$(mktemp); \
+	if ! cmake --build $(BUILD) -j $(JOBS) --target KRSXLIB KRSXMAK krsxtool >"$$log" 2>&1; then \
+	  cat "$$log" >&2; rm -f "$$log"; exit 1; \
+	fi; rm -f "$$log"
 	@scripts/demo.sh $(BUILD)
+
+# A Debian package of the three programs, their manual pages and the docs, in the build folder.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-sanitize demo

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes demo/ with two synthetic series (krsxtool demo), converts them into the library file set
 # with KRSXLIB through a pipe, checks with krsxtool pieces that the course maker cannot get stuck
-# on them, and starts the course maker there.
+# on them, and starts the course maker there, once its hint has been read.
 # Usage: scripts/demo.sh BUILD_DIR   (make demo runs it after the build)
 set -euo pipefail
 
@@ -24,7 +24,7 @@ rm -rf "$demo"
 mkdir "$demo"
 cd "$demo"
 
-"$build/krsxtool" demo --seed 1 .
+"$build/krsxtool" demo --seed 1 . >/dev/null
 
 # The library maker's dialogue: the series digit, then one answer per course (an empty answer
 # converts it); after course 8 it ends by itself.
@@ -50,7 +50,8 @@ done
 if [ ! -s KRSXLIB.HED ] || [ "$missing" -ne 0 ]; then
   exit 1
 fi
-echo "demo: $demo holds KRSXLIB.HED and the library files KRSXLIB.M01 to KRSXLIB.M16."
+echo "demo: KRSXLIB.HED and the library files KRSXLIB.M01 to KRSXLIB.M16 are in"
+echo "      $demo"
 if ! "$build/krsxtool" pieces . >/dev/null; then
   echo "demo: krsxtool pieces finds problems in the library files:" >&2
   "$build/krsxtool" pieces . >&2 || true
@@ -58,7 +59,14 @@ if ! "$build/krsxtool" pieces . >/dev/null; then
 fi
 
 if [ -x "$build/KRSXMAK" ]; then
-  echo "demo: starting the course maker; answer 16 when it asks how many library files there are."
+  # The course maker clears the screen as it starts, so the hint waits until it has been read.
+  echo "demo: the course maker asks how many library files there are: answer 16,"
+  echo "      then Y to create KRSX.MAK. At each SELECT prompt: Y takes the piece shown,"
+  echo "      N (or the down arrow) shows the next one, A chooses the rest at random."
+  if [ -t 0 ] && [ -t 1 ]; then
+    printf 'demo: press Enter to start the course maker. '
+    read -r _
+  fi
   exec "$build/KRSXMAK"
 fi
 echo "demo: the course maker is not built yet; the folder is ready for it (run KRSXMAK in $demo)."

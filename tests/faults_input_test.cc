@@ -22,6 +22,7 @@ struct InputEnd {
   std::function<void(FaultFolder&)> set_up;
   std::string answers;  // then the input ends
   int status;
+  std::string message = {};  // on standard error after a dialogue's own end
 };
 
 void run_input_end(const std::string& program, const char* program_name, const InputEnd& end,
@@ -34,7 +35,7 @@ void run_input_end(const std::string& program, const char* program_name, const I
   if (end.status == 1) {
     EXPECT_EQ(result.err, std::string(program_name) + ": " + kInputEnded + "\n");
   } else {
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, end.message.empty() ? "" : program_name + (": " + end.message) + "\n");
   }
   folder.check_files();
 }
@@ -105,7 +106,7 @@ TEST(CourseMakerInputEnd, AtEveryPrompt) {
            f.put(library::file_name(course), f.series().library_file(course));
          f.expect("KRSX.MAK", "");
        },
-       "8\nY\n", 0},
+       "8\nY\n", 0, "no KRSXLIB.HED here: run KRSXLIB first to make the library files"},
       {"quit confirmation",
        [&](FaultFolder& f) {
          libraries_and_earlier_series(f);

@@ -99,7 +99,7 @@ std::string place_in(const generator::SeriesFile& file, const std::string& optio
   const generator::SectionPlace* md1 = file.find(SectionRef::map(1));
   if (option.starts_with("truncate")) return "offset " + std::to_string(file.bytes.size());
   if (option.starts_with("wrong-length")) return "offset " + std::to_string(md1->offset + series::kLengthFieldOffset);
-  if (option.starts_with("map-error")) return "course 1, row 451";
+  if (option.starts_with("map-error")) return "course 1, row " + option.substr(option.find(':') + 1);
   if (option.starts_with("marker")) {
     std::size_t at = file.bytes.find("krsx.md", md1->row_ends[118]);
     return "offset " + std::to_string(at);
@@ -116,9 +116,11 @@ TEST_F(KrsxtoolTest, EachSeriesDamageIsReportedWithItsFileAndPlace) {
   const std::vector<SeriesDamage> damages = {
       {"truncate=md2:100", "the file ends inside row 100 of \"krsx.md2\""},
       {"overshoot=md1:30", "passes the end of row 30 of \"krsx.md1\""},
-      {"marker=md1:120", "section marker \"krsx.md\" inside the grid data of \"krsx.md1\" (row 120)"},
       {"wrong-length=md1", "the data length field of \"krsx.md1\" reads"},
       {"map-error=md1:451", "map error: this piece boundary row has no open lane"},
+      // The number the library maker shows for the row, so that the two can be matched.
+      {"map-error=md1:250", "the library maker shows \"MAP ERROR LINE 249\""},
+      {"map-error=md1:51", "the library maker shows \"MAP ERROR LINE 50\""},
   };
   for (const SeriesDamage& damage : damages) {
     SCOPED_TRACE(damage.option);
@@ -132,6 +134,35 @@ TEST_F(KrsxtoolTest, EachSeriesDamageIsReportedWithItsFileAndPlace) {
         << info.out;
     EXPECT_THAT(lines.back(), AllOf(StartsWith("KRSX.LB3: "), HasSubstr("problem")));
   }
+}
+
+// What the library maker really does with a marker inside grid data: it converts the course
+// without a word, and the library file is sound; info says so in a note.
+TEST_F(KrsxtoolTest, AMarkerInsideAGridIsNotedAsHarmlessToTheLibraryMaker) {
+  generator::SeriesFile file = write_series("KRSX.LB0", "marker=md1:120");
+  test::RunResult info = tool({"info", "KRSX.LB0"});
+  EXPECT_EQ(info.status, 0) << info.out;
+  EXPECT_THAT(lines_of(info.out),
+              Contains(AllOf(StartsWith("KRSX.LB0: " + place_in(file, "marker=md1:120") + ": "),
+                             HasSubstr("section marker \"krsx.md\" inside the grid data of "
+                                       "\"krsx.md1\" (row 120): the library maker decodes the grid "
+                                       "through it and converts the course as usual"))))
+      << info.out;
+  test::RunResult converted = test::run_in(dir_.path(), KRSXLIB_PATH,
+                                           test::answer_lines({"0", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(converted.status, 0);
+  EXPECT_EQ(converted.out.find("できません"), std::string::npos) << converted.out;
+  EXPECT_EQ(converted.out.find("ERROR"), std::string::npos) << converted.out;
+  test::RunResult library = tool({"info", "KRSXLIB.M01"});
+  EXPECT_EQ(library.status, 0) << library.out;
+  EXPECT_THAT(library.out, HasSubstr("KRSXLIB.M01: sound"));
+}
+
+TEST_F(KrsxtoolTest, VersionIsPrinted) {
+  test::RunResult version = tool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "krsxtool 1.10\n");
+  EXPECT_EQ(version.err, "");
 }
 
 TEST_F(KrsxtoolTest, SoundAndDamagedFilesTogetherGiveStatus1AndJsonNamesEach) {

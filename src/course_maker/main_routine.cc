@@ -103,7 +103,7 @@ void CourseMaker::check_header_file() {
   files.close(1);
   files.remove(state_.library_file_name);
   console_.wait_key(KeyWait::before_end);
-  end_program();
+  end_program(kStatusDone, "no KRSXLIB.HED here: run KRSXLIB first to make the library files");
 }
 
 void CourseMaker::start_output() {

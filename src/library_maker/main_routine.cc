@@ -16,6 +16,7 @@ namespace {
 constexpr int kInput = 1;
 constexpr int kOutput = 2;
 constexpr int kCourses = 8;
+constexpr int kReportRow = 22;  // the report of a course that cannot be converted
 const std::string kBlankRow(70, ' ');
 const std::string kFortyBlanks(40, ' ');
 
@@ -175,18 +176,24 @@ void LibraryMaker::convert_course() {
   files.clear_unfinished();
 }
 
-// Row 19 lies below the course's progress lines and is not cleared by the next course, so the
-// report stays readable while the next question waits.
+// The report is this program's own addition to the dialogue, so it keeps out of the dialogue's
+// way: row 22 is below the course's progress lines (rows 16 to 18), the map error rows (20 and
+// 21) and the row where "終了しました。" lands after the last course (19 or 20), and nothing of
+// the dialogue clears it, so it stays readable while the next questions wait and at the end. The
+// cursor is put back where the dialogue left it, since the end message is printed there.
 void LibraryMaker::report_not_converted() {
   std::string missing = !map_found_ ? series::section_name(series::GridKind::map, course_)
                                     : series::section_name(series::GridKind::direction, course_);
+  int row = console_.text().cursor_row();
+  int column = console_.text().cursor_column();
   console_.set_colour(4);
-  console_.locate(19, 5);
+  console_.locate(kReportRow, 5);
   console_.print_line(kBlankRow);
-  console_.locate(19, 5);
+  console_.locate(kReportRow, 5);
   console_.print_line(msg::course_word() + msg::full_width_number(course_) +
                       msg::not_converted() + missing + msg::section_missing());
   console_.set_colour(7);
+  console_.locate(row, column);
 }
 
 void LibraryMaker::finish() {

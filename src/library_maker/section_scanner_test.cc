@@ -94,15 +94,15 @@ TEST_F(SectionScanner, CourseWithAMissingSectionIsReportedAndLeavesNoFile) {
   }
   // Answer 3 is the question of course 3, shown after course 2 was not converted; the report
   // stays while later courses are asked for.
-  EXPECT_EQ(trimmed(run.row_at_answer(2, 19)), "");
-  EXPECT_EQ(trimmed(run.row_at_answer(3, 19)),
+  EXPECT_EQ(trimmed(run.row_at_answer(2, 22)), "");
+  EXPECT_EQ(trimmed(run.row_at_answer(3, 22)),
             "    コース　２ は変換できません: krsx.md2 がありません");
-  EXPECT_EQ(run.colour_at_answer(3, 19, 5), 4);
-  EXPECT_EQ(trimmed(run.row_at_answer(4, 19)),
+  EXPECT_EQ(run.colour_at_answer(3, 22, 5), 4);
+  EXPECT_EQ(trimmed(run.row_at_answer(4, 22)),
             "    コース　２ は変換できません: krsx.md2 がありません");
-  EXPECT_EQ(trimmed(run.row_at_answer(5, 19)),
+  EXPECT_EQ(trimmed(run.row_at_answer(5, 22)),
             "    コース　４ は変換できません: krsx.vd4 がありません");
-  EXPECT_EQ(trimmed(run.row_at_answer(7, 19)),
+  EXPECT_EQ(trimmed(run.row_at_answer(7, 22)),
             "    コース　６ は変換できません: krsx.md6 がありません");
 }
 

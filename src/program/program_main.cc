@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "terminal/pipe_keyboard.h"
-#include "terminal/plain_display.h"
 #include "console/program_end.h"
 #include "console/run_dialogue.h"
+#include "terminal/terminal.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_keyboard.h"
 
@@ -80,13 +79,7 @@ std::optional<FrontEnd> choose_front_end(const ProgramOptions& options, const ch
       }
       return make_terminal_front_end(0, 1, options.graphics);
     }
-    case DisplayChoice::plain: {
-      // Whole lines even from a terminal: the terminal's own line editing echoes the answer.
-      FrontEnd front_end;
-      front_end.keyboard = std::make_unique<PipeKeyboard>(0);
-      front_end.display = std::make_unique<PlainDisplay>(1);
-      return front_end;
-    }
+    case DisplayChoice::plain: return make_plain_front_end(0, 1);
     case DisplayChoice::window:
       if (!window_factory) {
         error = "--display=window: this build has no window display (SDL2 was not found)";
@@ -105,7 +98,9 @@ int run_here(FrontEnd& front_end, const char* program_name, const Dialogue& dial
   SystemRandom random;
   ProgramEnd end =
       run_dialogue(Machine{*front_end.display, *front_end.keyboard, clock, random, files}, dialogue);
-  if (!end.reason.empty()) std::fprintf(stderr, "%s: %s\n", program_name, end.reason.c_str());
+  if (!end.reason.empty())
+    std::fprintf(stderr, "%s%s: %s\n", Terminal::instance().message_lead(end.status).c_str(),
+                 program_name, end.reason.c_str());
   return end.status;
 }
 

@@ -1,6 +1,10 @@
 #include "terminal/front_ends.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
 
 #include "render/bitmap_font.h"
 #include "terminal/pipe_keyboard.h"
@@ -9,6 +13,17 @@
 #include "terminal/terminal_keyboard.h"
 
 namespace krsx {
+namespace {
+
+// Both are terminals and the same one: what is typed on the one is echoed on the other.
+bool same_terminal(int input_fd, int output_fd) {
+  struct stat input {}, output {};
+  if (!::isatty(input_fd) || !::isatty(output_fd)) return false;
+  if (::fstat(input_fd, &input) != 0 || ::fstat(output_fd, &output) != 0) return false;
+  return input.st_rdev == output.st_rdev;
+}
+
+}  // namespace
 
 FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics) {
   FrontEnd front_end;
@@ -35,16 +50,24 @@ FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice gra
   return front_end;
 }
 
-FrontEnd make_front_end(int input_fd, int output_fd, GraphicsChoice graphics) {
-  if (::isatty(output_fd)) return make_terminal_front_end(input_fd, output_fd, graphics);
+bool term_addresses_cursor() {
+  const char* term = std::getenv("TERM");
+  if (!term) return false;
+  std::string_view name = term;
+  return !name.empty() && name != "dumb" && name != "unknown";
+}
+
+FrontEnd make_plain_front_end(int input_fd, int output_fd) {
   FrontEnd front_end;
-  if (::isatty(input_fd)) {
-    front_end.keyboard = std::make_unique<TerminalKeyboard>(input_fd);
-  } else {
-    front_end.keyboard = std::make_unique<PipeKeyboard>(input_fd);
-  }
-  front_end.display = std::make_unique<PlainDisplay>(output_fd);
+  front_end.keyboard = std::make_unique<PipeKeyboard>(input_fd);
+  front_end.display = std::make_unique<PlainDisplay>(output_fd, same_terminal(input_fd, output_fd));
   return front_end;
+}
+
+FrontEnd make_front_end(int input_fd, int output_fd, GraphicsChoice graphics) {
+  if (::isatty(output_fd) && term_addresses_cursor())
+    return make_terminal_front_end(input_fd, output_fd, graphics);
+  return make_plain_front_end(input_fd, output_fd);
 }
 
 }  // namespace krsx

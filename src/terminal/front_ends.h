@@ -1,6 +1,9 @@
-// The display and keyboard for the standard streams: a raw terminal keyboard when standard input
-// is a terminal, else a line-per-answer pipe keyboard; a terminal display when standard output is
-// a terminal, else a plain UTF-8 transcript.
+// The display and keyboard for the standard streams. Standard output a terminal that can place
+// its cursor: the terminal display, with the raw terminal keyboard when standard input is a
+// terminal too, else a line-per-answer pipe keyboard. Otherwise (a pipe or a file, or a terminal
+// without cursor addressing: TERM unset, empty, "dumb" or "unknown") the plain UTF-8 transcript,
+// and answers as lines: a terminal on standard input stays in its own line mode, so it echoes
+// and edits what is typed, Enter ends an answer, and Ctrl-C still interrupts the run.
 //
 // The terminal display's graphics are settled here, once the keyboard has put the terminal in
 // raw mode: unless blocks are asked for, the terminal is probed (graphics_probe.h) with a short
@@ -16,6 +19,10 @@ namespace krsx {
 
 FrontEnd make_front_end(int input_fd, int output_fd,
                         GraphicsChoice graphics = GraphicsChoice::automatic);
+// The plain transcript on output_fd with line answers from input_fd, whatever they are.
+FrontEnd make_plain_front_end(int input_fd, int output_fd);
+// True when the environment's TERM names a terminal that can address its cursor.
+bool term_addresses_cursor();
 // The terminal display on output_fd (which the caller has found to be a terminal), with the
 // keyboard that input_fd calls for.
 FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics);

@@ -23,6 +23,8 @@ std::optional<std::string> PipeKeyboard::read_line() {
     }
     if (!fill()) break;
   }
+  // A terminal's input ended without Enter: the cursor stands behind the prompt or the answer.
+  if (::isatty(fd_)) Terminal::instance().note_line_left_open();
   if (buffer_.empty()) return std::nullopt;
   std::string line;
   line.swap(buffer_);

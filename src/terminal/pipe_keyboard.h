@@ -1,4 +1,5 @@
-// Answers as whole lines from a file descriptor that is not a terminal (a pipe or a file). A line
+// Answers as whole lines from a pipe, a file, or a terminal left in its own line mode (which
+// echoes and edits the answer, and ends it at Enter). A line
 // ends at LF; a CR just before the LF is dropped; a last line without LF still counts. The bytes
 // are taken as UTF-8 and converted to Shift-JIS character by character; bytes that are not valid
 // UTF-8, and characters that Shift-JIS cannot hold, are passed on as they are. It reads with

@@ -6,6 +6,10 @@
 // keeps labels in place, and a log has no rows to wipe (a reversed piece would else show its
 // label once for every one of its rows).
 // Output is buffered and written when the program waits for input and at close.
+//
+// When the answers are typed on the same terminal in its line mode (typing_here), the terminal
+// has echoed each answer and its Enter already: the transcript then leaves out the echo and the
+// line end that follows a wait, so each answer appears once.
 #pragma once
 
 #include <string>
@@ -18,11 +22,12 @@ namespace krsx {
 
 class PlainDisplay : public Display {
  public:
-  explicit PlainDisplay(int fd) : out_(fd) {}
+  explicit PlainDisplay(int fd, bool typing_here = false) : out_(fd), typing_here_(typing_here) {}
   ~PlainDisplay() override { flush(); }
 
   void printed(std::string_view sjis) override;
   void line_ended() override;
+  void echoed(std::string_view sjis) override;
   void cursor_moved() override;
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
@@ -32,6 +37,8 @@ class PlainDisplay : public Display {
 
   FdWriter out_;
   void flush_current();
+  // Typing here: after a wait the user's Enter has ended the open line on the terminal.
+  void take_typed_line_end();
 
   std::string buffer_;
   // The line being printed, of which the first `current_written_` bytes are already in buffer_
@@ -41,6 +48,8 @@ class PlainDisplay : public Display {
   std::string last_line_;
   bool line_open_ = false;
   bool line_positioned_ = false;
+  bool typing_here_ = false;
+  bool waited_ = false;  // typing here: the program has waited for a line since the last output
 };
 
 }  // namespace krsx

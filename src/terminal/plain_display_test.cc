@@ -49,6 +49,24 @@ TEST_F(PlainDisplayTest, WritesPrintedAndEchoedTextAsUtf8Lines) {
   EXPECT_EQ(drain(), "ﾗｲﾌﾞﾗﾘｨ コース〜\n数は? 12\n");
 }
 
+TEST_F(PlainDisplayTest, TypedOnTheSameTerminalTheAnswerAndItsEnterAreNotRepeated) {
+  {
+    PlainDisplay display(fds_[1], /*typing_here=*/true);
+    display.printed(sjis("数は"));
+    display.printed("? ");
+    display.refresh(text_, graphics_, true);  // the terminal shows "12" and its Enter
+    display.echoed("12");
+    display.line_ended();
+    display.printed("next");
+    display.refresh(text_, graphics_, true);  // a key wait: the user's Enter ends "next"
+    display.cursor_moved();
+    display.printed("last");
+    display.close(text_, graphics_);
+  }
+  // The terminal itself shows "12", an Enter after it and one after "next".
+  EXPECT_EQ(drain(), std::string("数は? nextlast\n"));
+}
+
 TEST_F(PlainDisplayTest, CursorMovesStartANewLineOnlyAfterText) {
   {
     PlainDisplay display(fds_[1]);

@@ -60,8 +60,15 @@ bool Terminal::enter_raw(int fd) {
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   if (::tcsetattr(fd, TCSANOW, &modes) != 0) return false;
   raw_ = true;
+  ever_raw_ = true;
   install_last_resort();
   return true;
+}
+
+std::string Terminal::message_lead(int status) const {
+  // In raw mode the display has put the cursor at the start of a line itself.
+  if (ever_raw_ || !::isatty(2)) return {};
+  return status >= 128 || line_left_open_ ? "\n" : "";
 }
 
 void Terminal::set_leave_sequence(int fd, std::string bytes) {

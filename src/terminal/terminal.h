@@ -9,6 +9,10 @@
 // the keyboard; the suspend and quit keys are switched off, since a stopped or core-dumped run
 // could not give the terminal back.
 //
+// A run that leaves the terminal in its own line mode (a transcript, a window) cannot place the
+// cursor: the terminal has echoed a ^C or an unfinished answer when the run is stopped.
+// message_lead() gives what standard error needs first so that a message starts at column 1.
+//
 // A change of the terminal's size (SIGWINCH) is noted here; whoever waits on the keyboard calls
 // woke() after an interrupted wait, and the display, which has registered a wake hook, redraws.
 #pragma once
@@ -43,6 +47,12 @@ class Terminal {
   // Gives back the original modes (and writes a pending leave sequence). Repeating it is harmless.
   void restore();
 
+  // The line of a terminal in line mode was left unfinished (its input ended mid-answer).
+  void note_line_left_open() { line_left_open_ = true; }
+  // A line end when standard error is a terminal whose cursor may stand behind text: the run
+  // used it in line mode and ended by a signal (status 128 and above) or with a line left open.
+  std::string message_lead(int status) const;
+
   // Starts noting SIGWINCH.
   void watch_resize();
   // True once after each change of size.
@@ -57,6 +67,8 @@ class Terminal {
   void install_last_resort();
 
   bool raw_ = false;
+  bool ever_raw_ = false;
+  bool line_left_open_ = false;
   int raw_fd_ = -1;
   int leave_fd_ = -1;
   std::string leave_sequence_;

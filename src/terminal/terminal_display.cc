@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "terminal/block_cells.h"
 #include "terminal/glyphs.h"
 #include "terminal/terminal.h"
 
@@ -21,18 +22,6 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr const char* kQuadrants[16] = {
     " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
     "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
-
-// The colour most pixels of a quarter have; a tie goes to a colour other than black, so that a
-// thin line still shows.
-int majority_colour(const GraphicsPlane& graphics, int x0, int y0) {
-  int counts[8] = {};
-  for (int y = y0; y < y0 + kCellHeight / 2; ++y)
-    for (int x = x0; x < x0 + kCellWidth / 2; ++x) ++counts[graphics.at(x, y) & 7];
-  int best = 0;
-  for (int colour = 1; colour < 8; ++colour)
-    if (counts[colour] >= counts[best] && counts[colour] > 0) best = colour;
-  return best;
-}
 
 std::string move_sequence(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -52,28 +41,13 @@ bool is_blank(const Cell& cell) { return cell.kind == CellKind::single && cell.b
 ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
   int x0 = (column - 1) * kCellWidth;
   int y0 = (row - 1) * kCellHeight;
-  int quarters[4];
-  for (int q = 0; q < 4; ++q) {
-    quarters[q] = majority_colour(graphics, x0 + (q % 2) * kCellWidth / 2,
-                                  y0 + (q / 2) * kCellHeight / 2);
-  }
-  int count[8] = {};
-  for (int colour : quarters) ++count[colour];
-  // The background is the colour of most quarters, black when that is a tie with black; the
-  // foreground the most frequent of the others. A third colour gives way to the background.
-  int background = 0;
-  for (int colour = 1; colour < 8; ++colour)
-    if (count[colour] > count[background]) background = colour;
-  int foreground = -1;
-  for (int colour = 0; colour < 8; ++colour)
-    if (colour != background && count[colour] > 0 &&
-        (foreground < 0 || count[colour] > count[foreground]))
-      foreground = colour;
-  if (foreground < 0) return ShownCell{" ", kInitialColour, background, Part::single};
-  int mask = 0;
-  for (int q = 0; q < 4; ++q)
-    if (quarters[q] == foreground) mask |= 1 << q;
-  return ShownCell{kQuadrants[mask], foreground, background, Part::single};
+  CellPixels pixels;
+  for (int y = 0; y < kBlockCellHeight; ++y)
+    for (int x = 0; x < kBlockCellWidth; ++x)
+      pixels[y * kBlockCellWidth + x] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
+  BlockCell block = block_cell(pixels);
+  if (block.mask == 0) return ShownCell{" ", kInitialColour, block.background, Part::single};
+  return ShownCell{kQuadrants[block.mask], block.foreground, block.background, Part::single};
 }
 
 ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) {

@@ -1,9 +1,10 @@
 // The screen on an ANSI terminal that understands UTF-8. The 80x25 text plane is drawn at the top
 // left in the eight colours on black; where a text cell is blank the graphics plane shows
-// through, each cell's 8x16 pixels approximated by a quadrant block character in the two
-// colours that most of its quarters have. The display keeps a copy of what the terminal shows and
-// rewrites only the cells that change. It presents the screen when the program waits for input
-// (with the cursor shown at the text cursor) and otherwise at most every ~30 ms.
+// through, each cell's 8x16 pixels approximated by a quadrant block character in two colours
+// chosen so that one-pixel features survive (block_cells.h). The display keeps a copy of what
+// the terminal shows and rewrites only the cells that change. It presents the screen when the
+// program waits for input (with the cursor shown at the text cursor) and otherwise at most
+// every ~30 ms.
 //
 // A two-byte character always takes two cells, whatever width the terminal gives its Unicode
 // form: the cell to its right is blanked first and the cursor is placed explicitly after it.

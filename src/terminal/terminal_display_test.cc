@@ -14,7 +14,7 @@ void fill(GraphicsPlane& graphics, int x0, int y0, int width, int height, int co
     for (int x = x0; x < x0 + width; ++x) graphics.plot(x, y, colour);
 }
 
-TEST(RenderPixelsTest, ChoosesTheQuadrantBlockOfTheMajorityColours) {
+TEST(RenderPixelsTest, ChoosesTheQuadrantBlockAndItsColours) {
   struct Case {
     const char* name;
     int x, y, width, height, colour;  // one filled rectangle inside the cell at (1,1)
@@ -28,8 +28,9 @@ TEST(RenderPixelsTest, ChoosesTheQuadrantBlockOfTheMajorityColours) {
       {"lower half", 0, 8, 8, 8, 2, "\u2584", 2, 0},
       {"right half", 4, 0, 4, 16, 1, "\u2590", 1, 0},
       {"lower quarters half covered", 0, 0, 8, 12, 3, " ", 7, 3},
-      {"half a quarter wins a tie with black", 0, 0, 2, 8, 4, "\u2598", 4, 0},
-      {"less than half a quarter", 0, 0, 1, 8, 4, " ", 7, 0},
+      {"one obstacle column in a quarter", 0, 0, 1, 8, 4, "\u2598", 4, 0},
+      {"one obstacle pixel in the lower right", 7, 15, 1, 1, 4, "\u2597", 4, 0},
+      {"less than half a quarter of road", 0, 0, 1, 8, 6, " ", 7, 0},
   };
   for (const auto& c : cases) {
     GraphicsPlane graphics;
@@ -41,14 +42,14 @@ TEST(RenderPixelsTest, ChoosesTheQuadrantBlockOfTheMajorityColours) {
   }
 }
 
-TEST(RenderPixelsTest, AThirdColourGivesWayToTheBackground) {
+TEST(RenderPixelsTest, AThirdColourGivesWayToTheCommonerOne) {
   GraphicsPlane graphics;
   fill(graphics, 0, 0, 8, 8, 6);  // two quarters yellow
   fill(graphics, 0, 8, 4, 8, 1);  // one blue, one black
   ShownCell cell = render_pixels(graphics, 1, 1);
-  EXPECT_EQ(cell.background, 6);
-  EXPECT_EQ(cell.foreground, 0);  // black and blue tie; the lower colour number is taken
-  EXPECT_EQ(cell.glyph, "\u2597");
+  EXPECT_EQ(cell.background, 6);  // the black quarter is drawn as road
+  EXPECT_EQ(cell.foreground, 1);  // oil outranks road and stays
+  EXPECT_EQ(cell.glyph, "\u2596");
 }
 
 TEST(RenderScreenTest, TextCoversPixelsAndTwoByteCharactersTakeTwoCells) {

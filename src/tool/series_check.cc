@@ -101,12 +101,27 @@ class SeriesReader {
     return bytes_.size();
   }
 
+  // Outside a grid the library maker copies a section up to the next marker, so one in the data
+  // ends the section there. A grid it decodes row by row for its 510 rows and looks for the next
+  // marker only after them: a marker inside the grid is read as cells or runs and the course is
+  // converted as usual, unless the marker is a whole section name that the library maker finds
+  // there when it looks for that section.
   void marker_in_data(std::size_t at, std::string_view section, int row, std::string_view where) {
     result_.markers_in_data.push_back({at, std::string(section), row});
     std::string place = row > 0 ? " (row " + std::to_string(row) + ")" : "";
-    result_.findings.problem(offset_place(at), "section marker " + marker_text(bytes_, at) + " inside the " +
-                                                   std::string(where) + " of " + quoted(section) + place +
-                                                   ": the library maker ends the section here");
+    std::string what = "section marker " + marker_text(bytes_, at) + " inside the " + std::string(where) +
+                       " of " + quoted(section) + place;
+    if (where != "grid data") {
+      result_.findings.problem(offset_place(at), what + ": the library maker ends the section here");
+    } else if (is_known_section_name(bytes_, at)) {
+      result_.findings.problem(offset_place(at), what + ": the library maker may take this place for " +
+                                                     quoted(bytes_.substr(at, 8)) +
+                                                     " when it looks for that section by name");
+    } else {
+      result_.findings.note(offset_place(at), what + ": the library maker decodes the grid through it "
+                                                     "and converts the course as usual; only after the "
+                                                     "510 rows does a marker end the section");
+    }
   }
 
   std::size_t read_grid(SectionInfo& section) {
@@ -275,8 +290,11 @@ class SeriesReader {
         int row = static_cast<int>(index) + 1;
         if (!is_piece_boundary_row(row) || library::lane_code(grid.rows[index]) != "111") continue;
         result_.map_errors.push_back({grid.course, row});
+        // The library maker counts the row before the one it shows.
         result_.findings.problem(row_place(grid.course, row),
-                                 "map error: this piece boundary row has no open lane (lane code 111)");
+                                 "map error: this piece boundary row has no open lane (lane code 111); "
+                                 "the library maker shows \"MAP ERROR LINE " +
+                                     std::to_string(row - 1) + "\"");
       }
     }
   }

@@ -146,8 +146,10 @@ TEST(SeriesCheck, MarkerInsideGridDataIsReportedInItsRowAndTheGridStillDecodes) 
   EXPECT_EQ(file.bytes.substr(marker.offset, 7), "krsx.md");
   EXPECT_EQ(marker.row, 120);
   EXPECT_EQ(marker.section, "krsx.md1");
-  ASSERT_EQ(check.findings.problems.size(), 1u) << all_problems(check);
-  EXPECT_EQ(check.findings.problems.front().place, offset_place(marker.offset));
+  // The library maker reads the grid through it: a note, no problem.
+  EXPECT_EQ(check.findings.problems.size(), 0u) << all_problems(check);
+  ASSERT_EQ(check.findings.notes.size(), 1u);
+  EXPECT_EQ(check.findings.notes.front().place, offset_place(marker.offset));
   EXPECT_TRUE(check.grid(true, 1)->complete);
   EXPECT_EQ(check.sections.size(), 18u);
 }

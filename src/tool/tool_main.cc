@@ -9,6 +9,9 @@ namespace krsx::tool {
 
 namespace {
 
+// The version of the programs that the tool goes with.
+constexpr const char* kToolVersion = "1.10";
+
 constexpr const char* kOverview =
     "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
     "Inspects, checks and renders series data files and library file sets.\n"
@@ -20,8 +23,8 @@ constexpr const char* kOverview =
     "  demo DIR                       write synthetic series files KRSX.LB0 and KRSX.LB1 into DIR\n"
     "  build PLAN [DIR]               build the series of a course plan from the library files in DIR\n"
     "  plan SERIES [DIR]              the course plan of a series made from the library files in DIR\n"
-    "Run krsxtool COMMAND --help for a command's options. Exit status: 0 when everything read is\n"
-    "sound, 1 when problems were found, 2 for usage errors.\n";
+    "krsxtool --version prints the version. Run krsxtool COMMAND --help for a command's options.\n"
+    "Exit status: 0 when everything read is sound, 1 when problems were found, 2 for usage errors.\n";
 
 }  // namespace
 
@@ -55,6 +58,10 @@ int run_tool(const Arguments& args, std::ostream& out, std::ostream& err) {
   Arguments rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h" || command == "help") {
     out << kOverview;
+    return kSound;
+  }
+  if (command == "--version") {
+    out << "krsxtool " << kToolVersion << "\n";
     return kSound;
   }
   if (command == "info") return info_command(rest, out, err);

@@ -14,7 +14,8 @@ namespace krsx {
 // Every SDL function called from this folder and its tests, without the SDL_ prefix.
 #define KRSX_SDL_FUNCTIONS(X)                                                                   \
   X(CloseAudioDevice) X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)     \
-  X(DestroyTexture) X(DestroyWindow) X(GetDisplayUsableBounds) X(GetError)                      \
+  X(DestroyTexture) X(DestroyWindow) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds)          \
+  X(GetError)                                                                                   \
   X(GetQueuedAudioSize) X(GetRendererOutputSize) X(GetTicks64) X(GetWindowID) X(Init)           \
   X(InitSubSystem) X(OpenAudioDevice) X(PauseAudioDevice) X(PollEvent) X(PushEvent)             \
   X(QueueAudio) X(Quit) X(RenderClear) X(RenderCopy) X(RenderLogicalToWindow)                   \

@@ -1,7 +1,11 @@
 #include "window/sdl_window.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "console/screen.h"
@@ -23,9 +27,52 @@ int fitting_scale(int requested) {
   return std::max(scale, 1);
 }
 
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Standard error pointed at /dev/null while it lives: the sound libraries under SDL report a
+// missing sound device there, line by line, and the run has nothing to say about it.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) ::dup2(null, 2);
+    ::close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+bool display_available(std::string& error) {
+  // SDL_VIDEODRIVER names a driver on purpose (the offscreen driver of the tests, say).
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  // SDL would fall back to its offscreen driver: a window nobody sees, waiting for keys.
+  error = "no display: set DISPLAY, or run without --display=window";
+  return false;
+}
+
+// SDL's drivers without a screen, to which it falls back when no display answers.
+bool shows_a_window(const char* driver) {
+  std::string name = driver ? driver : "";
+  return !name.empty() && name != "offscreen" && name != "dummy" && name != "evdev";
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
+  if (!display_available(error)) return nullptr;
   if (!load_sdl(error)) {
     error = "--display=window: " + error;
     return nullptr;
@@ -38,8 +85,18 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 bool SdlWindow::create(std::string& error) {
   sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (sdl().Init(SDL_INIT_VIDEO) != 0) {
+  int status;
+  {
+    QuietStandardError quiet;  // the Wayland library complains there when it finds no display
+    status = sdl().Init(SDL_INIT_VIDEO);
+  }
+  if (status != 0) {
     error = std::string("cannot open a window: ") + sdl().GetError();
+    return false;
+  }
+  if (!set("SDL_VIDEODRIVER") && !shows_a_window(sdl().GetCurrentVideoDriver())) {
+    // The display named could not be reached, and SDL fell back to a window nobody sees.
+    error = "no display could be reached: check DISPLAY, or run without --display=window";
     return false;
   }
   int scale = fitting_scale(options_.scale);
@@ -64,6 +121,7 @@ bool SdlWindow::create(std::string& error) {
 }
 
 SdlWindow::~SdlWindow() {
+  QuietStandardError quiet;
   if (audio_) sdl().CloseAudioDevice(audio_);
   if (texture_) sdl().DestroyTexture(texture_);
   if (renderer_) sdl().DestroyRenderer(renderer_);
@@ -123,6 +181,7 @@ Key SdlWindow::take_key() {
 
 void SdlWindow::open_audio() {
   audio_tried_ = true;
+  QuietStandardError quiet;
   if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{}, have{};
   want.freq = 44100;

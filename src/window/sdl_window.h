@@ -1,7 +1,9 @@
 // The SDL window that the window display and the window keyboard share: one window showing a
 // 640x400 frame scaled by the largest whole number that fits (the aspect kept, black bars
 // around), resizable but never smaller than the frame; the keys of its events queued in order;
-// and a short tone for the beep. SDL's own signal handlers are switched off, so Ctrl-C in the
+// and a short tone for the beep, the sound device opened on the first beep with standard error
+// silenced (the sound libraries report a missing device there) and the tone skipped where it
+// cannot be opened. SDL's own signal handlers are switched off, so Ctrl-C in the
 // launching terminal still ends the run the usual way. Everything runs on the calling thread.
 #pragma once
 
@@ -30,7 +32,9 @@ struct WindowOptions {
 class SdlWindow {
  public:
   // nullptr, with the reason in error, when libSDL2 cannot be loaded (see sdl_api.h) or has no
-  // display to open a window on.
+  // display to open a window on. Neither DISPLAY nor WAYLAND_DISPLAY set means no display, unless
+  // SDL_VIDEODRIVER names a driver on purpose: SDL would otherwise fall back to an offscreen
+  // window that nobody can see or type into.
   static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string& error);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;

@@ -137,6 +137,29 @@ TEST_F(WindowDisplayTest, CtrlCAndClosingTheWindowInterruptAWait) {
   }
 }
 
+TEST_F(WindowDisplayTest, WithoutASoundDeviceTheBeepSaysNothing) {
+  // ALSA asked for a card that is not there reports it on standard error, line by line.
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "hw:97", 1);
+  FILE* errors = std::tmpfile();
+  ASSERT_NE(errors, nullptr);
+  int saved = ::dup(2);
+  ::dup2(::fileno(errors), 2);
+  open();
+  console_->beep();
+  console_->beep();
+  TearDown();
+  ::dup2(saved, 2);
+  ::close(saved);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("AUDIODEV");
+  std::rewind(errors);
+  std::string written;
+  for (int c; (c = std::fgetc(errors)) != EOF;) written += static_cast<char>(c);
+  std::fclose(errors);
+  EXPECT_EQ(written, "");
+}
+
 TEST_F(WindowDisplayTest, ClosingTheWindowInterruptsALongRun) {
   open();
   SDL_Event quit{};

@@ -1,0 +1,30 @@
+# Installs the build into PREFIX (removed first) and checks that the programs and the manual
+# pages are where a Linux user looks for them. Run by ctest as InstallLayout:
+#   cmake -DBUILD=build -DPREFIX=build/install-check -P scripts/check_install.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+foreach(program KRSXLIB KRSXMAK krsxtool)
+  if(NOT EXISTS ${PREFIX}/bin/${program})
+    message(FATAL_ERROR "not installed: bin/${program}")
+  endif()
+  set(page ${PREFIX}/share/man/man1/${program}.1)
+  if(NOT EXISTS ${page})
+    message(FATAL_ERROR "not installed: share/man/man1/${program}.1")
+  endif()
+  file(READ ${page} text)
+  foreach(part "^\\.TH ${program} 1" "\n\\.SH SYNOPSIS\n" "\n\\.SH OPTIONS\n" "\n\\.SH EXIT STATUS\n"
+               "\n\\.SH EXAMPLE\n")
+    if(NOT text MATCHES "${part}")
+      message(FATAL_ERROR "${program}.1 lacks ${part}")
+    endif()
+  endforeach()
+endforeach()
+execute_process(COMMAND ${PREFIX}/bin/krsxtool --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT version STREQUAL "krsxtool 1.10\n")
+  message(FATAL_ERROR "the installed krsxtool does not run: ${status} ${version}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})

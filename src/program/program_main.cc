@@ -67,27 +67,22 @@ int usage_error(const char* program_name, const std::string& message) {
   return kStatusUsage;
 }
 
-// nullopt with the reason in error when the chosen front end cannot be had.
-std::optional<FrontEnd> choose_front_end(const ProgramOptions& options, const char* program_name,
-                                         const WindowFactory& window_factory, std::string& error) {
+// The chosen front end, or the reason it cannot be had.
+Result<FrontEnd> choose_front_end(const ProgramOptions& options, const char* program_name,
+                                  const WindowFactory& window_factory) {
   switch (options.display) {
     case DisplayChoice::automatic: return make_front_end(0, 1, options.graphics);
-    case DisplayChoice::terminal: {
-      if (!::isatty(1)) {
-        error = "--display=terminal: standard output is not a terminal";
-        return std::nullopt;
-      }
+    case DisplayChoice::terminal:
+      if (!::isatty(1)) return Error{"--display=terminal: standard output is not a terminal"};
       return make_terminal_front_end(0, 1, options.graphics);
-    }
     case DisplayChoice::plain: return make_plain_front_end(0, 1);
     case DisplayChoice::window:
       if (!window_factory) {
-        error = "--display=window: this build has no window display (SDL2 was not found)";
-        return std::nullopt;
+        return Error{"--display=window: this build has no window display (SDL2 was not found)"};
       }
-      return window_factory(program_name, error);
+      return window_factory(program_name);
   }
-  return std::nullopt;
+  return Error{"no such display"};
 }
 
 // The dialogue in the current folder, on the chosen front end; the reason of an abnormal end goes
@@ -106,8 +101,7 @@ int run_here(FrontEnd& front_end, const char* program_name, const Dialogue& dial
 
 }  // namespace
 
-std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv,
-                                                           OptionSet set) {
+Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, OptionSet set) {
   ProgramOptions options;
   const bool course_maker = set == OptionSet::course_maker;
   for (int i = 1; i < argc; ++i) {
@@ -118,29 +112,29 @@ std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char
     } else if (argument == "--version") {
       options.version = true;
     } else if (auto name = value_of("--display", argc, argv, i, missing)) {
-      if (missing) return UsageError{"--display needs a value"};
+      if (missing) return Error{"--display needs a value"};
       auto choice = display_named(*name);
-      if (!choice) return UsageError{"--display: unknown display '" + std::string(*name) + "'"};
+      if (!choice) return Error{"--display: unknown display '" + std::string(*name) + "'"};
       options.display = *choice;
     } else if (auto name = value_of("--graphics", argc, argv, i, missing)) {
-      if (missing) return UsageError{"--graphics needs a value"};
+      if (missing) return Error{"--graphics needs a value"};
       auto choice = graphics_named(*name);
-      if (!choice) return UsageError{"--graphics: unknown kind '" + std::string(*name) + "'"};
+      if (!choice) return Error{"--graphics: unknown kind '" + std::string(*name) + "'"};
       options.graphics = *choice;
     } else if (auto file = course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
-      if (file->empty()) return UsageError{"--plan needs a file name"};
+      if (file->empty()) return Error{"--plan needs a file name"};
       if (names_a_series_file(*file)) {
-        return UsageError{"--plan: '" + std::string(*file) + "' is a file of the series; name the plan otherwise"};
+        return Error{"--plan: '" + std::string(*file) + "' is a file of the series; name the plan otherwise"};
       }
       options.plan_file = std::string(*file);
     } else if (auto number = course_maker ? value_of("--seed", argc, argv, i, missing) : std::nullopt) {
       auto seed = seed_of(*number);
-      if (!seed) return UsageError{"--seed needs a whole number from 0 to 4294967295, not '" + std::string(*number) + "'"};
+      if (!seed) return Error{"--seed needs a whole number from 0 to 4294967295, not '" + std::string(*number) + "'"};
       options.seed = *seed;
     } else if (argument.substr(0, 2) == "--") {
-      return UsageError{"unknown option '" + std::string(argument) + "'"};
+      return Error{"unknown option '" + std::string(argument) + "'"};
     } else {
-      return UsageError{"unexpected argument '" + std::string(argument) + "'"};
+      return Error{"unexpected argument '" + std::string(argument) + "'"};
     }
   }
   return options;
@@ -177,9 +171,9 @@ int run_program(int argc, char** argv, const char* program_name,
 int run_program(int argc, char** argv, const char* program_name, OptionSet set,
                 const std::function<void(Console&, const ProgramOptions&)>& dialogue,
                 const WindowFactory& window_factory) {
-  auto parsed = parse_command_line(argc, argv, set);
-  if (auto* error = std::get_if<UsageError>(&parsed)) return usage_error(program_name, error->message);
-  const ProgramOptions& options = std::get<ProgramOptions>(parsed);
+  Result<ProgramOptions> parsed = parse_command_line(argc, argv, set);
+  if (!parsed) return usage_error(program_name, parsed.message());
+  const ProgramOptions& options = *parsed;
   if (options.help) {
     std::fputs(usage_text(program_name, set).c_str(), stdout);
     return kStatusDone;
@@ -192,10 +186,9 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
     return usage_error(program_name, "--display=terminal: standard output is not a terminal");
 
   install_signal_handlers();
-  std::string error;
-  std::optional<FrontEnd> front_end = choose_front_end(options, program_name, window_factory, error);
+  Result<FrontEnd> front_end = choose_front_end(options, program_name, window_factory);
   if (!front_end) {
-    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_name, front_end.message().c_str());
     return options.display == DisplayChoice::window && window_factory ? kStatusFailure
                                                                        : kStatusUsage;
   }

@@ -16,9 +16,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console/console.h"
+#include "console/result.h"
 #include "terminal/front_ends.h"
 #include "terminal/graphics_probe.h"
 
@@ -41,18 +41,14 @@ struct ProgramOptions {
   std::optional<std::uint32_t> seed;
 };
 
-struct UsageError {
-  std::string message;
-};
-
-std::variant<ProgramOptions, UsageError> parse_command_line(int argc, const char* const* argv,
-                                                           OptionSet set = OptionSet::common);
+// The options, or what is wrong with the command line (a usage error).
+Result<ProgramOptions> parse_command_line(int argc, const char* const* argv,
+                                          OptionSet set = OptionSet::common);
 std::string usage_text(const char* program_name, OptionSet set = OptionSet::common);
 
-// Opens the window front end; nullopt with the reason in error when no window can be opened.
-// Programs built without the window display pass none.
-using WindowFactory =
-    std::function<std::optional<FrontEnd>(const char* program_name, std::string& error)>;
+// Opens the window front end, or gives the reason no window can be opened. Programs built
+// without the window display pass none.
+using WindowFactory = std::function<Result<FrontEnd>(const char* program_name)>;
 
 int run_program(int argc, char** argv, const char* program_name,
                 const std::function<void(Console&)>& dialogue,

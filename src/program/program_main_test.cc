@@ -9,8 +9,7 @@
 namespace krsx {
 namespace {
 
-std::variant<ProgramOptions, UsageError> parse(std::vector<const char*> arguments,
-                                               OptionSet set = OptionSet::common) {
+Result<ProgramOptions> parse(std::vector<const char*> arguments, OptionSet set = OptionSet::common) {
   arguments.insert(arguments.begin(), "KRSXMAK");
   return parse_command_line(static_cast<int>(arguments.size()), arguments.data(), set);
 }
@@ -42,9 +41,8 @@ TEST(CommandLineTest, ListedOptionsAreTaken) {
   };
   for (const auto& c : cases) {
     auto got = parse(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<ProgramOptions>(got))
-        << c.arguments.size() << ": " << std::get<UsageError>(got).message;
-    const auto& options = std::get<ProgramOptions>(got);
+    ASSERT_TRUE(got) << c.arguments.size() << ": " << got.message();
+    const auto& options = *got;
     EXPECT_EQ(options.display, c.display);
     EXPECT_EQ(options.graphics, c.graphics);
     EXPECT_EQ(options.help, c.help);
@@ -69,9 +67,9 @@ TEST(CommandLineTest, AnythingElseIsAUsageErrorThatNamesIt) {
   };
   for (const auto& c : cases) {
     auto got = parse(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<UsageError>(got)) << c.named;
-    EXPECT_NE(std::get<UsageError>(got).message.find(c.named), std::string::npos)
-        << std::get<UsageError>(got).message;
+    ASSERT_FALSE(got) << c.named;
+    EXPECT_NE(got.message().find(c.named), std::string::npos)
+        << got.message();
   }
 }
 
@@ -90,9 +88,9 @@ TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
   };
   for (const auto& c : cases) {
     auto got = parse(c.arguments, OptionSet::course_maker);
-    ASSERT_TRUE(std::holds_alternative<ProgramOptions>(got)) << std::get<UsageError>(got).message;
-    EXPECT_EQ(std::get<ProgramOptions>(got).plan_file, c.plan_file);
-    EXPECT_EQ(std::get<ProgramOptions>(got).seed, c.seed);
+    ASSERT_TRUE(got) << got.message();
+    EXPECT_EQ(got->plan_file, c.plan_file);
+    EXPECT_EQ(got->seed, c.seed);
   }
   struct Refused {
     std::vector<const char*> arguments;
@@ -119,8 +117,8 @@ TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
   };
   for (const auto& r : refused) {
     auto got = parse(r.arguments, r.set);
-    ASSERT_TRUE(std::holds_alternative<UsageError>(got)) << r.message;
-    EXPECT_EQ(std::get<UsageError>(got).message, r.message);
+    ASSERT_FALSE(got) << r.message;
+    EXPECT_EQ(got.message(), r.message);
   }
 }
 

@@ -12,30 +12,17 @@ std::string last_dl_error() {
   return why ? why : "unknown error";
 }
 
-struct LoadedSdl {
-  SdlApi api;
-  bool loaded = false;
-  std::string error;
-};
-
-const LoadedSdl& loaded_sdl() {
-  static const LoadedSdl loaded = [] {
-    LoadedSdl result;
-    result.loaded = load_sdl_api(kSdlLibrary, result.api, result.error);
-    return result;
-  }();
+const Result<SdlApi>& loaded_sdl() {
+  static const Result<SdlApi> loaded = load_sdl_api(kSdlLibrary);
   return loaded;
 }
 
 }  // namespace
 
-bool load_sdl_api(const char* library, SdlApi& api, std::string& error) {
+Result<SdlApi> load_sdl_api(const char* library) {
   // Never closed: SDL keeps threads and exit handlers of its own that must not lose their code.
   void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    error = std::string("cannot load ") + library + ": " + last_dl_error();
-    return false;
-  }
+  if (!handle) return Error{std::string("cannot load ") + library + ": " + last_dl_error()};
   SdlApi filled;
   bool complete = true;
 #define KRSX_SDL_LOOKUP(name)                                                             \
@@ -46,27 +33,23 @@ bool load_sdl_api(const char* library, SdlApi& api, std::string& error) {
   KRSX_SDL_FUNCTIONS(KRSX_SDL_LOOKUP)
 #undef KRSX_SDL_LOOKUP
   if (!complete) {
-    error = std::string("cannot load ") + library + ": " + last_dl_error();
+    Error error{std::string("cannot load ") + library + ": " + last_dl_error()};
     ::dlclose(handle);  // nothing of it has run yet
-    return false;
+    return error;
   }
-  api = filled;
-  return true;
+  return filled;
 }
 
-const SdlApi* load_sdl(std::string& error) {
-  const LoadedSdl& loaded = loaded_sdl();
-  if (!loaded.loaded) {
-    error = loaded.error;
-    return nullptr;
-  }
-  return &loaded.api;
+Result<const SdlApi*> load_sdl() {
+  const Result<SdlApi>& loaded = loaded_sdl();
+  if (!loaded) return loaded.error();
+  return &*loaded;
 }
 
 const SdlApi& sdl() {
-  const LoadedSdl& loaded = loaded_sdl();
-  if (!loaded.loaded) std::abort();  // a window exists only once SDL is loaded
-  return loaded.api;
+  const Result<SdlApi>& loaded = loaded_sdl();
+  if (!loaded) std::abort();  // a window exists only once SDL is loaded
+  return *loaded;
 }
 
 }  // namespace krsx

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "console/result.h"
+
 namespace krsx {
 
 // Every SDL function called from this folder and its tests, without the SDL_ prefix.
@@ -32,14 +34,14 @@ struct SdlApi {
 
 inline constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
-// Fills api from the named shared library. False, with "cannot load <library>: <why>" in
-// error, when the library cannot be opened or lacks one of the functions; api is then left
-// untouched. A library once opened stays loaded for the life of the process.
-bool load_sdl_api(const char* library, SdlApi& api, std::string& error);
+// The table filled from the named shared library; "cannot load <library>: <why>" when the
+// library cannot be opened or lacks one of the functions. A library once opened stays loaded
+// for the life of the process.
+Result<SdlApi> load_sdl_api(const char* library);
 
 // The process's table, loaded from kSdlLibrary on the first call (later calls give the same
-// answer). nullptr, with the reason in error, when SDL cannot be loaded.
-const SdlApi* load_sdl(std::string& error);
+// answer); the reason when SDL cannot be loaded.
+Result<const SdlApi*> load_sdl();
 
 // The table after load_sdl has succeeded; everything that holds an SdlWindow may use it.
 const SdlApi& sdl();

@@ -55,12 +55,11 @@ class QuietStandardError {
   int saved_ = -1;
 };
 
-bool display_available(std::string& error) {
+Result<void> display_available() {
   // SDL_VIDEODRIVER names a driver on purpose (the offscreen driver of the tests, say).
-  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return {};
   // SDL would fall back to its offscreen driver: a window nobody sees, waiting for keys.
-  error = "no display: set DISPLAY, or run without --display=window";
-  return false;
+  return Error{"no display: set DISPLAY, or run without --display=window"};
 }
 
 // SDL's drivers without a screen, to which it falls back when no display answers.
@@ -71,18 +70,17 @@ bool shows_a_window(const char* driver) {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
-  if (!display_available(error)) return nullptr;
-  if (!load_sdl(error)) {
-    error = "--display=window: " + error;
-    return nullptr;
+Result<std::unique_ptr<SdlWindow>> SdlWindow::open(const WindowOptions& options) {
+  if (Result<void> display = display_available(); !display) return display.error();
+  if (Result<const SdlApi*> loaded = load_sdl(); !loaded) {
+    return Error{"--display=window: " + loaded.message()};
   }
   std::unique_ptr<SdlWindow> window(new SdlWindow(options));
-  if (!window->create(error)) return nullptr;
+  if (Result<void> created = window->create(); !created) return created.error();
   return window;
 }
 
-bool SdlWindow::create(std::string& error) {
+Result<void> SdlWindow::create() {
   sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   int status;
@@ -90,14 +88,10 @@ bool SdlWindow::create(std::string& error) {
     QuietStandardError quiet;  // the Wayland library complains there when it finds no display
     status = sdl().Init(SDL_INIT_VIDEO);
   }
-  if (status != 0) {
-    error = std::string("cannot open a window: ") + sdl().GetError();
-    return false;
-  }
+  if (status != 0) return Error{std::string("cannot open a window: ") + sdl().GetError()};
   if (!set("SDL_VIDEODRIVER") && !shows_a_window(sdl().GetCurrentVideoDriver())) {
     // The display named could not be reached, and SDL fell back to a window nobody sees.
-    error = "no display could be reached: check DISPLAY, or run without --display=window";
-    return false;
+    return Error{"no display could be reached: check DISPLAY, or run without --display=window"};
   }
   int scale = fitting_scale(options_.scale);
   window_ = sdl().CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -108,16 +102,13 @@ bool SdlWindow::create(std::string& error) {
     texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                  kPixelWidth, kPixelHeight);
   }
-  if (!texture_) {
-    error = std::string("cannot open a window: ") + sdl().GetError();
-    return false;
-  }
+  if (!texture_) return Error{std::string("cannot open a window: ") + sdl().GetError()};
   sdl().SetWindowMinimumSize(window_, kPixelWidth, kPixelHeight);
   sdl().RenderSetLogicalSize(renderer_, kPixelWidth, kPixelHeight);
   sdl().RenderSetIntegerScale(renderer_, SDL_TRUE);
   sdl().StartTextInput();
   show(Image(kPixelWidth, kPixelHeight));
-  return true;
+  return {};
 }
 
 SdlWindow::~SdlWindow() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/result.h"
 #include "image/image.h"
 
 namespace krsx {
@@ -31,11 +32,11 @@ struct WindowOptions {
 
 class SdlWindow {
  public:
-  // nullptr, with the reason in error, when libSDL2 cannot be loaded (see sdl_api.h) or has no
-  // display to open a window on. Neither DISPLAY nor WAYLAND_DISPLAY set means no display, unless
+  // The reason instead when libSDL2 cannot be loaded (see sdl_api.h) or has no display to open
+  // a window on. Neither DISPLAY nor WAYLAND_DISPLAY set means no display, unless
   // SDL_VIDEODRIVER names a driver on purpose: SDL would otherwise fall back to an offscreen
   // window that nobody can see or type into.
-  static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string& error);
+  static Result<std::unique_ptr<SdlWindow>> open(const WindowOptions& options);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -66,7 +67,7 @@ class SdlWindow {
 
  private:
   explicit SdlWindow(const WindowOptions& options) : options_(options) {}
-  bool create(std::string& error);
+  Result<void> create();
   void redraw();
   void handle(const SDL_Event& event);
   void open_audio();

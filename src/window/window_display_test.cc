@@ -47,10 +47,9 @@ class WindowDisplayTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
   void open(int scale = 1) {
-    std::string error;
-    window_ = std::shared_ptr<SdlWindow>(
-        SdlWindow::open(WindowOptions{"test", scale, folder_}, error).release());
-    ASSERT_NE(window_, nullptr) << error;
+    Result<std::unique_ptr<SdlWindow>> opened = SdlWindow::open(WindowOptions{"test", scale, folder_});
+    ASSERT_TRUE(opened) << opened.message();
+    window_ = std::move(*opened);
     display_ = std::make_unique<WindowDisplay>(window_);
     keyboard_ = std::make_unique<WindowKeyboard>(window_);
     console_ = std::make_unique<Console>(Machine{*display_, *keyboard_, clock_, random_, files_});

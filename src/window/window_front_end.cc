@@ -7,19 +7,20 @@
 
 namespace krsx {
 
-std::optional<FrontEnd> make_window_front_end(const WindowOptions& options, std::string& error) {
-  std::shared_ptr<SdlWindow> window = SdlWindow::open(options, error);
-  if (!window) return std::nullopt;
+Result<FrontEnd> make_window_front_end(const WindowOptions& options) {
+  Result<std::unique_ptr<SdlWindow>> opened = SdlWindow::open(options);
+  if (!opened) return opened.error();
+  std::shared_ptr<SdlWindow> window = std::move(*opened);
   FrontEnd front_end;
   front_end.display = std::make_unique<WindowDisplay>(window);
   front_end.keyboard = std::make_unique<WindowKeyboard>(window);
   return front_end;
 }
 
-std::optional<FrontEnd> open_program_window(const char* program_name, std::string& error) {
+Result<FrontEnd> open_program_window(const char* program_name) {
   WindowOptions options;
   options.title = program_name;
-  return make_window_front_end(options, error);
+  return make_window_front_end(options);
 }
 
 }  // namespace krsx

@@ -19,13 +19,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The course lines of a plan, without its comments.
 std::vector<std::string> course_lines(const std::string& text) {
   std::vector<std::string> lines;

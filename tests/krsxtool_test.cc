@@ -21,15 +21,9 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::Contains;
+using test::lines_of;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class KrsxtoolTest : public ::testing::Test {
  protected:

@@ -131,6 +131,13 @@ RunResult run_with(const std::filesystem::path& directory, const std::string& pr
   return result;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string answer_lines(const std::vector<std::string>& answers) {
   std::string input;
   for (const std::string& answer : answers) input += answer + "\n";

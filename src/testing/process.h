@@ -17,6 +17,8 @@ struct RunResult {
 
 // The answers as a person types them, each followed by Enter: a program's standard input.
 std::string answer_lines(const std::vector<std::string>& answers);
+// What a program printed, line by line, without the line ends.
+std::vector<std::string> lines_of(const std::string& text);
 
 // stdin_bytes are written to the program's standard input, which is then closed.
 RunResult run_in(const std::filesystem::path& directory, const std::string& program,

@@ -56,10 +56,12 @@ void TextPlane::put(std::string_view sjis) {
 
 // put_cell for each byte, without its checks per cell: the bytes all land in this row.
 void TextPlane::put_singles(std::string_view bytes) {
-  auto& row = cells_[cursor_row_ - 1];
+  Cell* row = cells_[cursor_row_ - 1].data();
   const auto colour = static_cast<std::uint8_t>(colour_);
+  // The column is kept in a local: the cell writes would otherwise make the compiler store the
+  // member after every byte.
+  int index = cursor_column_ - 1;
   for (char byte : bytes) {
-    const int index = cursor_column_ - 1;
     Cell& target = row[index];
     // Overwriting half of a two-byte character leaves its other half as a blank.
     if (target.kind == CellKind::lead && index + 1 < kTextColumns)
@@ -67,8 +69,9 @@ void TextPlane::put_singles(std::string_view bytes) {
     else if (target.kind == CellKind::trail && index > 0)
       row[index - 1] = Cell{' ', target.colour, CellKind::single};
     target = Cell{static_cast<std::uint8_t>(byte), colour, CellKind::single};
-    ++cursor_column_;
+    ++index;
   }
+  cursor_column_ = index + 1;
   revision_ += bytes.size();
 }
 

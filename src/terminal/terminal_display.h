@@ -48,10 +48,13 @@ struct ShownCell {
   bool operator==(const ShownCell&) const = default;
 };
 
-using ShownScreen = std::array<std::array<ShownCell, kTextColumns>, kTextRows>;
+using ShownLine = std::array<ShownCell, kTextColumns>;
+using ShownScreen = std::array<ShownLine, kTextRows>;
 
 // The terminal cells for the two planes.
 ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
+// The same for one row, 1 to 25; without graphics the blank cells stay blank.
+void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line);
 // The block character and colours for the pixels behind one text cell.
 ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
 
@@ -68,6 +71,7 @@ class TerminalDisplay : public Display {
 
  private:
   void render(const TextPlane& text, const GraphicsPlane& graphics);
+  void render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics);
   void present(bool waiting);
   // Sixel: takes back the cells of released tiles, and leaves out the text cells that images
   // will cover. Returns the images' bytes, to be sent after the text.
@@ -91,6 +95,12 @@ class TerminalDisplay : public Display {
   TerminalGraphics graphics_;
   std::string buffer_;
   ShownScreen wanted_{};
+  // What each row of wanted_ was rendered from: its text cells and its band of pixels.
+  struct RenderedRow {
+    std::array<Cell, kTextColumns> cells{};
+    std::uint64_t band_revision = 0;
+  };
+  std::array<RenderedRow, kTextRows> rendered_rows_{};
   ShownScreen shown_{};
   int cursor_row_ = 1;
   int cursor_column_ = 1;

@@ -16,6 +16,10 @@ namespace {
 using Part = ShownCell::Part;
 
 constexpr auto kPresentInterval = std::chrono::milliseconds(30);
+// Between frames the clock is read at every 16th call only. The calls come microseconds apart
+// (a group of plots, a print), so a frame comes at most a few of them late, where reading the
+// clock at each of the 40,000 calls of a course series cost a millisecond of the run.
+constexpr unsigned kCallsPerClockRead = 16;
 // The machine's colour numbers in the ANSI palette, whose red and blue are the other way round.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
@@ -104,8 +108,11 @@ TerminalDisplay::~TerminalDisplay() {
 
 void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
   if (closed_) return;
-  auto now = std::chrono::steady_clock::now();
-  if (!waiting && started_ && now - last_present_ < kPresentInterval) return;
+  if (!waiting && started_) {
+    if (++calls_since_frame_ % kCallsPerClockRead != 0) return;
+    if (std::chrono::steady_clock::now() - last_present_ < kPresentInterval) return;
+  }
+  calls_since_frame_ = 0;
   if (!rendered_ || text.revision() != text_revision_ ||
       graphics.revision() != graphics_revision_) {
     render(text, graphics);

@@ -2,9 +2,10 @@
 // left in the eight colours on black; where a text cell is blank the graphics plane shows
 // through, each cell's 8x16 pixels approximated by a quadrant block character in two colours
 // chosen so that one-pixel features survive (block_cells.h). The display keeps a copy of what
-// the terminal shows and rewrites only the cells that change. It presents the screen when the
-// program waits for input (with the cursor shown at the text cursor) and otherwise at most
-// every ~30 ms.
+// the terminal shows and rewrites only the cells that change; of the planes it renders again
+// only the rows whose text cells or pixels changed. It presents the screen when the program
+// waits for input (with the cursor shown at the text cursor) and otherwise at most every ~30 ms,
+// looking at the clock only at every 16th call between frames.
 //
 // A two-byte character always takes two cells, whatever width the terminal gives its Unicode
 // form: the cell to its right is blanked first and the cursor is placed explicitly after it.
@@ -117,6 +118,7 @@ class TerminalDisplay : public Display {
   int foreground_ = -1;
   int background_ = -1;
   std::chrono::steady_clock::time_point last_present_{};
+  unsigned calls_since_frame_ = 0;  // refreshes that could wait, since the last frame
 
   // Pixels, for kitty and sixel only.
   std::unique_ptr<ScreenRenderer> renderer_;  // made at the first sixel frame: it loads the font

@@ -54,7 +54,7 @@ void TextPlane::put(std::string_view sjis) {
   }
 }
 
-// put_cell for each byte, without its checks per cell: the bytes all land in this row.
+// put_cell for each byte, without its row checks: the bytes all land in the cursor's row.
 void TextPlane::put_singles(std::string_view bytes) {
   Cell* row = cells_[cursor_row_ - 1].data();
   const auto colour = static_cast<std::uint8_t>(colour_);

@@ -168,6 +168,41 @@ TEST_F(TerminalDisplayTest, RewritesOnlyWhatChanged) {
   EXPECT_EQ(again.find("ab"), std::string::npos);
 }
 
+// Each frame draws again only the rows whose text or pixels changed: after every kind of change
+// the terminal must still show what the whole planes give.
+TEST_F(TerminalDisplayTest, AfterEachChangeShowsTheWholePlanes) {
+  auto expect_planes_shown = [&](const char* step) {
+    show();
+    ShownScreen wanted = render_screen(text_, graphics_);
+    for (int row = 1; row <= kTextRows; ++row) {
+      for (int column = 1; column <= kTextColumns; ++column) {
+        const ShownCell& cell = wanted[row - 1][column - 1];
+        ASSERT_EQ(screen_.cell_text(row, column), cell.glyph) << step << " " << row << "," << column;
+        if (cell.part == ShownCell::Part::trail) continue;
+        ASSERT_EQ(screen_.background_at(row, column), cell.background) << step << " " << row << "," << column;
+        if (cell.glyph != " ") ASSERT_EQ(screen_.colour_at(row, column), cell.foreground) << step;
+      }
+    }
+  };
+  print_at(3, 1, 6, "COURSE NO 1");
+  fill_pixels(112, 20, 25, 50, 6);
+  expect_planes_shown("first frame");
+  fill_pixels(112, 70, 25, 1, 4);  // one pixel row in band 4 (text row 5)
+  expect_planes_shown("pixels of one band");
+  print_at(5, 15, 2, "M");  // text over those pixels
+  expect_planes_shown("text over pixels");
+  print_at(5, 15, 7, " ");  // and gone again: the pixels show
+  expect_planes_shown("text gone");
+  fill_pixels(0, 399, 640, 1, 1);  // the last pixel row, behind row 25
+  text_.locate(24, 1);
+  text_.new_line();  // rows 1 to 24 scroll
+  expect_planes_shown("scrolled");
+  graphics_.clear();
+  expect_planes_shown("pixels cleared");
+  text_.clear();
+  expect_planes_shown("text cleared");
+}
+
 TEST_F(TerminalDisplayTest, NeverSendsControlBytesOfTheText) {
   text_.put(std::string("A\x1b[2J\x07\x0d\x0a\x08Z", 10));
   show();

@@ -16,6 +16,15 @@ constexpr std::size_t kMaxLineBytes = 255;
 // pixels of a group wait no longer than the few microseconds the group takes.
 constexpr std::uint64_t kPlotsPerRefresh = 32;
 
+// The programs plot whole coordinates almost always: those need no rounding.
+int pixel_coordinate(float value) {
+  if (value >= -1e6f && value <= 1e6f) {
+    auto whole = static_cast<int>(value);
+    if (static_cast<float>(whole) == value) return whole;
+  }
+  return static_cast<int>(round_half_even(value));
+}
+
 struct TypedCharacter {
   std::string bytes;
   int row;
@@ -213,7 +222,7 @@ void Console::beep() {
 }
 
 void Console::plot(float x, float y, int colour) {
-  graphics_.plot(static_cast<int>(round_half_even(x)), static_cast<int>(round_half_even(y)), colour);
+  graphics_.plot(pixel_coordinate(x), pixel_coordinate(y), colour);
   if (graphics_.revision() % kPlotsPerRefresh == 0) refresh(false);
 }
 

@@ -8,10 +8,6 @@ namespace krsx {
 
 TextPlane::TextPlane() { clear(); }
 
-const Cell& TextPlane::at(int row, int column) const {
-  return cells_[std::clamp(row, 1, kTextRows) - 1][std::clamp(column, 1, kTextColumns) - 1];
-}
-
 Cell& TextPlane::cell(int row, int column) { return cells_[row - 1][column - 1]; }
 
 void TextPlane::clear() {
@@ -28,17 +24,55 @@ void TextPlane::locate(int row, int column) {
 
 void TextPlane::set_colour(int colour) { colour_ = colour & 7; }
 
+namespace {
+
+// Bytes below 0x81 (most of what is printed) never start a two-byte character.
+bool starts_pair(std::string_view sjis, std::size_t i) {
+  auto byte = static_cast<std::uint8_t>(sjis[i]);
+  return byte >= 0x81 && is_sjis_lead(byte) && i + 1 < sjis.size();
+}
+
+}  // namespace
+
 void TextPlane::put(std::string_view sjis) {
-  for (std::size_t i = 0; i < sjis.size(); ++i) {
-    auto byte = static_cast<std::uint8_t>(sjis[i]);
-    if (is_sjis_lead(byte) && i + 1 < sjis.size()) {
+  std::size_t i = 0;
+  while (i < sjis.size()) {
+    if (starts_pair(sjis, i)) {
       if (cursor_column_ == kTextColumns) advance_row();
-      put_cell(byte, CellKind::lead);
-      put_cell(static_cast<std::uint8_t>(sjis[++i]), CellKind::trail);
-    } else {
-      put_cell(byte, CellKind::single);
+      put_cell(static_cast<std::uint8_t>(sjis[i]), CellKind::lead);
+      put_cell(static_cast<std::uint8_t>(sjis[i + 1]), CellKind::trail);
+      i += 2;
+      continue;
     }
+    // The one-byte characters up to the next two-byte one or the end of the row, in one go.
+    if (cursor_column_ > kTextColumns) advance_row();
+    std::size_t end = std::min(sjis.size(), i + static_cast<std::size_t>(kTextColumns + 1 - cursor_column_));
+    std::size_t run_end = i + 1;
+    while (run_end < end && !starts_pair(sjis, run_end)) ++run_end;
+    put_singles(sjis.substr(i, run_end - i));
+    i = run_end;
   }
+}
+
+// put_cell for each byte, without its row checks: the bytes all land in the cursor's row.
+void TextPlane::put_singles(std::string_view bytes) {
+  Cell* row = cells_[cursor_row_ - 1].data();
+  const auto colour = static_cast<std::uint8_t>(colour_);
+  // The column is kept in a local: the cell writes would otherwise make the compiler store the
+  // member after every byte.
+  int index = cursor_column_ - 1;
+  for (char byte : bytes) {
+    Cell& target = row[index];
+    // Overwriting half of a two-byte character leaves its other half as a blank.
+    if (target.kind == CellKind::lead && index + 1 < kTextColumns)
+      row[index + 1] = Cell{' ', target.colour, CellKind::single};
+    else if (target.kind == CellKind::trail && index > 0)
+      row[index - 1] = Cell{' ', target.colour, CellKind::single};
+    target = Cell{static_cast<std::uint8_t>(byte), colour, CellKind::single};
+    ++index;
+  }
+  cursor_column_ = index + 1;
+  revision_ += bytes.size();
 }
 
 void TextPlane::put_cell(std::uint8_t byte, CellKind kind) {
@@ -80,20 +114,10 @@ std::string TextPlane::row_bytes(int row) const {
 
 GraphicsPlane::GraphicsPlane() = default;
 
-int GraphicsPlane::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= kPixelWidth || y >= kPixelHeight) return 0;
-  return pixels_[static_cast<std::size_t>(y) * kPixelWidth + x];
-}
-
-void GraphicsPlane::plot(int x, int y, int colour) {
-  if (x < 0 || y < 0 || x >= kPixelWidth || y >= kPixelHeight) return;
-  pixels_[static_cast<std::size_t>(y) * kPixelWidth + x] = static_cast<std::uint8_t>(colour & 7);
-  ++revision_;
-}
-
 void GraphicsPlane::clear() {
   pixels_.fill(0);
   ++revision_;
+  for (auto& band : band_revisions_) ++band;
 }
 
 }  // namespace krsx

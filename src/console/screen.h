@@ -1,8 +1,11 @@
 // The emulated screen: an 80x25 text plane of Shift-JIS cells in eight colours and a 640x400
 // graphics plane behind it. Rows and columns are 1-based, pixels 0-based. Both planes count
-// their changes so that a display can tell whether anything needs drawing.
+// their changes so that a display can tell whether anything needs drawing; the graphics plane
+// also counts them per band of 16 pixel rows (the pixels behind one text row), so that a display
+// can redraw only the rows whose pixels changed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,7 +34,11 @@ class TextPlane {
  public:
   TextPlane();
 
-  const Cell& at(int row, int column) const;
+  const Cell& at(int row, int column) const {
+    return cells_[std::clamp(row, 1, kTextRows) - 1][std::clamp(column, 1, kTextColumns) - 1];
+  }
+  // The 80 cells of a row; row 1 to 25.
+  const std::array<Cell, kTextColumns>& row_cells(int row) const { return cells_[row - 1]; }
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
   int colour() const { return colour_; }
@@ -52,6 +59,8 @@ class TextPlane {
 
  private:
   void put_cell(std::uint8_t byte, CellKind kind);
+  // One-byte characters that all fit in the cursor's row.
+  void put_singles(std::string_view bytes);
   void advance_row();
   Cell& cell(int row, int column);
 
@@ -62,19 +71,40 @@ class TextPlane {
   std::uint64_t revision_ = 0;
 };
 
+constexpr int kBandHeight = 16;
+constexpr int kBands = kPixelHeight / kBandHeight;
+
 class GraphicsPlane {
  public:
   GraphicsPlane();
   // Colour 0 to 7 of a pixel; 0 outside the plane.
-  int at(int x, int y) const;
+  int at(int x, int y) const {
+    if (!inside(x, y)) return 0;
+    return pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
+  }
+  // The 640 pixels of row y, 0 to 399.
+  const std::uint8_t* row(int y) const { return &pixels_[static_cast<std::size_t>(y) * kPixelWidth]; }
   std::uint64_t revision() const { return revision_; }
+  // The changes to pixel rows 16 * band to 16 * band + 15; band 0 to 24.
+  std::uint64_t band_revision(int band) const { return band_revisions_[static_cast<std::size_t>(band)]; }
   // Pixels outside the plane are passed over.
-  void plot(int x, int y, int colour);
+  void plot(int x, int y, int colour) {
+    if (!inside(x, y)) return;
+    pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)] =
+        static_cast<std::uint8_t>(colour & 7);
+    ++revision_;
+    ++band_revisions_[static_cast<std::size_t>(y / kBandHeight)];
+  }
   void clear();
 
  private:
+  static bool inside(int x, int y) {
+    return static_cast<unsigned>(x) < kPixelWidth && static_cast<unsigned>(y) < kPixelHeight;
+  }
+
   std::array<std::uint8_t, kPixelWidth * kPixelHeight> pixels_{};
   std::uint64_t revision_ = 0;
+  std::array<std::uint64_t, kBands> band_revisions_{};
 };
 
 }  // namespace krsx

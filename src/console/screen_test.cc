@@ -65,6 +65,40 @@ TEST(TextPlane, OverwritingHalfACharacterBlanksTheOtherHalf) {
   EXPECT_EQ(plane.at(1, 2).byte, 'x');
 }
 
+// Runs of one-byte characters are written a row at a time: they must still wrap at column 80,
+// stay on row 25 there, scroll below row 24, and blank the far half of a two-byte character they cut at either end.
+TEST(TextPlane, OneByteRunsWrapAndCutTwoByteCharacters) {
+  struct Case {
+    int row, column;
+    std::string text;
+    int check_row;
+    std::string expected_start;  // the first bytes of check_row
+    int cursor_row, cursor_column;
+  };
+  const std::string kana = sjis("コース");  // three two-byte characters on row 1, columns 1 to 6
+  const Case cases[] = {
+      {1, 2, "xy", 1, " xy " + sjis("ス") + " ", 1, 4},
+      {1, 4, "z", 1, sjis("コ") + " z" + sjis("ス"), 1, 5},
+      {1, 78, "abcde", 2, "de ", 2, 3},
+      {25, 79, "abc", 25, "c ", 25, 2},
+      {24, 80, std::string(82, 'w'), 24, "w ", 24, 2},  // scrolls twice
+  };
+  for (const Case& c : cases) {
+    TextPlane plane;
+    plane.put(kana);
+    plane.locate(c.row, c.column);
+    plane.put(c.text);
+    EXPECT_EQ(plane.row_bytes(c.check_row).substr(0, c.expected_start.size()), c.expected_start)
+        << c.row << "," << c.column;
+    EXPECT_EQ(plane.cursor_row(), c.cursor_row) << c.row << "," << c.column;
+    EXPECT_EQ(plane.cursor_column(), c.cursor_column) << c.row << "," << c.column;
+    for (int column = 1; column < kTextColumns; ++column) {
+      bool lead = plane.at(1, column).kind == CellKind::lead;
+      EXPECT_EQ(lead, plane.at(1, column + 1).kind == CellKind::trail) << c.row << "," << c.column;
+    }
+  }
+}
+
 TEST(GraphicsPlane, PlotsInsideAndPassesOverOutside) {
   GraphicsPlane plane;
   plane.plot(112, 20, 6);
@@ -73,6 +107,27 @@ TEST(GraphicsPlane, PlotsInsideAndPassesOverOutside) {
   EXPECT_EQ(plane.at(112, 20), 6);
   EXPECT_EQ(plane.at(639, 399), 0);
   EXPECT_EQ(plane.at(640, 0), 0);
+}
+
+// A display redraws the text rows whose band of pixels changed, so every change must be counted
+// in its own band and in no other.
+TEST(GraphicsPlane, CountsChangesPerBandOf16Rows) {
+  GraphicsPlane plane;
+  auto bands = [&] {
+    std::array<std::uint64_t, kBands> revisions{};
+    for (int band = 0; band < kBands; ++band) revisions[band] = plane.band_revision(band);
+    return revisions;
+  };
+  auto before = bands();
+  plane.plot(5, 47, 2);   // band 2
+  plane.plot(5, 48, 2);   // band 3
+  plane.plot(-1, 50, 2);  // outside: no change
+  auto after = bands();
+  for (int band = 0; band < kBands; ++band)
+    EXPECT_EQ(after[band] != before[band], band == 2 || band == 3) << band;
+  plane.clear();
+  auto cleared = bands();
+  for (int band = 0; band < kBands; ++band) EXPECT_NE(cleared[band], after[band]) << band;
 }
 
 }  // namespace

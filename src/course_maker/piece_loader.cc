@@ -10,12 +10,11 @@ namespace krsx {
 
 namespace {
 
-std::string colour_digits(const std::string& row) {
-  std::string digits;
+void take_colour_digits(std::string_view row, std::string& digits) {
+  digits.resize(series::kCells);
   for (int column = 0; column < series::kCells; ++column) {
-    digits += tiles::colour_digit(static_cast<std::uint8_t>(row[column]));
+    digits[column] = tiles::colour_digit(static_cast<std::uint8_t>(row[column]));
   }
-  return digits;
 }
 
 }  // namespace
@@ -27,18 +26,20 @@ void CourseMaker::load_piece() {
   const bool search_pass = state_.stage < 2;
   files.seek(1, library::first_row_position(state_.piece_number, state_.section_offset));
   for (int row_index = 0; row_index < row_count; ++row_index) {
-    std::string row = files.read(1, series::kRowBytes);
+    std::string stored = files.read(1, series::kRowBytes);
     // The search passes over short library files, so this is a file that changed during the run.
-    if (row.size() < static_cast<std::size_t>(series::kRowBytes)) {
+    if (stored.size() < static_cast<std::size_t>(series::kRowBytes)) {
       fail(state_.library_file_name + " ends inside piece " + std::to_string(state_.piece_number));
     }
+    std::string_view row = stored;
+    char mirrored[tiles::kMirroredRowBytes];
     console_.locate(6, 2);
     if (reversed) {
       console_.set_colour(4);
       console_.print_line("REVERSE");
       console_.set_colour(search_pass ? 2 : 6);
-      row = tiles::mirror_row(row, search_pass ? tiles::RowKind::map : tiles::RowKind::direction,
-                              state_.mirror_toggle);
+      auto kind = search_pass ? tiles::RowKind::map : tiles::RowKind::direction;
+      row = std::string_view(mirrored, tiles::mirror_row_to(row, kind, state_.mirror_toggle, mirrored));
     } else {
       console_.print_line("       ");
     }
@@ -46,7 +47,7 @@ void CourseMaker::load_piece() {
     files.write(2, state_.output_position, std::string_view(encoded, rle::encode_row_to(row, encoded)));
     state_.output_position = files.position(2);
     if (search_pass) {
-      state_.colour_digits = colour_digits(row);
+      take_colour_digits(row, state_.colour_digits);
       draw_preview_line();
     }
   }

@@ -1,5 +1,6 @@
 #include "formats/tiles.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -74,16 +75,21 @@ std::uint8_t direction_mirror(std::uint8_t code) {
 
 char colour_digit(std::uint8_t code) { return kColourDigits[code]; }
 
-std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle) {
-  std::string mirrored;
-  for (int column = series::kCells; column >= 1; --column) {
-    if (static_cast<std::size_t>(column) > row.size()) continue;
+std::size_t mirror_row_to(std::string_view row, RowKind kind, MirrorToggle& toggle, char* out) {
+  char* next = out;
+  const int last = static_cast<int>(std::min<std::size_t>(row.size(), series::kCells));
+  for (int column = last; column >= 1; --column) {
     auto cell = static_cast<std::uint8_t>(row[column - 1]);
-    auto image = kind == RowKind::map ? tile_mirror(cell, toggle) : direction_mirror(cell);
-    mirrored += static_cast<char>(image);
+    *next++ = static_cast<char>(kind == RowKind::map ? tile_mirror(cell, toggle) : direction_mirror(cell));
   }
-  mirrored += "\r\n";
-  return mirrored;
+  *next++ = '\r';
+  *next++ = '\n';
+  return static_cast<std::size_t>(next - out);
+}
+
+std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle) {
+  char mirrored[kMirroredRowBytes];
+  return std::string(mirrored, mirror_row_to(row, kind, toggle, mirrored));
 }
 
 }  // namespace krsx::tiles

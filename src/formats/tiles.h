@@ -3,6 +3,7 @@
 // Every code that a table does not list maps to itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,12 @@ std::uint8_t direction_mirror(std::uint8_t code);
 char colour_digit(std::uint8_t code);
 
 enum class RowKind { map, direction };
-// The 25 cells from column 25 down to 1, each through its mirror, then CR LF (27 bytes).
+// The 25 cells from column 25 down to 1, each through its mirror, then CR LF (27 bytes; fewer
+// when the row is shorter than 25 cells).
 std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle);
+constexpr std::size_t kMirroredRowBytes = 27;
+// The same into out, which holds kMirroredRowBytes; returns the number of bytes written. The
+// course maker mirrors every row of a reversed piece, so this one allocates nothing.
+std::size_t mirror_row_to(std::string_view row, RowKind kind, MirrorToggle& toggle, char* out);
 
 }  // namespace krsx::tiles

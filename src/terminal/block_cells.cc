@@ -1,5 +1,7 @@
 #include "terminal/block_cells.h"
 
+#include <cstring>
+
 namespace krsx {
 namespace {
 
@@ -29,6 +31,17 @@ int quarter_colour(const CellPixels& pixels, int quarter) {
   return counts[kRoadColour] > 0 && counts[kRoadColour] >= counts[0] ? kRoadColour : 0;
 }
 
+// Most cells of a frame are one colour (black, or the inside of a road).
+bool one_colour(const CellPixels& pixels) {
+  const std::uint64_t expected = pixels[0] * 0x0101010101010101ull;
+  for (std::size_t at = 0; at < pixels.size(); at += sizeof expected) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels.data() + at, sizeof word);
+    if (word != expected) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int colour_rank(int colour) {
@@ -43,6 +56,8 @@ int colour_rank(int colour) {
 }
 
 BlockCell block_cell(const CellPixels& pixels) {
+  // Every quarter takes the one colour, and so does the cell.
+  if (one_colour(pixels)) return BlockCell{0, -1, pixels[0] & 7};
   int quarters[4];
   int count[8] = {};
   for (int q = 0; q < 4; ++q) ++count[quarters[q] = quarter_colour(pixels, q)];

@@ -18,22 +18,29 @@ bool has_control(std::string_view utf8) {
   return false;
 }
 
-std::string three_byte_utf8(unsigned code) {
-  return std::string{static_cast<char>(0xE0 | (code >> 12)),
-                     static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                     static_cast<char>(0x80 | (code & 0x3F))};
+void append_three_byte_utf8(std::string& out, unsigned code) {
+  const char bytes[] = {static_cast<char>(0xE0 | (code >> 12)),
+                        static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                        static_cast<char>(0x80 | (code & 0x3F))};
+  out.append(bytes, sizeof bytes);
 }
 
-std::string one_byte_glyph(std::uint8_t byte, bool one_column) {
+void append_one_byte_glyph(std::string& out, std::uint8_t byte, bool one_column) {
   if (byte < 0x20 || byte == 0x7F) {
     // U+2400 to U+241F and U+2421 picture the control codes in one column.
-    if (one_column) return three_byte_utf8(byte == 0x7F ? 0x2421 : 0x2400 + byte);
-    return byte == 0x7F ? "^?" : std::string{'^', static_cast<char>('@' + byte)};
+    if (one_column) return append_three_byte_utf8(out, byte == 0x7F ? 0x2421 : 0x2400 + byte);
+    out += '^';
+    out += byte == 0x7F ? '?' : static_cast<char>('@' + byte);
+    return;
   }
-  if (byte < 0x7F) return std::string(1, static_cast<char>(byte));
-  // U+FF61 to U+FF9F, in the same order as 0xA1 to 0xDF.
-  if (is_halfwidth_katakana(byte)) return three_byte_utf8(0xFF61 + (byte - 0xA1));
-  return "?";
+  if (byte < 0x7F) {
+    out += static_cast<char>(byte);
+  } else if (is_halfwidth_katakana(byte)) {
+    // U+FF61 to U+FF9F, in the same order as 0xA1 to 0xDF.
+    append_three_byte_utf8(out, 0xFF61 + (byte - 0xA1));
+  } else {
+    out += '?';
+  }
 }
 
 std::string two_byte_glyph(std::string_view one_char) {
@@ -45,19 +52,34 @@ std::string two_byte_glyph(std::string_view one_char) {
 }  // namespace
 
 std::string cell_glyph_utf8(std::string_view one_char) {
-  if (one_char.size() == 1) return one_byte_glyph(static_cast<std::uint8_t>(one_char[0]), true);
-  return two_byte_glyph(one_char);
+  if (one_char.size() != 1) return two_byte_glyph(one_char);
+  std::string glyph;
+  append_one_byte_glyph(glyph, static_cast<std::uint8_t>(one_char[0]), true);
+  return glyph;
 }
 
 std::string visible_utf8(std::string_view sjis_bytes) {
   std::string out;
-  for (std::size_t i = 0; i < sjis_bytes.size();) {
-    auto byte = static_cast<std::uint8_t>(sjis_bytes[i]);
-    std::size_t length = (is_sjis_lead(byte) && i + 1 < sjis_bytes.size()) ? 2 : 1;
-    out += length == 1 ? one_byte_glyph(byte, false) : two_byte_glyph(sjis_bytes.substr(i, 2));
-    i += length;
-  }
+  append_visible_utf8(out, sjis_bytes);
   return out;
+}
+
+void append_visible_utf8(std::string& out, std::string_view sjis_bytes) {
+  for (std::size_t i = 0; i < sjis_bytes.size();) {
+    // Printable ASCII, most of what is printed, goes across as it is.
+    std::size_t plain = i;
+    while (plain < sjis_bytes.size() && sjis_bytes[plain] >= 0x20 && sjis_bytes[plain] < 0x7F) ++plain;
+    out.append(sjis_bytes.data() + i, plain - i);
+    if ((i = plain) == sjis_bytes.size()) break;
+    auto byte = static_cast<std::uint8_t>(sjis_bytes[i]);
+    if (is_sjis_lead(byte) && i + 1 < sjis_bytes.size()) {
+      out += two_byte_glyph(sjis_bytes.substr(i, 2));
+      i += 2;
+    } else {
+      append_one_byte_glyph(out, byte, false);
+      ++i;
+    }
+  }
 }
 
 }  // namespace krsx

@@ -12,5 +12,7 @@ namespace krsx {
 std::string cell_glyph_utf8(std::string_view one_char);
 // A stream of Shift-JIS text for a transcript; control bytes become their caret form ("^C").
 std::string visible_utf8(std::string_view sjis_bytes);
+// The same, appended to out.
+void append_visible_utf8(std::string& out, std::string_view sjis_bytes);
 
 }  // namespace krsx

@@ -39,13 +39,23 @@ class PlainDisplay : public Display {
   void flush_current();
   // Typing here: after a wait the user's Enter has ended the open line on the terminal.
   void take_typed_line_end();
+  void convert_pending();
+  void start_line();
 
   std::string buffer_;
-  // The line being printed, of which the first `current_written_` bytes are already in buffer_
-  // (a prompt is written out while the program waits on it).
+  // The line being printed: its Shift-JIS bytes, of which the first `converted_` are in current_
+  // as UTF-8. The rest is converted when the line is written, so that the many lines that are
+  // left out (wipes and repeated labels) are never converted. current_written_ bytes of current_
+  // are already in buffer_ (a prompt is written out while the program waits on it).
+  std::string raw_;
+  std::size_t converted_ = 0;
   std::string current_;
   std::size_t current_written_ = 0;
   std::string last_line_;
+  // The Shift-JIS of the line last written; last_raw_whole_ when it was converted in one piece,
+  // so that the same bytes again make the same UTF-8.
+  std::string last_raw_;
+  bool last_raw_whole_ = false;
   bool line_open_ = false;
   bool line_positioned_ = false;
   bool typing_here_ = false;

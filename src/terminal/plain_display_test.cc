@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/sjis.h"
 
@@ -106,6 +107,30 @@ TEST_F(PlainDisplayTest, RowWipesAndTrailingBlanksAreLeftOut) {
     display.close(text_, graphics_);
   }
   EXPECT_EQ(drain(), "heading\n\nlabel\nlabel\n");
+}
+
+// A repeat is a line of the same text, whatever bytes made it: each print is converted on its
+// own, so a lead byte at the end of one print never pairs with the next print's first byte.
+TEST_F(PlainDisplayTest, RepeatsAreTheSameTextNotTheSameBytes) {
+  {
+    PlainDisplay display(fds_[1]);
+    auto label = [&](std::vector<std::string> prints) {
+      display.cursor_moved();
+      for (const auto& print : prints) display.printed(print);
+      display.line_ended();
+    };
+    label({"\x82\xA0"});       // one character
+    label({"\x82", "\xA0"});   // the same bytes, two bytes that are no character
+    label({"\x82", "\xA0"});   // a repeat
+    label({"\x82\xA0"});       // the character again
+    label({"\x82", "\xA0"});   // and the two bytes again
+    label({"??"});             // other bytes, the same text: a repeat
+    label({"\x82\xA0  "});     // the character again
+    label({"\x82\xA0"});       // a repeat without the blanks
+    display.close(text_, graphics_);
+  }
+  const std::string character = "\xE3\x81\x82";
+  EXPECT_EQ(drain(), character + "\n??\n" + character + "\n??\n" + character + "\n");
 }
 
 TEST_F(PlainDisplayTest, ControlBytesAreNeverWrittenRaw) {

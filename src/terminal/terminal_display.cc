@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "terminal/block_cells.h"
 #include "terminal/glyphs.h"
@@ -15,6 +16,10 @@ namespace {
 using Part = ShownCell::Part;
 
 constexpr auto kPresentInterval = std::chrono::milliseconds(30);
+// Between frames the clock is read at every 16th call only. The calls come microseconds apart
+// (a group of plots, a print), so a frame comes at most a few of them late, where reading the
+// clock at each of the 40,000 calls of a course series cost a millisecond of the run.
+constexpr unsigned kCallsPerClockRead = 16;
 // The machine's colour numbers in the ANSI palette, whose red and blue are the other way round.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
@@ -42,40 +47,48 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
   int x0 = (column - 1) * kCellWidth;
   int y0 = (row - 1) * kCellHeight;
   CellPixels pixels;
-  for (int y = 0; y < kBlockCellHeight; ++y)
-    for (int x = 0; x < kBlockCellWidth; ++x)
-      pixels[y * kBlockCellWidth + x] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
+  if (row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns) {
+    // A row of the cell at a time, straight from the plane: this is most of a frame's work.
+    for (int y = 0; y < kBlockCellHeight; ++y)
+      std::memcpy(&pixels[y * kBlockCellWidth], graphics.row(y0 + y) + x0, kBlockCellWidth);
+  } else {
+    for (int y = 0; y < kBlockCellHeight; ++y)
+      for (int x = 0; x < kBlockCellWidth; ++x)
+        pixels[y * kBlockCellWidth + x] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
+  }
   BlockCell block = block_cell(pixels);
   if (block.mask == 0) return ShownCell{" ", kInitialColour, block.background, Part::single};
   return ShownCell{kQuadrants[block.mask], block.foreground, block.background, Part::single};
 }
 
+void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line) {
+  const auto& cells = text.row_cells(row);
+  for (int column = 1; column <= kTextColumns; ++column) {
+    const Cell& cell = cells[column - 1];
+    ShownCell& shown = line[column - 1];
+    if (is_blank(cell)) {
+      shown = graphics ? render_pixels(*graphics, row, column)
+                       : ShownCell{" ", kInitialColour, 0, Part::single};
+      continue;
+    }
+    shown = ShownCell{"?", cell.colour & 7, 0, Part::single};
+    if (cell.kind == CellKind::single) {
+      shown.glyph = cell_glyph_utf8(std::string(1, static_cast<char>(cell.byte)));
+    } else if (cell.kind == CellKind::lead && column < kTextColumns &&
+               cells[column].kind == CellKind::trail) {
+      std::string bytes{static_cast<char>(cell.byte), static_cast<char>(cells[column].byte)};
+      shown.glyph = cell_glyph_utf8(bytes);
+      shown.part = Part::lead;
+      line[column] = ShownCell{"", shown.foreground, 0, Part::trail};
+      ++column;
+    }
+    // A half of a character without its other half shows as "?".
+  }
+}
+
 ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) {
   ShownScreen screen;
-  for (int row = 1; row <= kTextRows; ++row) {
-    auto& line = screen[row - 1];
-    for (int column = 1; column <= kTextColumns; ++column) {
-      const Cell& cell = text.at(row, column);
-      ShownCell& shown = line[column - 1];
-      if (is_blank(cell)) {
-        shown = render_pixels(graphics, row, column);
-        continue;
-      }
-      shown = ShownCell{"?", cell.colour & 7, 0, Part::single};
-      if (cell.kind == CellKind::single) {
-        shown.glyph = cell_glyph_utf8(std::string(1, static_cast<char>(cell.byte)));
-      } else if (cell.kind == CellKind::lead && column < kTextColumns &&
-                 text.at(row, column + 1).kind == CellKind::trail) {
-        std::string bytes{static_cast<char>(cell.byte),
-                          static_cast<char>(text.at(row, column + 1).byte)};
-        shown.glyph = cell_glyph_utf8(bytes);
-        shown.part = Part::lead;
-        line[column] = ShownCell{"", shown.foreground, 0, Part::trail};
-        ++column;
-      }
-      // A half of a character without its other half shows as "?".
-    }
-  }
+  for (int row = 1; row <= kTextRows; ++row) render_row(text, &graphics, row, screen[row - 1]);
   return screen;
 }
 
@@ -95,8 +108,11 @@ TerminalDisplay::~TerminalDisplay() {
 
 void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
   if (closed_) return;
-  auto now = std::chrono::steady_clock::now();
-  if (!waiting && started_ && now - last_present_ < kPresentInterval) return;
+  if (!waiting && started_) {
+    if (++calls_since_frame_ % kCallsPerClockRead != 0) return;
+    if (std::chrono::steady_clock::now() - last_present_ < kPresentInterval) return;
+  }
+  calls_since_frame_ = 0;
   if (!rendered_ || text.revision() != text_revision_ ||
       graphics.revision() != graphics_revision_) {
     render(text, graphics);
@@ -129,15 +145,9 @@ void TerminalDisplay::close(const TextPlane& text, const GraphicsPlane& graphics
 }
 
 void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphics) {
-  if (graphics_.kind == GraphicsChoice::blocks) {
-    wanted_ = render_screen(text, graphics);
-    return;
-  }
-  static const GraphicsPlane kBlank;
-  wanted_ = render_screen(text, kBlank);
+  render_changed_rows(text, graphics);
+  if (graphics_.kind == GraphicsChoice::blocks) return;
   if (graphics_.kind == GraphicsChoice::sixel) {
-    ShownScreen with_blocks = render_screen(text, graphics);
-    for (int row = kSixelRows + 1; row <= kTextRows; ++row) wanted_[row - 1] = with_blocks[row - 1];
     if (!renderer_) renderer_ = std::make_unique<ScreenRenderer>();
     renderer_->render_into(screen_image_, text, graphics);
   }
@@ -150,6 +160,21 @@ void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphic
         break;
       }
   pixels_stale_ = true;
+}
+
+// A row's cells come from its own text cells and the 16 pixel rows behind it, so a row is drawn
+// again only when one of those changed. Rows that pixel pictures cover show no block pixels.
+void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics) {
+  for (int row = 1; row <= kTextRows; ++row) {
+    bool blocks = graphics_.kind == GraphicsChoice::blocks ||
+                  (graphics_.kind == GraphicsChoice::sixel && row > kSixelRows);
+    RenderedRow& source = rendered_rows_[row - 1];
+    const std::uint64_t band = blocks ? graphics.band_revision(row - 1) : 0;
+    if (rendered_ && source.band_revision == band && source.cells == text.row_cells(row)) continue;
+    render_row(text, blocks ? &graphics : nullptr, row, wanted_[row - 1]);
+    source.cells = text.row_cells(row);
+    source.band_revision = band;
+  }
 }
 
 void TerminalDisplay::present(bool waiting) {

@@ -2,9 +2,10 @@
 // left in the eight colours on black; where a text cell is blank the graphics plane shows
 // through, each cell's 8x16 pixels approximated by a quadrant block character in two colours
 // chosen so that one-pixel features survive (block_cells.h). The display keeps a copy of what
-// the terminal shows and rewrites only the cells that change. It presents the screen when the
-// program waits for input (with the cursor shown at the text cursor) and otherwise at most
-// every ~30 ms.
+// the terminal shows and rewrites only the cells that change; of the planes it renders again
+// only the rows whose text cells or pixels changed. It presents the screen when the program
+// waits for input (with the cursor shown at the text cursor) and otherwise at most every ~30 ms,
+// looking at the clock only at every 16th call between frames.
 //
 // A two-byte character always takes two cells, whatever width the terminal gives its Unicode
 // form: the cell to its right is blanked first and the cursor is placed explicitly after it.
@@ -48,10 +49,13 @@ struct ShownCell {
   bool operator==(const ShownCell&) const = default;
 };
 
-using ShownScreen = std::array<std::array<ShownCell, kTextColumns>, kTextRows>;
+using ShownLine = std::array<ShownCell, kTextColumns>;
+using ShownScreen = std::array<ShownLine, kTextRows>;
 
 // The terminal cells for the two planes.
 ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
+// The same for one row, 1 to 25; without graphics the blank cells stay blank.
+void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line);
 // The block character and colours for the pixels behind one text cell.
 ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
 
@@ -68,6 +72,7 @@ class TerminalDisplay : public Display {
 
  private:
   void render(const TextPlane& text, const GraphicsPlane& graphics);
+  void render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics);
   void present(bool waiting);
   // Sixel: takes back the cells of released tiles, and leaves out the text cells that images
   // will cover. Returns the images' bytes, to be sent after the text.
@@ -91,6 +96,12 @@ class TerminalDisplay : public Display {
   TerminalGraphics graphics_;
   std::string buffer_;
   ShownScreen wanted_{};
+  // What each row of wanted_ was rendered from: its text cells and its band of pixels.
+  struct RenderedRow {
+    std::array<Cell, kTextColumns> cells{};
+    std::uint64_t band_revision = 0;
+  };
+  std::array<RenderedRow, kTextRows> rendered_rows_{};
   ShownScreen shown_{};
   int cursor_row_ = 1;
   int cursor_column_ = 1;
@@ -107,6 +118,7 @@ class TerminalDisplay : public Display {
   int foreground_ = -1;
   int background_ = -1;
   std::chrono::steady_clock::time_point last_present_{};
+  unsigned calls_since_frame_ = 0;  // refreshes that could wait, since the last frame
 
   // Pixels, for kitty and sixel only.
   std::unique_ptr<ScreenRenderer> renderer_;  // made at the first sixel frame: it loads the font

@@ -180,7 +180,9 @@ TEST_F(TerminalDisplayTest, AfterEachChangeShowsTheWholePlanes) {
         ASSERT_EQ(screen_.cell_text(row, column), cell.glyph) << step << " " << row << "," << column;
         if (cell.part == ShownCell::Part::trail) continue;
         ASSERT_EQ(screen_.background_at(row, column), cell.background) << step << " " << row << "," << column;
-        if (cell.glyph != " ") ASSERT_EQ(screen_.colour_at(row, column), cell.foreground) << step;
+        if (cell.glyph != " ") {
+          ASSERT_EQ(screen_.colour_at(row, column), cell.foreground) << step;
+        }
       }
     }
   };

@@ -61,6 +61,8 @@ TEST_F(FrontEndsSetupsTest, OutputInALogLeavesTheTerminalInLineMode) {
   EXPECT_TRUE(screen->line_mode());
   screen->send("8\r");  // the terminal itself echoes and ends the line
   ASSERT_TRUE(file_holds(*screen, "log.txt", kCreatePrompt));
+  // The program may have read the answer before its echo has come through to this screen.
+  ASSERT_TRUE(screen->wait_for_text("8")) << screen->dump();
   EXPECT_EQ(screen->row_text(1), "8");
   screen->send("Y\r");
   ASSERT_TRUE(file_holds(*screen, "log.txt", "SELECT ? "));

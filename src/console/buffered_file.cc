@@ -31,19 +31,19 @@ BufferedFile::~BufferedFile() {
   }
 }
 
-std::string BufferedFile::read(std::int64_t offset, std::size_t count) {
+std::string_view BufferedFile::read(std::int64_t offset, std::size_t count) {
   if (count == 0) return {};
   if (count > kReadCacheBytes) {
     if (!buffer_.empty() && buffer_end() > offset) flush();
-    std::string bytes(count, '\0');
-    bytes.resize(read_through(offset, bytes.data(), count));
-    return bytes;
+    large_read_.resize(count);
+    large_read_.resize(read_through(offset, large_read_.data(), count));
+    return large_read_;
   }
   if (!cache_holds(offset, count)) load_cache(offset, count);
   std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_.size());
   if (offset >= cache_end) return {};
   std::size_t from = static_cast<std::size_t>(offset - cache_offset_);
-  return cache_.substr(from, std::min(count, cache_.size() - from));
+  return std::string_view(cache_).substr(from, std::min(count, cache_.size() - from));
 }
 
 bool BufferedFile::cache_holds(std::int64_t offset, std::size_t count) const {

@@ -60,7 +60,8 @@ class BufferedFile {
 
   std::unique_ptr<OpenedFile> file_;
   std::string name_;
-  std::string cache_;
+  std::unique_ptr<char[]> cache_;  // kReadCacheBytes, made by the first read that needs it
+  std::size_t cache_size_ = 0;      // how much of it the file filled
   std::string large_read_;  // what the last read larger than the cache got
   std::int64_t cache_offset_ = 0;
   bool cache_valid_ = false;

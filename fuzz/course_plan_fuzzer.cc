@@ -5,8 +5,14 @@
 // generator's seeds 1 and 2), with KRSXLIB.M17 cut short and KRSXLIB.M18 empty. Findings: a
 // build that writes a file with faults or none without, a written file that is not a whole
 // series, and a sound plan that does not read back the same once written.
+//
+// krsxtool reads and writes real files, so this target has a real folder of its own (in memory
+// where the system offers /dev/shm), filled once; each input only rewrites PLAN and removes the
+// series file before the build.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,38 +20,63 @@
 
 #include "formats/library.h"
 #include "formats/plan.h"
-#include "fuzz/fuzz_run.h"
 #include "generator/series_model.h"
 #include "tool/commands.h"
 #include "tool/library_builder.h"
 
 namespace {
 
+// Kept for the whole process (never destroyed, so that the removal at exit can still name it).
+const std::filesystem::path& disk_folder() {
+  static const std::filesystem::path* const folder = [] {
+    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "krsx-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return new std::filesystem::path(pattern);
+  }();
+  static const bool removed_at_exit = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(*folder, ignored);
+    });
+    return true;
+  }();
+  (void)removed_at_exit;
+  return *folder;
+}
+
+void put_file(const std::string& name, std::string_view bytes) {
+  std::FILE* file = std::fopen((disk_folder() / name).c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+  if (std::fclose(file) != 0) std::abort();
+}
+
 void put_library_set() {
   for (int digit : {0, 1}) {
     const krsx::tool::LibrarySet set = krsx::tool::build_library_set(krsx::generator::make_series(digit + 1));
-    if (digit == 0) krsx::fuzz::put_file(std::string(krsx::library::kHeaderFileName), set.header_file);
+    if (digit == 0) put_file(std::string(krsx::library::kHeaderFileName), set.header_file);
     for (int course = 1; course <= 8; ++course) {
-      krsx::fuzz::put_file(krsx::library::file_name(krsx::library::library_number(digit, course)),
+      put_file(krsx::library::file_name(krsx::library::library_number(digit, course)),
                            set.libraries[static_cast<std::size_t>(course - 1)]);
     }
-    if (digit == 0) krsx::fuzz::put_file("KRSXLIB.M17", set.libraries[0].substr(0, 20000));
+    if (digit == 0) put_file("KRSXLIB.M17", set.libraries[0].substr(0, 20000));
   }
-  krsx::fuzz::put_file("KRSXLIB.M18", "");
+  put_file("KRSXLIB.M18", "");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool set_up = [] {
-    krsx::fuzz::empty_scratch_folder();
     put_library_set();
     return true;
   }();
   (void)set_up;
-  const std::filesystem::path& folder = krsx::fuzz::scratch_folder();
+  const std::filesystem::path& folder = disk_folder();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  krsx::fuzz::put_file("PLAN", text);
+  put_file("PLAN", text);
   const std::filesystem::path output = folder / "KRSX.MAK";
   std::filesystem::remove(output);
 

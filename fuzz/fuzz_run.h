@@ -24,7 +24,9 @@
 
 namespace krsx::fuzz {
 
-// One folder in memory for the whole fuzzing process, emptied before each input.
+// One folder in memory for the whole fuzzing process, emptied before each input and again once
+// its run is checked: libFuzzer takes a run that ends with more allocations than it freed for a
+// possible leak and runs it a second time, so a run gives back everything it took.
 inline MemoryFileSystem& scratch_folder() {
   static MemoryFileSystem folder;
   return folder;
@@ -90,6 +92,7 @@ inline ProgramEnd run_headless(const std::vector<std::string>& answers, std::uin
   } else if (files.unfinished()) {
     std::abort();  // a dialogue's own end keeps its files, so nothing may still be half made
   }
+  empty_scratch_folder();
   return end;
 }
 

@@ -31,24 +31,24 @@ BufferedFile::~BufferedFile() {
   }
 }
 
-std::string BufferedFile::read(std::int64_t offset, std::size_t count) {
+std::string_view BufferedFile::read(std::int64_t offset, std::size_t count) {
   if (count == 0) return {};
   if (count > kReadCacheBytes) {
     if (!buffer_.empty() && buffer_end() > offset) flush();
-    std::string bytes(count, '\0');
-    bytes.resize(read_through(offset, bytes.data(), count));
-    return bytes;
+    large_read_.resize(count);
+    large_read_.resize(read_through(offset, large_read_.data(), count));
+    return large_read_;
   }
   if (!cache_holds(offset, count)) load_cache(offset, count);
-  std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_.size());
+  std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_size_);
   if (offset >= cache_end) return {};
   std::size_t from = static_cast<std::size_t>(offset - cache_offset_);
-  return cache_.substr(from, std::min(count, cache_.size() - from));
+  return std::string_view(cache_.get() + from, std::min(count, cache_size_ - from));
 }
 
 bool BufferedFile::cache_holds(std::int64_t offset, std::size_t count) const {
   if (!cache_valid_ || offset < cache_offset_) return false;
-  std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_.size());
+  std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_size_);
   return offset + static_cast<std::int64_t>(count) <= cache_end || cache_reaches_end_;
 }
 
@@ -60,10 +60,11 @@ void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
   // The stretch must show what is buffered, and where the file ends with it.
   if (!buffer_.empty() && buffer_end() > start) flush();
   cache_valid_ = false;
-  cache_.resize(kReadCacheBytes);
-  cache_.resize(read_through(start, cache_.data(), kReadCacheBytes));
+  // Only what the file gives is ever looked at, so the stretch is not cleared first.
+  if (!cache_) cache_ = std::make_unique_for_overwrite<char[]>(kReadCacheBytes);
+  cache_size_ = read_through(start, cache_.get(), kReadCacheBytes);
   cache_offset_ = start;
-  cache_reaches_end_ = cache_.size() < kReadCacheBytes;
+  cache_reaches_end_ = cache_size_ < kReadCacheBytes;
   cache_valid_ = true;
 }
 
@@ -101,7 +102,7 @@ void BufferedFile::drop_buffered_writes() noexcept { buffer_.clear(); }
 
 void BufferedFile::forget_cache() noexcept {
   cache_valid_ = false;
-  cache_.clear();
+  cache_size_ = 0;
 }
 
 std::size_t BufferedFile::read_through(std::int64_t offset, char* into, std::size_t size) {

@@ -40,8 +40,9 @@ class BufferedFile {
 
   // The name as found in the folder.
   const std::string& name() const { return name_; }
-  // Up to count bytes from the 0-based offset; fewer at the end of the file.
-  std::string read(std::int64_t offset, std::size_t count);
+  // Up to count bytes from the 0-based offset; fewer at the end of the file. The view lies in the
+  // file's own storage and holds until the next call on this file.
+  std::string_view read(std::int64_t offset, std::size_t count);
   void write(std::int64_t offset, std::string_view bytes);
   std::int64_t size();
   void flush();
@@ -59,7 +60,9 @@ class BufferedFile {
 
   std::unique_ptr<OpenedFile> file_;
   std::string name_;
-  std::string cache_;
+  std::unique_ptr<char[]> cache_;  // kReadCacheBytes, made by the first read that needs it
+  std::size_t cache_size_ = 0;      // how much of it the file filled
+  std::string large_read_;  // what the last read larger than the cache got
   std::int64_t cache_offset_ = 0;
   bool cache_valid_ = false;
   bool cache_reaches_end_ = false;  // the file ended inside the cached stretch

@@ -75,9 +75,11 @@ void FileTable::seek(int number, std::int64_t position) {
   file.position = position;
 }
 
-std::string FileTable::read(int number, std::int64_t count) {
+std::string FileTable::read(int number, std::int64_t count) { return std::string(read_view(number, count)); }
+
+std::string_view FileTable::read_view(int number, std::int64_t count) {
   OpenFile& file = get(number, "read");
-  std::string bytes =
+  std::string_view bytes =
       file.file->read(file.position - 1, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
   file.position += static_cast<std::int64_t>(bytes.size());
   return bytes;

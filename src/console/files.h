@@ -41,6 +41,8 @@ class FileTable {
   // Reads up to count bytes from the current position and advances it; fewer (possibly none)
   // at the end of the file, which is no error.
   std::string read(int number, std::int64_t count);
+  // The same read without a copy: the view holds until the next call on the table.
+  std::string_view read_view(int number, std::int64_t count);
   // Writes all bytes starting at position, extending the file as needed; the current position
   // then lies behind them.
   void write(int number, std::int64_t position, std::string_view bytes);

@@ -137,6 +137,22 @@ TEST_F(BufferedFilesTest, ASeriesIsReadInBoundedStretchesNotWhole) {
   EXPECT_EQ(counted_.reads(), 14);
 }
 
+// The stretch is reused, not cleared, from one load to the next: a load that gets fewer bytes
+// must show no byte of the one before.
+TEST_F(BufferedFilesTest, AStretchLoadedAgainShowsOnlyWhatTheFileHasNow) {
+  folder_.put("KRSX.LB0", std::string(19990, 'a') + std::string(10, 'b'));
+  files_.open("KRSX.LB0", 1);
+  EXPECT_EQ(files_.read_view(1, 64), std::string(64, 'a'));  // a full stretch from the start
+  files_.seek(1, 19990);
+  EXPECT_EQ(files_.read_view(1, 64), "a" + std::string(10, 'b'));  // a short one near the end
+  EXPECT_EQ(files_.position(1), 20001);
+  // A read larger than the stretch goes past it, whole.
+  files_.seek(1, 19901);
+  EXPECT_EQ(files_.read(1, 20000), std::string(90, 'a') + std::string(10, 'b'));
+  files_.seek(1, 1);
+  EXPECT_EQ(files_.read_view(1, 20000).size(), 20000u);
+}
+
 TEST_F(BufferedFilesTest, RowsAndTheirLaneCodesGoOutAsOneWrite) {
   std::string expected;
   files_.open("KRSXLIB.M01", 2);

@@ -102,7 +102,7 @@ std::uint8_t LibraryMaker::next_grid_byte() {
 
 void LibraryMaker::read_grid_window() {
   console_.files().seek(kInput, grid_read_position_);
-  grid_window_ = console_.files().read(kInput, window_size_);
+  grid_window_.assign(console_.files().read_view(kInput, window_size_));
   grid_window_next_ = 0;
   if (grid_window_.empty()) {
     grid_damaged(row_counter_ == 0 ? "the file ends inside the section header"

@@ -13,7 +13,7 @@ std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
   std::string buffer;
   std::int64_t buffer_start = from;  // file position of buffer[0]
   for (;;) {
-    std::string window = files.read(file_number, window_size);
+    std::string_view window = files.read_view(file_number, window_size);
     buffer += window;
     std::int64_t skip = std::max<std::int64_t>(0, first_candidate - buffer_start);
     std::size_t first = static_cast<std::size_t>(skip);

@@ -132,7 +132,11 @@ TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
       PtyScreen screen(folder.path(), KRSXLIB_PATH);
       ASSERT_TRUE(library_maker_past_course_1(screen));
       ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 20000)) << screen.dump();
+      // Held still while the signal is sent, so that a busy machine cannot let it finish the
+      // library first; it takes the signal as soon as it goes on.
+      ::kill(screen.pid(), SIGSTOP);
       deliver(screen, c.signal_number);
+      ::kill(screen.pid(), SIGCONT);
       expect_ended(screen, c, "KRSXLIB");
       folder.check_files();
     }

@@ -27,18 +27,22 @@ printf '80\nY\nA\nA\nA\nA\nA\nA\nA\nA\n\n' > auto.txt
 for build in "${builds[@]}"; do
   echo "== $build"
   rm -f KRSXLIB.* KRSX.MAK; rm -rf copies
-  total_wall=0; total_cpu=0; peak=0
-  for n in 0 1 2 3 4 5 6 7 8 9; do
-    printf '%s\n\n\n\n\n\n\n\n\n' "$n" > answers.txt
-    read -r wall cpu kib < <(measure answers.txt "$build/KRSXLIB")
-    total_wall=$(echo "$total_wall + $wall" | bc); total_cpu=$(echo "$total_cpu + $cpu" | bc)
+  # The ten conversions as one timed loop, and the copies likewise: a conversion now takes a few
+  # milliseconds, below what /usr/bin/time can tell of a single process.
+  for n in 0 1 2 3 4 5 6 7 8 9; do printf '%s\n\n\n\n\n\n\n\n\n' "$n" > "answers$n.txt"; done
+  start=$(date +%s.%N)
+  for n in 0 1 2 3 4 5 6 7 8 9; do "$build/KRSXLIB" < "answers$n.txt" > /dev/null; done
+  convert_wall=$(echo "$(date +%s.%N) - $start" | bc)
+  peak=0
+  for n in 0 1; do
+    read -r wall cpu kib < <(measure "answers$n.txt" "$build/KRSXLIB")
     [ "$kib" -gt "$peak" ] && peak=$kib
   done
   mkdir copies
   start=$(date +%s.%N)
   for n in 0 1 2 3 4 5 6 7 8 9; do cp "KRSX.LB$n" copies/; done
   copy_wall=$(echo "$(date +%s.%N) - $start" | bc)
-  echo "convert ten series ($series_bytes bytes): wall ${total_wall}s, cpu ${total_cpu}s, peak ${peak} KiB; cp of the same files: wall ${copy_wall}s; ratio $(echo "scale=1; $total_wall / $copy_wall" | bc)x"
+  echo "convert ten series ($series_bytes bytes): wall ${convert_wall}s, peak ${peak} KiB; cp of the same files: wall ${copy_wall}s; ratio $(echo "scale=1; $convert_wall / $copy_wall" | bc)x"
 
   sum_wall=0; sum_cpu=0; peak=0
   for run in $(seq "$pipe_runs"); do

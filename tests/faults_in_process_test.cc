@@ -36,8 +36,9 @@ struct Ending {
   Files files;
 };
 
+// With a seed, the clock and the random source are one seeded source, as KRSXMAK --seed has them.
 Ending in_process(const Files& start, const std::string& answers, std::int64_t size_limit,
-                  const char* program, const Dialogue& dialogue) {
+                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0) {
   MemoryFileSystem folder;
   for (const auto& [name, bytes] : start) folder.put(name, bytes);
   FaultPlan plan;
@@ -52,9 +53,8 @@ Ending in_process(const Files& start, const std::string& answers, std::int64_t s
     PipeKeyboard keyboard(in);
     PlainDisplay display(out);
     FileTable files(limited);
-    FixedClock clock({"12:00:01"});
-    ScriptedRandom random({0.5f});
-    end = run_dialogue(Machine{display, keyboard, clock, random, files}, dialogue);
+    SeededSource seeded(seed);
+    end = run_dialogue(Machine{display, keyboard, seeded, seeded, files}, dialogue);
   }
   ::close(in);
   ::close(out);
@@ -116,9 +116,8 @@ TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
     SCOPED_TRACE(limit);
     Ending kernel = as_process(start, auto_series_answers(), limit, KRSXMAK_PATH, {"--seed", "3"});
     ASSERT_EQ(kernel.status, 1) << kernel.err;
-    expect_alike(kernel, in_process(start, auto_series_answers(), limit, "KRSXMAK", [](Console& console) {
-                   CourseMaker(console, CourseMakerOptions{std::nullopt, 3}).run();
-                 }));
+    expect_alike(kernel, in_process(start, auto_series_answers(), limit, "KRSXMAK",
+                                    [](Console& console) { CourseMaker(console).run(); }, 3));
   }
 }
 

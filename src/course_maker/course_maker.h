@@ -11,10 +11,10 @@
 // which no piece can ever fit ends the run (status 1, KRSX.MAK removed) instead of searching for
 // ever. The dialogue ends by end_program(), failures by fail().
 //
-// Two options add to a run without changing its dialogue, screens or KRSX.MAK: a plan file,
-// written once the series is finished (formats/plan.h), and a seed from which AUTO's random
-// draws and its clock readings come, so that the same answers over the same library files give
-// the same KRSX.MAK every time.
+// An option adds to a run without changing its dialogue, screens or KRSX.MAK: a plan file,
+// written once the series is finished (formats/plan.h). A seeded run (--seed) is the program
+// frame's business: it gives the console a seeded clock and random source; the seed is known
+// here only to be named in the plan.
 #pragma once
 
 #include <array>
@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "console/clock_random.h"
 #include "console/console.h"
 #include "formats/plan.h"
 #include "formats/tiles.h"
@@ -38,6 +37,7 @@ struct CourseMakerOptions {
   // Where the plan of a finished series goes, relative to the program's folder. An earlier file
   // of that name is replaced only then; a run that ends otherwise leaves no plan.
   std::optional<std::string> plan_file;
+  // The seed that the console's clock and random source were made from, if any.
   std::optional<std::uint32_t> seed;
 };
 
@@ -188,17 +188,14 @@ class CourseMaker {
   void load_piece();
   void draw_preview_line();
 
-  // Course plans and seeded draws.
+  // Course plans.
   void record_course_plan();
   void write_plan_file();
   // The plan file is written beside files 1 and 2, which stay open until the end.
   static constexpr int kPlanFileNumber = 3;
-  float random_fraction();
-  std::string time_of_day();
 
   Console& console_;
   CourseMakerOptions options_;
-  std::optional<SeededSource> seeded_;
   State state_;
 };
 

@@ -12,7 +12,6 @@ namespace msg = course_messages;
 
 CourseMaker::CourseMaker(Console& console, CourseMakerOptions options)
     : console_(console), options_(std::move(options)) {
-  if (options_.seed) seeded_.emplace(*options_.seed);
   state_.output_file_name = std::string("KRSX.") + "MAK";
 }
 

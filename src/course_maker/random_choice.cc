@@ -16,9 +16,9 @@ constexpr int kDeadEndRepeats = 30;
 }  // namespace
 
 int CourseMaker::draw_value() {
-  const float fraction = random_fraction();
+  const float fraction = console_.random_fraction();
   // The units digit of the seconds makes two runs with the same generator draw differently.
-  const float seconds_digit = text_to_number(right_part(time_of_day(), 1));
+  const float seconds_digit = text_to_number(right_part(console_.time_of_day(), 1));
   return static_cast<int>(round_half_even(fraction * 100.0f + seconds_digit));
 }
 
@@ -38,7 +38,7 @@ void CourseMaker::random_choice() {
 
 void CourseMaker::reverse_preference() {
   const int seconds =
-      static_cast<int>(round_half_even(text_to_number(right_part(time_of_day(), 2))));
+      static_cast<int>(round_half_even(text_to_number(right_part(console_.time_of_day(), 2))));
   state_.reverse_flag = seconds % 3 == 0 ? 1 : 0;
 }
 

@@ -1,5 +1,4 @@
-// What the command line adds to a run: the plan of the finished series, and AUTO's draws and
-// clock readings from a seed.
+// The plan of the finished series, as the command line asks for it.
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
 
@@ -40,18 +39,6 @@ void CourseMaker::write_plan_file() {
   files.write(kPlanFileNumber, 1, text);
   files.close(kPlanFileNumber);
   files.clear_unfinished();
-}
-
-float CourseMaker::random_fraction() {
-  if (!seeded_) return console_.random_fraction();
-  throw_if_signalled();
-  return seeded_->fraction();
-}
-
-std::string CourseMaker::time_of_day() {
-  if (!seeded_) return console_.time_of_day();
-  throw_if_signalled();
-  return seeded_->time_of_day();
 }
 
 }  // namespace krsx

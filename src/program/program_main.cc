@@ -86,11 +86,17 @@ Result<FrontEnd> choose_front_end(const ProgramOptions& options, const char* pro
 }
 
 // The dialogue in the current folder, on the chosen front end; the reason of an abnormal end goes
-// to standard error once the front end has given the terminal back.
-int run_here(FrontEnd& front_end, const char* program_name, const Dialogue& dialogue) {
+// to standard error once the front end has given the terminal back. With a seed, the clock and
+// the random source are one seeded source, so that a run can be made again.
+int run_here(FrontEnd& front_end, const char* program_name, std::optional<std::uint32_t> seed,
+             const Dialogue& dialogue) {
   FileTable files(".");
-  SystemClock clock;
-  SystemRandom random;
+  SystemClock system_clock;
+  SystemRandom system_random;
+  std::optional<SeededSource> seeded;
+  if (seed) seeded.emplace(*seed);
+  Clock& clock = seeded ? static_cast<Clock&>(*seeded) : system_clock;
+  RandomSource& random = seeded ? static_cast<RandomSource&>(*seeded) : system_random;
   ProgramEnd end =
       run_dialogue(Machine{*front_end.display, *front_end.keyboard, clock, random, files}, dialogue);
   if (!end.reason.empty())
@@ -192,7 +198,8 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
     return options.display == DisplayChoice::window && window_factory ? kStatusFailure
                                                                        : kStatusUsage;
   }
-  return run_here(*front_end, program_name, [&](Console& console) { dialogue(console, options); });
+  return run_here(*front_end, program_name, options.seed,
+                  [&](Console& console) { dialogue(console, options); });
 }
 
 }  // namespace krsx

@@ -1,5 +1,7 @@
 #include "console/fault_file_system.h"
 
+#include <csignal>
+
 namespace krsx {
 
 class FaultFile : public OpenedFile {
@@ -13,6 +15,7 @@ class FaultFile : public OpenedFile {
     return system_.write(*below_, offset, from, size);
   }
   IoResult size() override { return system_.size(*below_); }
+  int sync() override { return below_->sync(); }
 
  private:
   FaultFileSystem& system_;
@@ -27,6 +30,26 @@ std::unique_ptr<OpenedFile> FaultFileSystem::open_or_create(const std::string& n
   std::unique_ptr<OpenedFile> file = below_.open_or_create(name, error);
   if (!file) return nullptr;
   return std::make_unique<FaultFile>(*this, std::move(file));
+}
+
+std::unique_ptr<OpenedFile> FaultFileSystem::open_for_reading(const std::string& name, int& error) {
+  std::unique_ptr<OpenedFile> file = below_.open_for_reading(name, error);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::move(file));
+}
+
+std::unique_ptr<OpenedFile> FaultFileSystem::create_new(const std::string& name, int& error) {
+  if (plan_.read_only) {
+    error = EROFS;
+    return nullptr;
+  }
+  std::unique_ptr<OpenedFile> file = below_.create_new(name, error);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::move(file));
+}
+
+int FaultFileSystem::rename(const std::string& from, const std::string& to) {
+  return plan_.read_only ? EROFS : below_.rename(from, to);
 }
 
 int FaultFileSystem::remove(const std::string& name) {
@@ -51,6 +74,7 @@ IoResult FaultFileSystem::read(OpenedFile& file, std::int64_t offset, char* into
 IoResult FaultFileSystem::write(OpenedFile& file, std::int64_t offset, const char* from,
                                 std::size_t size) {
   ++writes_;
+  if (plan_.signalling_write > 0 && writes_ == plan_.signalling_write) std::raise(plan_.signal_number);
   if (interrupted()) return IoResult{0, EINTR};
   if (plan_.failing_write > 0 && writes_ >= plan_.failing_write) return IoResult{0, plan_.write_error};
   if (plan_.size_limit >= 0 && size > 0) {

@@ -8,6 +8,7 @@
 // and writes the file table makes.
 #pragma once
 
+#include <csignal>
 #include <cerrno>
 #include <cstdint>
 #include <set>
@@ -25,7 +26,8 @@ struct FaultPlan {
   // As RLIMIT_FSIZE: a write reaching past this size is cut short there, and one that starts
   // at or past it fails with EFBIG. Negative for none.
   std::int64_t size_limit = -1;
-  // Every open fails with EROFS, as in a folder mounted read-only.
+  // Every open for writing, new file and rename fails with EROFS, as in a folder mounted
+  // read-only; files that exist can still be opened for reading.
   bool read_only = false;
   // Names whose removal fails with remove_error.
   std::set<std::string> undeletable;
@@ -39,6 +41,9 @@ struct FaultPlan {
   bool size_fails = false;
   // The first this many reads and writes come back with EINTR before anything is done.
   int interrupted_calls = 0;
+  // The nth write (1-based) raises signal_number in this process first (once); 0 for none.
+  int signalling_write = 0;
+  int signal_number = SIGTERM;
 };
 
 class FaultFileSystem : public FileSystem {
@@ -49,6 +54,16 @@ class FaultFileSystem : public FileSystem {
   int remove(const std::string& name) override;
   bool exists(const std::string& name) const override { return below_.exists(name); }
   std::vector<std::string> list() const override { return below_.list(); }
+  std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) override;
+  std::unique_ptr<OpenedFile> create_new(const std::string& name, int& error) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int sync_folder_of(const std::string& name) override { return below_.sync_folder_of(name); }
+  int can_create_beside(const std::string& name) const override {
+    return plan_.read_only ? EROFS : below_.can_create_beside(name);
+  }
+  FileIdentity identify(const std::string& name, bool follow_link = false) const override {
+    return below_.identify(name, follow_link);
+  }
 
   FaultPlan& plan() { return plan_; }
   // The reads and writes made so far (interrupted ones included).

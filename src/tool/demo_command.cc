@@ -1,7 +1,7 @@
 // krsxtool demo: synthetic series files (and, if asked, their library file set) to try the
 // programs on.
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 #include "formats/library.h"
 #include "generator/series_file.h"
@@ -9,6 +9,7 @@
 #include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/library_builder.h"
+#include "tool/output_file.h"
 
 namespace krsx::tool {
 
@@ -26,14 +27,16 @@ constexpr const char* kUsage =
     "Files of these names in DIR are replaced. Exit status: 0 when all files were written, 1\n"
     "when one could not be, 2 for usage errors.\n";
 
-bool write_bytes(const std::filesystem::path& path, const std::string& bytes, std::ostream& out) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    out << path.string() << ": cannot be written\n";
+// Each file is written whole, beside the first one, in the folder the first one locked.
+bool write_bytes(std::optional<OutputFile>& first, const std::filesystem::path& path, const std::string& bytes,
+                 std::ostream& out) {
+  Result<OutputFile> target = first ? first->beside(path.string()) : OutputFile::prepare(path.string(), {}, ProgramNames::all);
+  Result<void> written = target ? target->write(bytes) : Result<void>(target.error());
+  if (!written) {
+    out << written.message() << "\n";
     return false;
   }
+  if (!first) first.emplace(std::move(*target));
   out << path.string() << ": " << bytes.size() << " bytes\n";
   return true;
 }
@@ -57,15 +60,16 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kProblems;
   }
   bool written = true;
+  std::optional<OutputFile> first;
   for (int digit = 0; digit < kSeries; ++digit) {
     generator::Series series = generator::make_series(static_cast<std::uint32_t>(seed + digit));
-    written = write_bytes(folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series), out) && written;
+    written = write_bytes(first, folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series), out) && written;
     if (!libraries) continue;
     LibrarySet set = build_library_set(series);
-    if (digit == 0) written = write_bytes(folder / std::string(library::kHeaderFileName), set.header_file, out) && written;
+    if (digit == 0) written = write_bytes(first, folder / std::string(library::kHeaderFileName), set.header_file, out) && written;
     for (int course = 1; course <= 8; ++course) {
       std::string name = library::file_name(library::library_number(digit, course));
-      written = write_bytes(folder / name, set.libraries[static_cast<std::size_t>(course - 1)], out) && written;
+      written = write_bytes(first, folder / name, set.libraries[static_cast<std::size_t>(course - 1)], out) && written;
     }
   }
   return written ? kSound : kProblems;

@@ -1,7 +1,7 @@
 #include "tool/file_report.h"
 
 #include "formats/series.h"
-#include "tool/commands.h"
+#include "tool/input_files.h"
 
 namespace krsx::tool {
 
@@ -25,10 +25,10 @@ const char* kind_name(FileKind kind) {
 FileReport read_report(const std::string& path) {
   FileReport report;
   report.name = path;
-  Result<std::string> bytes = read_whole_file(path);
+  Result<std::string> bytes = read_input(path, InputKind::any);
   if (!bytes) {
     report.kind = FileKind::unreadable;
-    report.own.problem(offset_place(0), "cannot be read: " + bytes.message());
+    report.own.problem(offset_place(0), bytes.message());
     return report;
   }
   report.size = bytes->size();

@@ -16,6 +16,22 @@ bool same_name(std::string_view a, std::string_view b) {
          });
 }
 
+// A file that could be opened for reading only (read-only media, no write permission): the
+// dialogues only read such files, and a write to one fails with the cause of the first open.
+class ReadOnlyFile : public OpenedFile {
+ public:
+  ReadOnlyFile(std::unique_ptr<OpenedFile> file, int error) : file_(std::move(file)), error_(error) {}
+  IoResult read_at(std::int64_t offset, char* into, std::size_t size) override { return file_->read_at(offset, into, size); }
+  IoResult write_at(std::int64_t, const char*, std::size_t) override { return IoResult{0, error_}; }
+  IoResult size() override { return file_->size(); }
+
+ private:
+  std::unique_ptr<OpenedFile> file_;
+  int error_;
+};
+
+bool only_reading_allowed(int error) { return error == EACCES || error == EROFS || error == EPERM; }
+
 [[noreturn]] void before_the_file(const std::string& name, std::int64_t position) {
   fail(name + ": position " + std::to_string(position) + " is before the file");
 }
@@ -49,6 +65,12 @@ void FileTable::open(std::string_view name, int number) {
   std::string on_disk = find(name).value_or(std::string(name));
   int error = 0;
   std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
+  if (!file && only_reading_allowed(error) && system_.exists(on_disk)) {
+    int read_error = 0;
+    if (auto readable = system_.open_for_reading(on_disk, read_error)) {
+      file = std::make_unique<ReadOnlyFile>(std::move(readable), error);
+    }
+  }
   if (!file) file_failure(on_disk, "cannot open", error);
   open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
 }

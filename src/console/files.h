@@ -57,6 +57,8 @@ class FileTable {
 
   // Sends every buffered write on; a failure ends the run as the write would have.
   void flush();
+  // The folder below the table, for files written whole (whole_file.h).
+  FileSystem& system() { return system_; }
   // Flushes, and forgets what was read ahead: the program is about to wait for the user, who
   // may change the files meanwhile.
   void settle();

@@ -77,8 +77,21 @@ TEST_F(FileTableFaults, OpenReadLengthWriteDelete) {
   FaultPlan immutable = undeletable;
   immutable.remove_error = EPERM;
   const FaultCase cases[] = {
-      {"a read-only folder", read_only, [](FileTable& f) { f.open("krsx.lb0", 1); },
-       "KRSX.LB0: cannot open: Read-only file system"},
+      {"a new file in a read-only folder", read_only, [](FileTable& f) { f.open("KRSXLIB.M01", 2); },
+       "KRSXLIB.M01: cannot open: Read-only file system"},
+      {"a file there read in a read-only folder", read_only,
+       [](FileTable& f) {
+         f.open("krsx.lb0", 1);
+         if (f.length(1) != 100 || f.read(1, 200) != std::string(100, 's')) fail("not read");
+       },
+       ""},
+      {"a file there written in a read-only folder", read_only,
+       [](FileTable& f) {
+         f.open("KRSX.MAK", 2);
+         f.write(2, 1, "x");
+         f.close(2);
+       },
+       "KRSX.MAK: cannot write: Read-only file system"},
       {"a folder under the name", none, [](FileTable& f) { f.open("KRSXLIB.HED", 2); },
        "KRSXLIB.HED: cannot open: Is a directory"},
       {"a read error", read_error,

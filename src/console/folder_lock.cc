@@ -23,8 +23,10 @@ Result<FolderLock> FolderLock::take(const std::string& folder) {
     if (error == EINTR) continue;
     ::close(fd);
     if (error == EWOULDBLOCK) {
-      return Error{shown + ": another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder; "
-                           "nothing was touched: try again when it has ended"};
+      // The current folder is the programs' own; another folder is named.
+      return Error{(shown == "." ? std::string() : shown + ": ") +
+                   "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder; "
+                   "nothing was touched: try again when it has ended"};
     }
     return Error{shown + ": cannot lock the folder: " + std::strerror(error)};
   }

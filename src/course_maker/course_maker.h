@@ -126,6 +126,7 @@ class CourseMaker {
 
     // The pieces of the courses made so far, for the plan file.
     plan::Series series_plan{};
+    bool auto_used = false;  // AUTO finished some course: the plan names the seed it drew from
   };
 
   // What the run has decided so far; the course plan of the course being made among it.
@@ -191,8 +192,6 @@ class CourseMaker {
   // Course plans.
   void record_course_plan();
   void write_plan_file();
-  // The plan file is written beside files 1 and 2, which stay open until the end.
-  static constexpr int kPlanFileNumber = 3;
 
   Console& console_;
   CourseMakerOptions options_;

@@ -61,6 +61,7 @@ class LibraryMaker {
   void map_error_dialogue();
 
   void write_output(const std::string& bytes);
+  void mark_unfinished_before_open();
   std::string display_input_name() const;
 
   Console& console_;

@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
+#include "console/folder_lock.h"
+#include "console/posix_file_system.h"
 #include "console/program_end.h"
+#include "console/whole_file.h"
+#include "formats/library.h"
 #include "console/run_dialogue.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_display.h"
@@ -47,19 +51,23 @@ std::optional<std::string_view> value_of(std::string_view option, int argc, cons
 }
 
 std::optional<std::uint32_t> seed_of(std::string_view text) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  const std::size_t first_digit = std::min(text.find_first_not_of('0'), text.size() - 1);
+  text.remove_prefix(first_digit);  // leading zeros say nothing
+  if (text.size() > 10) return std::nullopt;
   const unsigned long long value = std::stoull(std::string(text));
   if (value > 0xFFFFFFFFull) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
 
-// A plan must not take the place of a file that the course maker reads or writes.
-bool names_a_series_file(std::string_view path) {
-  std::string name(path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name == "KRSX.MAK" || name.starts_with("KRSXLIB.");
+// Whether the plan can be written where the command line puts it: its folder is there and takes
+// a new file, and nothing but a regular file has its name. Checked before the dialogue starts,
+// so that a whole run is not spent on a plan that cannot be kept.
+Result<void> check_plan_place(const std::string& plan_file) {
+  PosixFileSystem here(".");
+  Result<void> fit = check_target(here, plan_file);
+  if (!fit) return Error{"--plan: '" + plan_file + "' " + fit.message()};
+  return {};
 }
 
 int usage_error(const char* program_name, const std::string& message) {
@@ -129,11 +137,13 @@ Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, Opt
       options.graphics = *choice;
     } else if (auto file = course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
       if (file->empty()) return Error{"--plan needs a file name"};
-      if (names_a_series_file(*file)) {
+      // A plan must not take the place of a file that the programs read or write.
+      if (library::is_program_file_name(*file, true)) {
         return Error{"--plan: '" + std::string(*file) + "' is a file of the series; name the plan otherwise"};
       }
       options.plan_file = std::string(*file);
     } else if (auto number = course_maker ? value_of("--seed", argc, argv, i, missing) : std::nullopt) {
+      if (options.seed) return Error{"--seed is given twice; a run draws from one seed"};
       auto seed = seed_of(*number);
       if (!seed) return Error{"--seed needs a whole number from 0 to 4294967295, not '" + std::string(*number) + "'"};
       options.seed = *seed;
@@ -190,6 +200,15 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
   }
   if (options.display == DisplayChoice::terminal && !::isatty(1))
     return usage_error(program_name, "--display=terminal: standard output is not a terminal");
+  if (options.plan_file) {
+    if (Result<void> place = check_plan_place(*options.plan_file); !place) return usage_error(program_name, place.message());
+  }
+  // One run in a folder at a time: a second one would read this run's unfinished files.
+  Result<FolderLock> lock = FolderLock::take(".");
+  if (!lock) {
+    std::fprintf(stderr, "%s: %s\n", program_name, lock.message().c_str());
+    return kStatusFailure;
+  }
 
   install_signal_handlers();
   Result<FrontEnd> front_end = choose_front_end(options, program_name, window_factory);

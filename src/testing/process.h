@@ -50,6 +50,8 @@ struct RunOptions {
   // Files of the folder bind-mounted onto themselves in a private mount namespace: they can be
   // opened, read and written, but deleting one fails (EBUSY), as an undeletable file would.
   std::vector<std::string> undeletable_files;
+  // Files of the folder bind-mounted read-only onto themselves: they can be read, not written.
+  std::vector<std::string> read_only_files;
   // Standard input stays open (a person who has not typed the next answer yet) until standard
   // output holds signal_after_output; then signal_number is sent. The input is closed once the
   // signal is sent, or at once when signal_number is 0.

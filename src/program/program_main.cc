@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/run_dialogue.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_display.h"

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/result.h"
-#include "terminal/front_ends.h"
+#include "base/result.h"
+#include "program/front_ends.h"
 #include "terminal/graphics_probe.h"
 
 namespace krsx {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/front_end.h"
-#include "console/result.h"
+#include "base/result.h"
 #include "window/sdl_window.h"
 
 namespace krsx {

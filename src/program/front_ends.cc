@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "render/bitmap_font.h"
+#ifdef KRSX_HAVE_WINDOW
+#include "window/window_front_end.h"
+#endif
 #include "transcript/pipe_keyboard.h"
 #include "transcript/plain_display.h"
 #include "terminal/terminal_display.h"
@@ -68,6 +71,35 @@ FrontEnd make_front_end(int input_fd, int output_fd, GraphicsChoice graphics) {
   if (::isatty(output_fd) && term_addresses_cursor())
     return make_terminal_front_end(input_fd, output_fd, graphics);
   return make_plain_front_end(input_fd, output_fd);
+}
+
+bool window_display_built() {
+#ifdef KRSX_HAVE_WINDOW
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool terminal_refused(DisplayChoice display) {
+  return display == DisplayChoice::terminal && !::isatty(1);
+}
+
+Result<FrontEnd> choose_front_end(DisplayChoice display, GraphicsChoice graphics,
+                                  const char* program_name) {
+  switch (display) {
+    case DisplayChoice::automatic: return make_front_end(0, 1, graphics);
+    case DisplayChoice::terminal: return make_terminal_front_end(0, 1, graphics);
+    case DisplayChoice::plain: return make_plain_front_end(0, 1);
+    case DisplayChoice::window:
+#ifdef KRSX_HAVE_WINDOW
+      return open_program_window(program_name);
+#else
+      (void)program_name;
+      return Error{"--display=window: this build has no window display (SDL2 was not found)"};
+#endif
+  }
+  return Error{"no such display"};
 }
 
 }  // namespace krsx

@@ -1,3 +1,7 @@
+// The one place that chooses the front end: what the command line asked for (DisplayChoice),
+// else the automatic rule below. Adding a front end means a DisplayChoice, its name in
+// program_main.cc's parser and usage text, and its case in choose_front_end().
+//
 // The display and keyboard for the standard streams. Standard output a terminal that can place
 // its cursor: the terminal display, with the raw terminal keyboard when standard input is a
 // terminal too, else a line-per-answer pipe keyboard. Otherwise (a pipe or a file, or a terminal
@@ -12,10 +16,22 @@
 // transcript ignores all this.
 #pragma once
 
+#include "base/result.h"
 #include "console/front_end.h"
 #include "terminal/graphics_probe.h"
 
 namespace krsx {
+
+enum class DisplayChoice { automatic, terminal, plain, window };
+
+// The chosen front end on the standard streams, or the reason it cannot be had. The caller has
+// refused --display=terminal when standard output is no terminal (terminal_refused()).
+Result<FrontEnd> choose_front_end(DisplayChoice display, GraphicsChoice graphics,
+                                  const char* program_name);
+// True when --display=terminal cannot be had: standard output is not a terminal.
+bool terminal_refused(DisplayChoice display);
+// True when this build has the window display (SDL2 was found).
+bool window_display_built();
 
 FrontEnd make_front_end(int input_fd, int output_fd,
                         GraphicsChoice graphics = GraphicsChoice::automatic);

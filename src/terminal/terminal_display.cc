@@ -34,14 +34,16 @@ std::pair<int, int> terminal_size(int fd) {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(int fd, TerminalGraphics graphics)
-    : out_(fd), graphics_(graphics) {
-  if (::isatty(fd)) Terminal::instance().watch_resize();
-  Terminal::instance().set_wake_hook([this] { on_wake(); });
+TerminalDisplay::TerminalDisplay(int fd, TerminalGraphics graphics,
+                                 std::shared_ptr<ResizeWatch> resize)
+    : out_(fd), graphics_(graphics), resize_(std::move(resize)) {
+  if (!resize_) resize_ = std::make_shared<ResizeWatch>();
+  if (::isatty(fd)) resize_->start();
+  resize_->set_wake_hook([this] { on_wake(); });
 }
 
 TerminalDisplay::~TerminalDisplay() {
-  Terminal::instance().set_wake_hook(nullptr);
+  resize_->set_wake_hook(nullptr);
   if (!closed_ && started_) {
     flush();
     Terminal::instance().restore();
@@ -120,7 +122,7 @@ void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsP
 }
 
 void TerminalDisplay::present(bool waiting) {
-  if (Terminal::instance().take_resize()) forget_shown();
+  if (resize_->take()) forget_shown();
   if (!started_) start();
   if (check_size()) {
     std::string pixels;
@@ -301,7 +303,7 @@ void TerminalDisplay::flush() {
 
 // A wait on the keyboard was interrupted: after a change of size everything is drawn anew.
 void TerminalDisplay::on_wake() {
-  if (closed_ || !started_ || !Terminal::instance().take_resize()) return;
+  if (closed_ || !started_ || !resize_->take()) return;
   forget_shown();
   present(true);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/version.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/run_dialogue.h"
@@ -11,8 +12,6 @@
 
 namespace krsx {
 namespace {
-
-constexpr const char* kVersion = "1.10";
 
 std::optional<DisplayChoice> display_named(std::string_view name) {
   if (name == "terminal") return DisplayChoice::terminal;

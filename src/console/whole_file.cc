@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 
 namespace krsx {
 namespace {

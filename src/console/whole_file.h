@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/file_system.h"
-#include "console/result.h"
+#include "base/result.h"
 
 namespace krsx {
 

@@ -15,11 +15,12 @@
 #include <functional>
 #include <optional>
 
-#include "console/fault_file_system.h"
 #include "console/folder_lock.h"
-#include "console/memory_file_system.h"
 #include "console/posix_file_system.h"
 #include "console/program_end.h"
+#include "console/signals.h"
+#include "testing/fakes/fault_file_system.h"
+#include "testing/fakes/memory_file_system.h"
 
 namespace krsx {
 namespace {

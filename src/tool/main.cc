@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "tool/commands.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "console/folder_lock.h"
 #include "console/posix_file_system.h"
-#include "console/result.h"
+#include "base/result.h"
 
 namespace krsx::tool {
 

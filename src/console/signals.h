@@ -1,0 +1,28 @@
+// The signals that end a run, apart from the ProgramEnd they unwind as (program_end.h).
+#pragma once
+
+namespace krsx {
+
+// Signals that end the run (SIGINT, SIGTERM, SIGHUP) only set a flag; the console and the file
+// table check it at every service and unwind from there.
+void install_signal_handlers();
+// For a program without a dialogue (krsxtool): those signals end it at once, as they do by
+// default, except while a SignalsNoted lives (a whole file being written), when they are noted
+// as above, so that the writer can remove its unfinished file first. SIGXFSZ is ignored as above;
+// SIGPIPE keeps its default, since the tool's report is its output.
+void install_tool_signal_handlers();
+// While one lives, the signals above are only noted, also in the tool.
+class SignalsNoted {
+ public:
+  SignalsNoted();
+  ~SignalsNoted();
+  SignalsNoted(const SignalsNoted&) = delete;
+  SignalsNoted& operator=(const SignalsNoted&) = delete;
+};
+// Ends the process as the signal would have by default (status 128 + number).
+[[noreturn]] void end_by_signal(int number);
+// Throws the ProgramEnd of a signal that has arrived (status 128 + signal number).
+void throw_if_signalled();
+bool signal_pending();
+
+}  // namespace krsx

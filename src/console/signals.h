@@ -3,6 +3,9 @@
 
 namespace krsx {
 
+// A run whose standard output is a closed pipe ends with the status SIGPIPE gives.
+inline constexpr int kStatusBrokenPipe = 128 + 13;
+
 // Signals that end the run (SIGINT, SIGTERM, SIGHUP) only set a flag; the console and the file
 // table check it at every service and unwind from there.
 void install_signal_handlers();

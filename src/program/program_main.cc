@@ -1,5 +1,7 @@
 #include "program/program_main.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -88,6 +90,7 @@ int run_here(FrontEnd& front_end, const char* program_name, std::optional<std::u
   if (!end.reason.empty())
     std::fprintf(stderr, "%s%s: %s\n", Terminal::instance().message_lead(end.status).c_str(),
                  program_name, end.reason.c_str());
+  if (end.status == kStatusBrokenPipe) end_by_signal(SIGPIPE);  // the unfinished file is gone by now
   return end.status;
 }
 

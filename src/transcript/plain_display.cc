@@ -1,5 +1,10 @@
 #include "transcript/plain_display.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 #include "terminal/cells/glyphs.h"
 
@@ -76,7 +81,10 @@ void PlainDisplay::line_ended() {
     last_raw_whole_ = whole;
   }
   start_line();
-  if (buffer_.size() >= kFlushSize) flush();
+  if (buffer_.size() >= kFlushSize) {
+    flush();
+    end_if_unwritable();
+  }
 }
 
 void PlainDisplay::cursor_moved() {
@@ -89,6 +97,7 @@ void PlainDisplay::refresh(const TextPlane&, const GraphicsPlane&, bool waiting)
   if (!waiting) return;
   flush_current();
   flush();
+  end_if_unwritable();
   if (typing_here_) waited_ = true;
 }
 
@@ -104,11 +113,19 @@ void PlainDisplay::close(const TextPlane&, const GraphicsPlane&) {
   take_typed_line_end();
   if (line_open_) line_ended();
   flush();
+  end_if_unwritable();
 }
 
 void PlainDisplay::flush() {
   out_.write_all(buffer_);
   buffer_.clear();
+}
+
+void PlainDisplay::end_if_unwritable() {
+  if (!out_.broken() || ended_) return;
+  ended_ = true;  // once: the end unwinds through the display again
+  if (out_.error() == EPIPE) end_program(kStatusBrokenPipe);
+  fail(std::string("standard output: cannot write: ") + std::strerror(out_.error()));
 }
 
 }  // namespace krsx

@@ -5,7 +5,10 @@
 // holds nothing but blanks, or repeats the line before it: that is how the dialogue wipes rows and
 // keeps labels in place, and a log has no rows to wipe (a reversed piece would else show its
 // label once for every one of its rows).
-// Output is buffered and written when the program waits for input and at close.
+// Output is buffered and written when the program waits for input and at close. A transcript
+// that cannot be written ends the run as a failing file write does ("standard output: cannot
+// write: CAUSE", status 1), and a closed pipe ends it as SIGPIPE would (status 141, no
+// message); either way the unfinished output file is removed.
 //
 // When the answers are typed on the same terminal in its line mode (typing_here), the terminal
 // has echoed each answer and its Enter already: the transcript then leaves out the echo and the
@@ -34,8 +37,11 @@ class PlainDisplay : public Display {
 
  private:
   void flush();
+  // Throws the end of the run once the transcript could not be written.
+  void end_if_unwritable();
 
   FdWriter out_;
+  bool ended_ = false;
   void flush_current();
   // Typing here: after a wait the user's Enter has ended the open line on the terminal.
   void take_typed_line_end();

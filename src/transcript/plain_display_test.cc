@@ -1,13 +1,17 @@
 #include "transcript/plain_display.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 
 namespace krsx {
@@ -154,14 +158,45 @@ TEST_F(PlainDisplayTest, WaitingFlushesWhatWasPrinted) {
   EXPECT_EQ(std::string(buffer, n), "ready? ");
 }
 
-TEST_F(PlainDisplayTest, AClosedReaderDoesNotEndTheRun) {
+// A transcript is the run's output: when it cannot be written the run ends, as SIGPIPE would for
+// a closed pipe, and as a failed write for anything else, at the wait or at the close.
+TEST_F(PlainDisplayTest, ATranscriptThatCannotBeWrittenEndsTheRun) {
+  ::signal(SIGPIPE, SIG_IGN);
   ::close(fds_[0]);
   fds_[0] = -1;
-  ::signal(SIGPIPE, SIG_IGN);
-  PlainDisplay display(fds_[1]);
-  display.printed("lost");
-  display.close(text_, graphics_);
-  SUCCEED();
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const struct {
+    const char* what;
+    int fd;
+    bool at_close;
+    ProgramEnd end;
+  } cases[] = {
+      {"a closed pipe at a wait", fds_[1], false, {kStatusBrokenPipe, ""}},
+      {"a closed pipe at the close", fds_[1], true, {kStatusBrokenPipe, ""}},
+      {"a full disk at a wait", full, false, {kStatusFailure, "standard output: cannot write: No space left on device"}},
+      {"a full disk at the close", full, true, {kStatusFailure, "standard output: cannot write: No space left on device"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlainDisplay display(c.fd);
+    display.printed("lost");
+    std::optional<ProgramEnd> end;
+    try {
+      if (c.at_close) {
+        display.close(text_, graphics_);
+      } else {
+        display.refresh(text_, graphics_, true);
+      }
+    } catch (const ProgramEnd& thrown) {
+      end = thrown;
+    }
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->status, c.end.status);
+    EXPECT_EQ(end->reason, c.end.reason);
+    display.close(text_, graphics_);  // once ended, the display no longer ends the run again
+  }
+  ::close(full);
 }
 
 }  // namespace

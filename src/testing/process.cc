@@ -34,6 +34,10 @@ void set_up_child(const std::filesystem::path& directory, const RunOptions& opti
                  static_cast<rlim_t>(options.file_size_limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
+  if (options.address_space_limit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.address_space_limit), static_cast<rlim_t>(options.address_space_limit)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
   if (options.read_only_folder || !options.undeletable_files.empty() || !options.read_only_files.empty()) {
     if (unshare(CLONE_NEWNS) != 0) _exit(126);
     // Mounts made here must not reach the rest of the system.

@@ -44,6 +44,8 @@ struct RunOptions {
   std::vector<std::string> args;
   // RLIMIT_FSIZE in bytes: a write past it fails (EFBIG) as on a full disk.
   long long file_size_limit = -1;
+  // RLIMIT_AS in bytes: the most memory the program may map.
+  long long address_space_limit = -1;
   // The folder is bind-mounted read-only over itself in a private mount namespace, so that even
   // root cannot write there (see private_mounts_work()).
   bool read_only_folder = false;

@@ -66,6 +66,17 @@ Error too_large(std::size_t size, InputKind kind, bool known) {
                " can hold: not read"};
 }
 
+// The path as given, or, when nothing has that name, the name in its folder that differs from it
+// only in case, as the programs would find it.
+std::string as_found(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) return path;
+  const std::filesystem::path given(path);
+  const FolderNames folder(given.parent_path().string());
+  const std::optional<std::string> found = folder.find(given.filename().string());
+  return found ? (given.parent_path() / *found).string() : path;
+}
+
 }  // namespace
 
 std::size_t input_limit(InputKind kind) {
@@ -79,7 +90,8 @@ std::size_t input_limit(InputKind kind) {
   return kSeriesLimit;
 }
 
-Result<std::string> read_input(const std::string& path, InputKind kind) {
+Result<std::string> read_input(const std::string& given, InputKind kind) {
+  const std::string path = as_found(given);
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     if (errno == EISDIR) return Error{"is a folder, not a file"};

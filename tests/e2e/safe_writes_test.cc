@@ -1,0 +1,288 @@
+// Nothing a user owns is lost: krsxtool and the programs run as a user runs them, against hostile
+// targets, a second run in the same folder, inputs without end, and library sets named in any
+// case. Every case checks what the folder holds afterwards, byte for byte.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "console/folder_lock.h"
+#include "formats/library.h"
+#include "testing/process.h"
+
+#ifdef KRSXTOOL_PATH
+
+namespace krsx::test {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+// Every entry of a folder: a regular file's bytes, or what else it is.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      entries[name] = "folder";
+    } else {
+      entries[name] = read_file(entry.path());
+    }
+  }
+  return entries;
+}
+
+// The demo's library set and its first series, with the plan of that series.
+class SafeWrites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(tool({"demo", "--libraries", "."}).status, 0);
+    RunResult plan = tool({"plan", "KRSX.LB0"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    write_file(dir_ / "my.plan", plan.out);
+  }
+  RunResult tool(const std::vector<std::string>& args, RunOptions options = {}) {
+    options.args = args;
+    return run_with(dir_.path(), KRSXTOOL_PATH, "", options);
+  }
+  TempDir dir_;
+};
+
+TEST_F(SafeWrites, HostileTargetsAreRefusedAndNothingIsTouched) {
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("KRSXLIB.M01", dir_ / "link.mak");
+  fs::create_hard_link(dir_ / "KRSXLIB.M06", dir_ / "other.mak");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"build", "my.plan", ".", "-o", "KRSXLIB.M06"}, "KRSXLIB.M06: is a file of the library maker or the course maker"},
+      {{"build", "my.plan", ".", "-o", "krsxlib.hed"}, "krsxlib.hed: is a file of the library maker or the course maker"},
+      {{"build", "my.plan", ".", "-o", "KRSX.LB0"}, "KRSX.LB0: is a file of the library maker or the course maker"},
+      {{"build", "my.plan", ".", "-o", "my.plan"}, "my.plan: is one of the files this command reads"},
+      {{"build", "my.plan", ".", "-o", "other.mak"}, "other.mak: is one of the files this command reads"},
+      {{"build", "my.plan", ".", "-o", "/dev/null"}, "/dev/null: is a device or another special file, not a regular file"},
+      {{"build", "my.plan", ".", "-o", "sub"}, "sub: is a folder, not a regular file"},
+      {{"build", "my.plan", ".", "-o", "link.mak"}, "link.mak: is a symbolic link, not a regular file"},
+      {{"build", "my.plan", ".", "-o", "gone/KRSX.MAK"}, "gone/KRSX.MAK: cannot be written: its folder does not exist"},
+      {{"render", "my.plan", ".", "-o", "my.plan"}, "my.plan: is one of the files this command reads"},
+      {{"render", "KRSX.LB0", "-o", "KRSX.LB0"}, "KRSX.LB0: is a file of the library maker or the course maker"},
+      {{"render", "KRSX.LB0", "-o", "KRSX.MAK"}, "KRSX.MAK: is a file of the library maker or the course maker"},
+      {{"render", "KRSXLIB.M01", "-o", "/dev/null"}, "/dev/null: is a device or another special file"},
+      {{"render", "KRSXLIB.M01", "-o", "link.png"}, ""},  // a new name beside them is fine
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " -o " + c.args.back());
+    const auto before = snapshot(dir_.path());
+    RunResult run = tool(c.args);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      fs::remove(dir_ / c.args.back());
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_THAT(run.out, HasSubstr(c.message));
+    }
+    EXPECT_EQ(snapshot(dir_.path()), before);
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(SafeWrites, AFailedWriteLeavesTheEarlierFileAndNoPartFile) {
+  write_file(dir_ / "KRSX.MAK", "an earlier series");
+  write_file(dir_ / "old.png", "an earlier picture");
+  fs::create_symlink("KRSXLIB.M01", dir_ / "KRSX.MAK.part");  // where an older tool wrote first
+  const auto before = snapshot(dir_.path());
+  RunOptions limited;
+  limited.file_size_limit = 20000;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"build", "my.plan"}, "KRSX.MAK: cannot write: File too large"},
+      {{"render", "KRSX.LB0", "-o", "old.png"}, "old.png: cannot write: File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult run = tool(c.args, limited);
+    EXPECT_EQ(run.status, 1) << "a file-size limit is a failed write, not SIGXFSZ";
+    EXPECT_THAT(run.out, HasSubstr(c.message));
+    EXPECT_EQ(snapshot(dir_.path()), before);
+  }
+  RunResult built = tool({"build", "my.plan"});
+  EXPECT_EQ(built.status, 0) << built.out;
+  EXPECT_EQ(read_file(dir_ / "KRSX.MAK"), read_file(dir_ / "KRSX.LB0"));
+  EXPECT_EQ(read_file(dir_ / "KRSXLIB.M01"), before.at("KRSXLIB.M01")) << "the link was not followed";
+}
+
+TEST_F(SafeWrites, OneRunInAFolderAtATime) {
+  const auto before = snapshot(dir_.path());
+  {
+    Result<FolderLock> held = FolderLock::take(dir_.path().string());  // another run, working here
+    ASSERT_TRUE(held.ok()) << held.message();
+    const std::string busy = "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder";
+    for (const char* program : {KRSXLIB_PATH, KRSXMAK_PATH}) {
+      SCOPED_TRACE(program);
+      RunResult run = run_in(dir_.path(), program, "0\n\n\n\n\n\n\n\n\n");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_THAT(run.err, HasSubstr(busy));
+      EXPECT_EQ(run.out, "") << "refused before anything is shown";
+    }
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"build", "my.plan"}, {"render", "KRSX.LB0", "-o", "x.png"}, {"demo", "."}}) {
+      SCOPED_TRACE(args[0]);
+      RunResult run = tool(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_THAT(run.out, HasSubstr(busy));
+    }
+    EXPECT_EQ(tool({"pieces"}).status, 0) << "reading needs no lock";
+    EXPECT_EQ(snapshot(dir_.path()), before);
+  }
+  // A run that dies holding the lock leaves none behind: the kernel lets it go.
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    Result<FolderLock> lock = FolderLock::take(dir_.path().string());
+    ::pause();
+    ::_exit(lock.ok() ? 0 : 1);
+  }
+  for (int tries = 0; tries < 500 && FolderLock::take(dir_.path().string()).ok(); ++tries) ::usleep(10000);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  RunResult after = tool({"build", "my.plan"});
+  EXPECT_EQ(after.status, 0) << after.out;
+}
+
+TEST_F(SafeWrites, TheCourseMakerChecksThePlansPlaceBeforeTheDialogue) {
+  fs::create_directory(dir_ / "sub");
+  const auto before = snapshot(dir_.path());
+  const struct {
+    std::string plan;
+    std::string message;
+  } cases[] = {
+      {"gone/my.plan", "--plan: 'gone/my.plan' cannot be written: its folder does not exist"},
+      {"sub", "--plan: 'sub' is a folder, not a regular file"},
+      {"/dev/null", "--plan: '/dev/null' is a device or another special file"},
+      {"krsx.lb0", "--plan: 'krsx.lb0' is a file of the series"},
+      {"Krsx.Dat", "--plan: 'Krsx.Dat' is a file of the series"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plan);
+    RunOptions options;
+    options.args = {"--plan", c.plan};
+    RunResult run = run_with(dir_.path(), KRSXMAK_PATH, "16\nY\n", options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(snapshot(dir_.path()), before);
+  }
+}
+
+TEST_F(SafeWrites, TheCourseMakersPlanReplacesTheEarlierOneWhole) {
+  write_file(dir_ / "krsxlib.plan", "an earlier plan");
+  RunOptions options;
+  options.args = {"--plan", "krsxlib.plan", "--seed", "00000000007"};
+  RunResult run = run_with(dir_.path(), KRSXMAK_PATH, "16\nY\nA\nA\nA\nA\nA\nA\nA\nA\n\n", options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string plan = read_file(dir_ / "krsxlib.plan");
+  EXPECT_THAT(plan, HasSubstr("# AUTO drew with --seed 7\n"));
+  for (const auto& [name, bytes] : snapshot(dir_.path())) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+  RunResult built = tool({"build", "krsxlib.plan", ".", "-o", "again.mak"});
+  EXPECT_EQ(built.status, 0) << built.out;
+  EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "KRSX.MAK"));
+
+  // Without AUTO the seed drew nothing, and the plan does not claim it did.
+  options.args = {"--plan", "krsxlib.plan", "--seed", "7"};
+  std::string every_first_piece = "16\nY\n";
+  for (int piece = 0; piece < 80; ++piece) every_first_piece += "Y\n";
+  run = run_with(dir_.path(), KRSXMAK_PATH, every_first_piece + "\n", options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(read_file(dir_ / "krsxlib.plan"), ::testing::Not(HasSubstr("--seed")));
+}
+
+TEST_F(SafeWrites, InputsWithoutEndAreReadWithinALimit) {
+  write_file(dir_ / "big.plan", std::string(3 * 1024 * 1024, 'x'));
+  std::string lines;
+  for (int line = 0; line < 500000; ++line) lines += "x\n";
+  write_file(dir_ / "lines.plan", lines);  // a plan of the most size, a fault on every line
+  RunOptions bounded;
+  bounded.address_space_limit = 256LL * 1024 * 1024;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"build", "/dev/zero"}, "/dev/zero: holds more than 1048576 bytes, the most a course plan can hold"},
+      {{"info", "/dev/zero"}, "/dev/zero: offset 0: holds more than 1180206 bytes, the most a series file can hold"},
+      {{"plan", "/dev/zero"}, "/dev/zero: holds more than 1180206 bytes"},
+      {{"render", "/dev/zero", "-o", "z.png"}, "/dev/zero: offset 0: holds more than 1180206 bytes"},
+      {{"build", "big.plan"}, "big.plan: is 3145728 bytes, more than the 1048576 bytes a course plan can hold"},
+      {{"build", "lines.plan"}, "lines.plan: and 499900 more faults"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    RunResult run = tool(c.args, bounded);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr(c.message));
+  }
+}
+
+TEST_F(SafeWrites, TheCausesAreNamed) {
+  fs::create_directory(dir_ / "a folder");
+  fs::create_symlink("loop", dir_ / "loop");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"build", "a folder"}, {"a folder: is a folder, not a file", "1 fault: nothing written"}},
+      {{"build", "my.plan", "missing", "-o", "out.mak"}, {"missing: the folder does not exist", "1 fault: nothing written"}},
+      {{"build", "loop"}, {"loop: cannot be read: Too many levels of symbolic links", "1 fault: nothing written"}},
+      {{"info", "."}, {".: offset 0: is a folder, not a file", ".: 1 problem"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    RunResult run = tool(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines_of(run.out), c.lines);
+  }
+  RunResult plan = tool({"plan", "a folder"});
+  EXPECT_EQ(plan.err, "a folder: is a folder, not a file\n");
+  RunResult pieces = tool({"pieces", "missing"});
+  EXPECT_EQ(pieces.out, "missing: the folder does not exist\n");
+
+  fs::remove(dir_ / "KRSXLIB.M03");
+  fs::create_directory(dir_ / "KRSXLIB.M03");
+  RunResult build = tool({"build", "my.plan"});
+  EXPECT_THAT(lines_of(build.out),
+              ::testing::Contains("KRSXLIB.M03: is a folder, not a file; course 3, position 1 takes M03-0 from it"));
+}
+
+TEST_F(SafeWrites, LibraryFilesAreFoundWhateverTheCaseOfTheirNames) {
+  for (const auto& [name, bytes] : snapshot(dir_.path())) {
+    if (!name.starts_with("KRSX")) continue;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::rename(dir_ / name, dir_ / lower);
+  }
+  RunResult plan = tool({"plan", "krsx.lb0"});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(plan.out.substr(plan.out.find('\n')), read_file(dir_ / "my.plan").substr(read_file(dir_ / "my.plan").find('\n')));
+  RunResult built = tool({"build", "my.plan", ".", "-o", "again.mak"});
+  EXPECT_EQ(built.status, 0) << built.out;
+  EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "krsx.lb0"));
+  EXPECT_EQ(tool({"render", "my.plan", "-o", "my.png"}).status, 0);
+  RunResult pieces = tool({"pieces"});
+  EXPECT_EQ(pieces.status, 0) << pieces.out;
+  EXPECT_THAT(pieces.out, HasSubstr("start pieces that lead to a complete course: 16 of 16\n"));
+  EXPECT_EQ(tool({"info", "KRSX.LB0", "KRSXLIB.M16"}).status, 0) << "a name given in another case is found too";
+}
+
+}  // namespace
+}  // namespace krsx::test
+
+#endif

@@ -282,6 +282,76 @@ TEST_F(SafeWrites, LibraryFilesAreFoundWhateverTheCaseOfTheirNames) {
   EXPECT_EQ(tool({"info", "KRSX.LB0", "KRSXLIB.M16"}).status, 0) << "a name given in another case is found too";
 }
 
+// krsxtool plan gives a plan only when it makes the series again, byte for byte.
+TEST_F(SafeWrites, PlanRecoveryChecksItself) {
+  const std::string series = read_file(dir_ / "KRSX.LB0");
+  const std::size_t md2 = series.find("krsx.md2");
+  ASSERT_NE(md2, std::string::npos);
+  std::string wrong_length = series;
+  wrong_length[md2 + 18] = static_cast<char>(wrong_length[md2 + 18] + 1);
+  write_file(dir_ / "trailing.mak", series + "XYZ");
+  write_file(dir_ / "length.mak", wrong_length);
+  const struct {
+    const char* file;
+    std::string problem;
+  } cases[] = {
+      {"trailing.mak", "trailing.mak: offset " + std::to_string(series.size()) +
+                           ": the series goes on for 3 bytes after the end of what the plan builds"},
+      {"length.mak", "length.mak: offset " + std::to_string(md2 + 18) +
+                         ": the series differs here from what the plan builds (course 2, section krsx.md2, byte 18 "
+                         "(its data length field)): the plan would not make this series again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunResult plan = tool({"plan", c.file});
+    EXPECT_EQ(plan.status, 1);
+    EXPECT_EQ(plan.out, "") << "no plan that builds another series";
+    EXPECT_EQ(lines_of(plan.err), (std::vector<std::string>{
+                                      c.problem, std::string(c.file) + ": no plan printed (--anyway prints it all the same)"}));
+    RunResult anyway = tool({"plan", "--anyway", c.file});
+    EXPECT_EQ(anyway.status, 1);
+    EXPECT_EQ(anyway.out.substr(anyway.out.find('\n')), read_file(dir_ / "my.plan").substr(read_file(dir_ / "my.plan").find('\n')));
+  }
+
+  // Shuffled course sections: the library maker converts them, but a plan builds them in order.
+  RunResult shuffled = run_in(dir_.path(), KRSXGEN_PATH, "", {"--seed", "4", "--damage", "shuffle", "shuffled"});
+  ASSERT_EQ(shuffled.status, 0) << shuffled.err;
+  TempDir converted;
+  fs::copy_file(dir_ / "shuffled", converted / "KRSX.LB0");
+  ASSERT_EQ(run_in(converted.path(), KRSXLIB_PATH, "0\n\n\n\n\n\n\n\n\n").status, 0);
+  RunResult plan = run_in(converted.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.LB0"});
+  EXPECT_EQ(plan.status, 1);
+  EXPECT_THAT(plan.err, HasSubstr("the plan would not make this series again"));
+}
+
+// Two libraries with the same pieces, but in the first one an exit code that leads nowhere: the
+// first match in library order is a dead end, and the search goes back to take the other.
+TEST_F(SafeWrites, PlanRecoveryTriesEveryMatch) {
+  // The courses of KRSX.LB1 (libraries 9 to 16) after the demo's header file.
+  RunResult lb1 = tool({"plan", "--anyway", "KRSX.LB1"});
+  write_file(dir_ / "lb1.plan", lb1.out);
+  ASSERT_EQ(tool({"build", "lb1.plan", ".", "-o", "lb1.mak"}).status, 0);
+  std::string copy = read_file(dir_ / "KRSXLIB.M12");  // course 4 of KRSX.LB1
+  std::optional<int> edited;
+  for (int piece = 1; piece <= 7 && !edited; ++piece) {
+    const std::size_t next_entry = library::kPieceStride * static_cast<std::size_t>(piece + 1);
+    const std::string entry = copy.substr(next_entry, 3);
+    if (entry == "000") continue;
+    std::string exit = entry;  // closed wherever the next piece is open: they do not connect
+    for (char& lane : exit) lane = lane == '0' ? '1' : '0';
+    copy.replace(library::kPieceStride * static_cast<std::size_t>(piece) + 3, 3, exit);
+    edited = piece;
+  }
+  ASSERT_TRUE(edited.has_value());
+  write_file(dir_ / "KRSXLIB.M05", copy);  // not used by lb1.mak, and before M12 in library order
+  RunResult plan = tool({"plan", "lb1.mak"});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_THAT(plan.out, HasSubstr(" M12-" + std::to_string(*edited) + " "));
+  write_file(dir_ / "again.plan", plan.out);
+  ASSERT_EQ(tool({"build", "again.plan", ".", "-o", "again.mak"}).status, 0);
+  EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "lb1.mak"));
+}
+
 }  // namespace
 }  // namespace krsx::test
 

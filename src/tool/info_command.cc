@@ -81,14 +81,15 @@ void print_library(const FileReport& report, std::ostream& out) {
 
 void print_findings(const FileReport& report, std::ostream& out) {
   const Findings& findings = report.findings();
-  for (const Finding& problem : findings.problems) out << format_finding(report.name, problem) << "\n";
+  for (const std::string& line : problem_lines(report.name, findings)) out << line << "\n";
   for (const Finding& note : findings.notes) {
     out << format_finding(report.name, Finding{note.place, "note: " + note.what}) << "\n";
   }
+  if (findings.more_notes > 0) out << report.name << ": and " << findings.more_notes << " more notes\n";
   if (findings.sound()) {
     out << report.name << ": sound\n";
   } else {
-    std::size_t count = findings.problems.size();
+    std::size_t count = findings.problem_count();
     out << report.name << ": " << count << (count == 1 ? " problem\n" : " problems\n");
   }
 }
@@ -195,7 +196,7 @@ int info_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     sound = sound && report.sound();
     if (json_output) {
       json_report(json, report);
-      for (const Finding& problem : report.findings().problems) err << format_finding(report.name, problem) << "\n";
+      for (const std::string& line : problem_lines(report.name, report.findings())) err << line << "\n";
       continue;
     }
     if (report.series) print_series(report, out);

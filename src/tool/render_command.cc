@@ -87,7 +87,7 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     return kProblems;
   }
   FileReport report = read_report(input);
-  for (const Finding& problem : report.findings().problems) out << format_finding(report.name, problem) << "\n";
+  for (const std::string& line : problem_lines(report.name, report.findings())) out << line << "\n";
   Image image;
   if (report.kind == FileKind::series || report.kind == FileKind::header) {
     image = render_series(*report.series, scale);

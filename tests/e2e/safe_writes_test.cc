@@ -211,6 +211,9 @@ TEST_F(SafeWrites, InputsWithoutEndAreReadWithinALimit) {
   std::string lines;
   for (int line = 0; line < 500000; ++line) lines += "x\n";
   write_file(dir_ / "lines.plan", lines);  // a plan of the most size, a fault on every line
+  std::string markers;
+  while (markers.size() + 8 <= 1180206) markers += "krsx.md1";  // a series of empty sections
+  write_file(dir_ / "markers.dat", markers);
   RunOptions bounded;
   bounded.address_space_limit = 256LL * 1024 * 1024;
   const struct {
@@ -223,12 +226,13 @@ TEST_F(SafeWrites, InputsWithoutEndAreReadWithinALimit) {
       {{"render", "/dev/zero", "-o", "z.png"}, "/dev/zero: offset 0: holds more than 1180206 bytes"},
       {{"build", "big.plan"}, "big.plan: is 3145728 bytes, more than the 1048576 bytes a course plan can hold"},
       {{"build", "lines.plan"}, "lines.plan: and 499900 more faults"},
+      {{"info", "markers.dat"}, "markers.dat: and 294964 more problems"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     RunResult run = tool(c.args, bounded);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_THAT(run.out + run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.status, 1) << "ended cleanly, with no allocation failure";
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << "missing: " << c.message;
   }
 }
 

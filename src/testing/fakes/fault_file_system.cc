@@ -29,6 +29,10 @@ std::unique_ptr<OpenedFile> FaultFileSystem::open_or_create(const std::string& n
   }
   std::unique_ptr<OpenedFile> file = below_.open_or_create(name, error);
   if (!file) return nullptr;
+  if (!plan_.signalling_open.empty() && name == plan_.signalling_open) {
+    plan_.signalling_open.clear();
+    std::raise(plan_.signal_number);
+  }
   return std::make_unique<FaultFile>(*this, std::move(file));
 }
 

@@ -44,6 +44,8 @@ struct FaultPlan {
   // The nth write (1-based) raises signal_number in this process first (once); 0 for none.
   int signalling_write = 0;
   int signal_number = SIGTERM;
+  // Opening this name raises signal_number in this process once the file is open (or made).
+  std::string signalling_open;
 };
 
 class FaultFileSystem : public FileSystem {

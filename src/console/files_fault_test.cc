@@ -45,19 +45,6 @@ class FileTableFaults : public ::testing::Test {
   MemoryFileSystem folder_;
 };
 
-FaultPlan failing_write(int nth, int error) {
-  FaultPlan plan;
-  plan.failing_write = nth;
-  plan.write_error = error;
-  return plan;
-}
-
-FaultPlan size_limit(std::int64_t bytes) {
-  FaultPlan plan;
-  plan.size_limit = bytes;
-  return plan;
-}
-
 void write_rows(FileTable& files, int rows) {
   files.open("KRSXLIB.M01", 2);
   for (int row = 0; row < rows; ++row) files.write(2, 1 + row * 27, std::string(27, 'r'));

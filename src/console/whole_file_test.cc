@@ -74,29 +74,9 @@ TEST_P(WholeFileInMemory, LeavesTheTargetWholeOrAsItWas) {
   }
 }
 
-FaultPlan full_disk_at(int write) {
-  FaultPlan plan;
-  plan.failing_write = write;
-  plan.write_error = ENOSPC;
-  return plan;
-}
-
-FaultPlan limited_to(std::int64_t bytes) {
-  FaultPlan plan;
-  plan.size_limit = bytes;
-  return plan;
-}
-
 FaultPlan read_only() {
   FaultPlan plan;
   plan.read_only = true;
-  return plan;
-}
-
-FaultPlan signal_at_write(int write, int number) {
-  FaultPlan plan;
-  plan.signalling_write = write;
-  plan.signal_number = number;
   return plan;
 }
 
@@ -111,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryCase{"a missing folder", {}, "gone/my.plan", "cannot be written: its folder does not exist"},
         MemoryCase{"a file as its folder", {}, "my.plan/x", "cannot be written: what should be its folder is not a folder"},
         MemoryCase{"a read-only folder", read_only(), "my.plan", "cannot write: Read-only file system"},
-        MemoryCase{"the disk full at once", full_disk_at(1), "my.plan", "cannot write: No space left on device"},
-        MemoryCase{"the disk full in the middle", full_disk_at(3), "my.plan", "cannot write: No space left on device"},
-        MemoryCase{"a file-size limit", limited_to(100 * 1024), "my.plan", "cannot write: File too large"},
-        MemoryCase{"SIGTERM in the middle", signal_at_write(2, SIGTERM), "my.plan", "ended: terminated"},
-        MemoryCase{"SIGINT at the first piece", signal_at_write(1, SIGINT), "my.plan", "ended: interrupted"},
-        MemoryCase{"SIGHUP at the last piece", signal_at_write(4, SIGHUP), "my.plan", "ended: the terminal went away"},
+        MemoryCase{"the disk full at once", failing_write(1, ENOSPC), "my.plan", "cannot write: No space left on device"},
+        MemoryCase{"the disk full in the middle", failing_write(3, ENOSPC), "my.plan", "cannot write: No space left on device"},
+        MemoryCase{"a file-size limit", size_limit(100 * 1024), "my.plan", "cannot write: File too large"},
+        MemoryCase{"SIGTERM in the middle", signalling_write(2, SIGTERM), "my.plan", "ended: terminated"},
+        MemoryCase{"SIGINT at the first piece", signalling_write(1, SIGINT), "my.plan", "ended: interrupted"},
+        MemoryCase{"SIGHUP at the last piece", signalling_write(4, SIGHUP), "my.plan", "ended: the terminal went away"},
         MemoryCase{"a part file a crash left", {}, "my.plan", "",
                    [](MemoryFileSystem& f) { f.put(part_name("my.plan", 1), "stale"); }}),
     [](const ::testing::TestParamInfo<MemoryCase>& info) {

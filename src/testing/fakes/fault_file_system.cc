@@ -4,6 +4,26 @@
 
 namespace krsx {
 
+FaultPlan failing_write(int nth, int error) {
+  FaultPlan plan;
+  plan.failing_write = nth;
+  plan.write_error = error;
+  return plan;
+}
+
+FaultPlan size_limit(std::int64_t bytes) {
+  FaultPlan plan;
+  plan.size_limit = bytes;
+  return plan;
+}
+
+FaultPlan signalling_write(int nth, int signal_number) {
+  FaultPlan plan;
+  plan.signalling_write = nth;
+  plan.signal_number = signal_number;
+  return plan;
+}
+
 class FaultFile : public OpenedFile {
  public:
   FaultFile(FaultFileSystem& system, std::unique_ptr<OpenedFile> below)

@@ -48,6 +48,12 @@ struct FaultPlan {
   std::string signalling_open;
 };
 
+// The plans that tests make most: the nth write and every later one failing with error, writes
+// cut short at a size, and the nth write raising a signal first.
+FaultPlan failing_write(int nth, int error);
+FaultPlan size_limit(std::int64_t bytes);
+FaultPlan signalling_write(int nth, int signal_number);
+
 class FaultFileSystem : public FileSystem {
  public:
   FaultFileSystem(FileSystem& below, FaultPlan plan) : below_(below), plan_(std::move(plan)) {}

@@ -356,6 +356,19 @@ TEST_F(SafeWrites, PlanRecoveryTriesEveryMatch) {
   EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "lb1.mak"));
 }
 
+// A series cut inside a grid, converted under a file-size limit that the library file reaches
+// first: the failed write is what the run reports, as it would be were every write sent at once.
+TEST(LibraryMakerWrites, TheFailureThatCameFirstIsReported) {
+  TempDir dir;
+  ASSERT_EQ(run_in(dir.path(), KRSXGEN_PATH, "", {"--seed", "9", "--damage", "truncate=vd1:200", "KRSX.LB0"}).status, 0);
+  RunOptions limited;
+  limited.file_size_limit = 15000;
+  RunResult run = run_with(dir.path(), KRSXLIB_PATH, "0\n\n", limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "KRSXLIB: KRSXLIB.M01: cannot write: File too large\n");
+  EXPECT_EQ(file_names(dir.path()), (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED"}));
+}
+
 }  // namespace
 }  // namespace krsx::test
 

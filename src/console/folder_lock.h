@@ -13,8 +13,9 @@ namespace krsx {
 
 class FolderLock {
  public:
-  // The lock of the folder, or why it cannot be had: "another run is writing in FOLDER ...",
-  // or the folder cannot be opened.
+  // The lock of the folder, or why it cannot be had ("another run of ... is writing in this
+  // folder; ...", or why the folder cannot be opened), for the caller to put after the name of
+  // what it was about to write.
   static Result<FolderLock> take(const std::string& folder);
 
   FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -182,11 +182,11 @@ TEST_F(WholeFileOnDisk, OneRunAtATimeInAFolder) {
   Result<FolderLock> first = FolderLock::take(dir_.string());
   ASSERT_TRUE(first.ok()) << first.message();
   Result<FolderLock> second = FolderLock::take(dir_.string());
-  EXPECT_EQ(second.message(), dir_.string() + ": another run of KRSXLIB, KRSXMAK or krsxtool is writing in this "
-                                              "folder; nothing was touched: try again when it has ended");
+  EXPECT_EQ(second.message(), "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder; "
+                              "nothing was touched: try again when it has ended");
   { FolderLock gone = std::move(*first); }
   EXPECT_TRUE(FolderLock::take(dir_.string()).ok()) << "free again once the first lets go";
-  EXPECT_EQ(FolderLock::take((dir_ / "missing").string()).message(), (dir_ / "missing").string() + ": the folder does not exist");
+  EXPECT_EQ(FolderLock::take((dir_ / "missing").string()).message(), "its folder does not exist");
   EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(), 1u)
       << "no lock file is left";
 }

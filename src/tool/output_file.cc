@@ -26,7 +26,7 @@ Result<OutputFile> OutputFile::prepare(const std::string& path, const std::vecto
   for (const std::string& input : input_paths) inputs.push_back(here.identify(input, true));
   if (Result<void> fit = check_target(here, path, inputs); !fit) return Error{path + ": " + fit.message()};
   Result<FolderLock> lock = FolderLock::take(folder_of(path));
-  if (!lock) return Error{lock.message()};
+  if (!lock) return Error{path + ": " + lock.message()};
   return OutputFile(path, std::make_shared<FolderLock>(std::move(*lock)));
 }
 

@@ -1,7 +1,6 @@
 // krsxtool demo: synthetic series files (and, if asked, their library file set) to try the
 // programs on.
 #include <filesystem>
-#include <optional>
 
 #include "formats/library.h"
 #include "generator/series_file.h"
@@ -28,15 +27,14 @@ constexpr const char* kUsage =
     "when one could not be, 2 for usage errors.\n";
 
 // Each file is written whole, beside the first one, in the folder the first one locked.
-bool write_bytes(std::optional<OutputFile>& first, const std::filesystem::path& path, const std::string& bytes,
+bool write_bytes(const OutputFile& first, const std::filesystem::path& path, const std::string& bytes,
                  std::ostream& out) {
-  Result<OutputFile> target = first ? first->beside(path.string()) : OutputFile::prepare(path.string(), {}, ProgramNames::all);
+  Result<OutputFile> target = first.beside(path.string());
   Result<void> written = target ? target->write(bytes) : Result<void>(target.error());
   if (!written) {
     out << written.message() << "\n";
     return false;
   }
-  if (!first) first.emplace(std::move(*target));
   out << path.string() << ": " << bytes.size() << " bytes\n";
   return true;
 }
@@ -59,17 +57,21 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << directory << ": cannot be made: " << error.message() << "\n";
     return kProblems;
   }
+  Result<OutputFile> first = OutputFile::prepare((folder / "KRSX.LB0").string(), {}, ProgramNames::all);
+  if (!first) {
+    out << first.message() << "\n";
+    return kProblems;
+  }
   bool written = true;
-  std::optional<OutputFile> first;
   for (int digit = 0; digit < kSeries; ++digit) {
     generator::Series series = generator::make_series(static_cast<std::uint32_t>(seed + digit));
-    written = write_bytes(first, folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series), out) && written;
+    written = write_bytes(*first, folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series), out) && written;
     if (!libraries) continue;
     LibrarySet set = build_library_set(series);
-    if (digit == 0) written = write_bytes(first, folder / std::string(library::kHeaderFileName), set.header_file, out) && written;
+    if (digit == 0) written = write_bytes(*first, folder / std::string(library::kHeaderFileName), set.header_file, out) && written;
     for (int course = 1; course <= 8; ++course) {
       std::string name = library::file_name(library::library_number(digit, course));
-      written = write_bytes(first, folder / name, set.libraries[static_cast<std::size_t>(course - 1)], out) && written;
+      written = write_bytes(*first, folder / name, set.libraries[static_cast<std::size_t>(course - 1)], out) && written;
     }
   }
   return written ? kSound : kProblems;

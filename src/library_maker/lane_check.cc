@@ -14,7 +14,7 @@ const std::string kBlankRow(70, ' ');
 void LibraryMaker::lane_check() {
   if (grid_mode_ != GridMode::map) return;
   lane_code_ = library::lane_code(row_buffer_);
-  if (lane_code_ == "111") map_error_dialogue();
+  if (lane_code_ == library::kClosedLaneCode) map_error_dialogue();
 }
 
 void LibraryMaker::map_error_dialogue() {

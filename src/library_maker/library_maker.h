@@ -25,6 +25,11 @@ class LibraryMaker {
   void run();
 
  private:
+  // The dialogue's file numbers: file 1 is the series file read, file 2 the file being written
+  // (KRSXLIB.HED, then each library file).
+  static constexpr int kInput = 1;
+  static constexpr int kOutput = 2;
+
   enum class GridMode { map, direction };
   enum class CodeRequest { none, entry, exit };
 

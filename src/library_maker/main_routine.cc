@@ -13,8 +13,6 @@ namespace msg = library_messages;
 
 namespace {
 
-constexpr int kInput = 1;
-constexpr int kOutput = 2;
 constexpr int kCourses = 8;
 constexpr int kReportRow = 22;  // the report of a course that cannot be converted
 const std::string kBlankRow(70, ' ');

@@ -9,8 +9,6 @@ namespace krsx {
 
 namespace {
 
-constexpr int kInput = 1;
-constexpr int kOutput = 2;
 constexpr int kPieceRows = 50;
 constexpr int kLastTestedRow = 500;  // rows 500 and 510 end no piece boundary that is tested
 

@@ -6,12 +6,6 @@
 
 namespace krsx {
 
-namespace {
-
-constexpr int kInput = 1;
-
-}  // namespace
-
 void LibraryMaker::copy_section() {
   WindowScan scan{console_.files(), kInput, window_size_};
   std::int64_t from = console_.files().position(kInput);

@@ -58,6 +58,18 @@ class CourseMaker {
   static constexpr int kPositions = 10;
   static constexpr int kHistoryPlaces = 80;
 
+  // The dialogue's file numbers. File 1 is read: KRSXLIB.HED while it is copied, then the
+  // library file of a candidate. File 2 is KRSX.MAK, the series being written.
+  static constexpr int kInput = 1;
+  static constexpr int kOutput = 2;
+
+  // Which pass of a course the procedures are in (the old program's stage 0, 1 and 2).
+  enum class Stage {
+    first_piece = 0,  // the search for position 1, before a piece is accepted: piece 0 only
+    search = 1,       // the search for positions 2 to 10
+    direction = 2,    // the direction pass: the chosen pieces again, from the direction library
+  };
+
   // A candidate as the search remembers it: which piece and which way round.
   struct Candidate {
     int library_number = 0;
@@ -79,7 +91,7 @@ class CourseMaker {
     std::string library_file_name;
     char name_character = 'o';
     int course_number = 0;
-    int stage = 0;
+    Stage stage = Stage::first_piece;
     int section_offset = 0;
     int preview_line = 20;
     int series_piece_count = 0;
@@ -187,6 +199,9 @@ class CourseMaker {
   // Piece loading and encoding.
   void load_piece();
   void draw_preview_line();
+  // The label shown for a piece: "M_LIB M05-3" in the search (pass 'M'), "V_LIB M05-3" in the
+  // direction pass (pass 'V').
+  static std::string piece_label(char pass, int library_number, int piece_number);
 
   // Course plans.
   void record_course_plan();

@@ -1,5 +1,7 @@
 // Assembly of the output series file around the encoded rows: the header file copy, the section
 // headers with their data length fields, and the direction pass over a finished course.
+// Reads file 1 (KRSXLIB.HED, then the chosen pieces' library files) and writes file 2 (KRSX.MAK)
+// at output_position; keeps length_field_position, and in the direction pass walks course_plan.
 #include "console/basic_text.h"
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"

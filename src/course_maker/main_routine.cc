@@ -1,5 +1,7 @@
 // The dialogue of a run: library count, output file check, header file check, the eight courses
-// and the end.
+// and the end. Sets library_count, output_file_name and output_existed, course_number, stage and
+// the direction pass's library_file_name and section_offset; opens KRSX.MAK as file 2 and marks
+// it unfinished, opens KRSXLIB.HED as file 1; at the end clears the unfinished mark.
 #include "console/basic_text.h"
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"

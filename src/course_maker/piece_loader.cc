@@ -1,5 +1,7 @@
 // Loading a piece: its rows are read from the library file, mirrored for a reversed piece,
-// encoded into the output file and, in the search pass, drawn as preview lines.
+// encoded into the output file and, in the search pass, drawn as preview lines. Reads file 1 at
+// the piece of piece_number (and section_offset), writes file 2 at output_position and moves it
+// on, turns mirror_toggle, and draws at preview_line, which it moves on.
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
 #include "formats/library.h"

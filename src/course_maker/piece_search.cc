@@ -1,6 +1,9 @@
 // The piece search of one course: candidates are stepped through (or drawn in auto mode), tested
 // against the previous exit code, shown with their preview, and accepted, skipped, jumped over or
-// abandoned by the user.
+// abandoned by the user. Opens each candidate's library as file 1 and reads its header line;
+// show_candidate has load_piece write the candidate's rows to KRSX.MAK before the question, and
+// a skip or a jump rewinds output_position (restore_saved_place). Works on the search fields of
+// the state, course_plan and series_history; Q and a dead end remove KRSX.MAK.
 #include <cmath>
 #include <string>
 

@@ -1,5 +1,7 @@
 // Auto mode: candidates drawn from the random source and the clock together, the clock's choice
 // of orientation, and the check that keeps a series from using a piece twice the same way round.
+// Sets library_number, piece_number and reverse_flag; reads series_history, keeps repeat_count and
+// history_window_start; check_any_piece_fits reads the header lines of every library as file 1.
 #include "console/basic_text.h"
 #include "course_maker/course_maker.h"
 #include "course_maker/messages.h"

@@ -1,3 +1,6 @@
+// The lane check of a map row at a piece boundary: its lane code, and the map error question when
+// every lane is closed (Q there removes the library file being written and ends the run). Reads
+// row_buffer_ and mark_string_, sets lane_code_.
 #include "console/program_end.h"
 #include "formats/library.h"
 #include "library_maker/library_maker.h"

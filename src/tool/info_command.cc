@@ -196,7 +196,7 @@ int info_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     sound = sound && report.sound();
     if (json_output) {
       json_report(json, report);
-      for (const std::string& line : problem_lines(report.name, report.findings())) err << line << "\n";
+      for (const std::string& problem : problem_lines(report.name, report.findings())) err << problem << "\n";
       continue;
     }
     if (report.series) print_series(report, out);

@@ -87,7 +87,7 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     return kProblems;
   }
   FileReport report = read_report(input);
-  for (const std::string& line : problem_lines(report.name, report.findings())) out << line << "\n";
+  for (const std::string& problem : problem_lines(report.name, report.findings())) out << problem << "\n";
   Image image;
   if (report.kind == FileKind::series || report.kind == FileKind::header) {
     image = render_series(*report.series, scale);

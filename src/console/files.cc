@@ -4,18 +4,13 @@
 #include <cctype>
 #include <cerrno>
 
+#include "base/names.h"
 #include "console/posix_file_system.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 
 namespace krsx {
 namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // A file that could be opened for reading only (read-only media, no write permission): the
 // dialogues only read such files, and a write to one fails with the cause of the first open.
@@ -52,7 +47,7 @@ std::optional<std::string> FileTable::find(std::string_view name) const {
   if (system_.exists(exact)) return exact;
   std::optional<std::string> found;
   for (const std::string& candidate : system_.list()) {
-    if (same_name(candidate, name) && (!found || candidate < *found)) found = candidate;
+    if (same_name_ignoring_case(candidate, name) && (!found || candidate < *found)) found = candidate;
   }
   return found;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/names.h"
 #include "formats/library.h"
 #include "formats/series.h"
 
@@ -37,12 +38,6 @@ const char* kind_name(InputKind kind) {
     case InputKind::any: return "a series file";
   }
   return "a file";
-}
-
-bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 class Descriptor {
@@ -147,7 +142,7 @@ FolderNames::FolderNames(std::string directory) : directory_(std::move(directory
 std::optional<std::string> FolderNames::find(const std::string& name) const {
   if (std::binary_search(names_.begin(), names_.end(), name)) return name;
   for (const std::string& candidate : names_) {
-    if (same_name(candidate, name)) return candidate;  // the first in byte order, as the programs take it
+    if (same_name_ignoring_case(candidate, name)) return candidate;  // the first in byte order, as the programs take it
   }
   return std::nullopt;
 }

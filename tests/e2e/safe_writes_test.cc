@@ -20,6 +20,20 @@
 namespace krsx::test {
 namespace {
 
+// AddressSanitizer maps terabytes of shadow memory at start, so a limit on the address space
+// only applies to builds without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -215,7 +229,7 @@ TEST_F(SafeWrites, InputsWithoutEndAreReadWithinALimit) {
   while (markers.size() + 8 <= 1180206) markers += "krsx.md1";  // a series of empty sections
   write_file(dir_ / "markers.dat", markers);
   RunOptions bounded;
-  bounded.address_space_limit = 256LL * 1024 * 1024;
+  if (kAddressSpaceCanBeLimited) bounded.address_space_limit = 256LL * 1024 * 1024;
   const struct {
     std::vector<std::string> args;
     std::string message;

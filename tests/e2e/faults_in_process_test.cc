@@ -37,12 +37,10 @@ struct Ending {
 };
 
 // With a seed, the clock and the random source are one seeded source, as KRSXMAK --seed has them.
-Ending in_process(const Files& start, const std::string& answers, std::int64_t size_limit,
+Ending in_process(const Files& start, const std::string& answers, const FaultPlan& plan,
                   const char* program, const Dialogue& dialogue, std::uint32_t seed = 0) {
   MemoryFileSystem folder;
   for (const auto& [name, bytes] : start) folder.put(name, bytes);
-  FaultPlan plan;
-  plan.size_limit = size_limit;
   FaultFileSystem limited(folder, plan);
   TempDir streams;
   write_file(streams / "in", answers);
@@ -62,6 +60,11 @@ Ending in_process(const Files& start, const std::string& answers, std::int64_t s
                 read_file(streams / "out"), {}};
   for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
   return ending;
+}
+
+Ending in_process(const Files& start, const std::string& answers, std::int64_t limit,
+                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0) {
+  return in_process(start, answers, size_limit(limit), program, dialogue, seed);
 }
 
 Ending as_process(const Files& start, const std::string& answers, std::int64_t size_limit,
@@ -119,6 +122,29 @@ TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
     expect_alike(kernel, in_process(start, auto_series_answers(), limit, "KRSXMAK",
                                     [](Console& console) { CourseMaker(console).run(); }, 3));
   }
+}
+
+// The disk is full when the plan is written, after the series: the series is whole, the earlier
+// plan stays as it was, and no part of the new one is left.
+TEST(InProcessFileFaults, APlanThatCannotBeWrittenLeavesTheEarlierOne) {
+  FaultFolder source;
+  Files start;
+  start[std::string(library::kHeaderFileName)] = source.series().header_file();
+  for (int course = 1; course <= 8; ++course)
+    start[library::file_name(course)] = source.series().library_file(course);
+  const Ending kernel = as_process(start, auto_series_answers(), -1, KRSXMAK_PATH, {"--seed", "3"});
+  ASSERT_EQ(kernel.status, 0) << kernel.err;
+  start["my.plan"] = "an earlier plan";
+  FaultPlan full;
+  full.create_error = ENOSPC;
+  const Ending ending = in_process(start, auto_series_answers(), full, "KRSXMAK", [](Console& console) {
+    CourseMaker(console, CourseMakerOptions{std::string("my.plan"), 3}).run();
+  }, 3);
+  EXPECT_EQ(ending.status, 1);
+  EXPECT_EQ(ending.err, "KRSXMAK: my.plan: cannot write: No space left on device\n");
+  Files expected = start;
+  expected["KRSX.MAK"] = kernel.files.at("KRSX.MAK");
+  EXPECT_EQ(ending.files, expected);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ std::unique_ptr<OpenedFile> FaultFileSystem::open_for_reading(const std::string&
 }
 
 std::unique_ptr<OpenedFile> FaultFileSystem::create_new(const std::string& name, int& error) {
-  if (plan_.read_only) {
-    error = EROFS;
+  if (plan_.read_only || plan_.create_error != 0) {
+    error = plan_.read_only ? EROFS : plan_.create_error;
     return nullptr;
   }
   std::unique_ptr<OpenedFile> file = below_.create_new(name, error);

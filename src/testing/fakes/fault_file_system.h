@@ -46,6 +46,8 @@ struct FaultPlan {
   int signal_number = SIGTERM;
   // Opening this name raises signal_number in this process once the file is open (or made).
   std::string signalling_open;
+  // Every file made new for a whole-file write (create_new) fails with this error; 0 for none.
+  int create_error = 0;
 };
 
 // The plans that tests make most: the nth write and every later one failing with error, writes

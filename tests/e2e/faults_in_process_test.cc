@@ -108,12 +108,17 @@ TEST(InProcessFileFaults, LibraryMakerEndsAsUnderTheKernelsLimit) {
   }
 }
 
-TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
+// The header file and library files that the fixture's series gives.
+Files library_set() {
   FaultFolder source;
-  Files start;
-  start[std::string(library::kHeaderFileName)] = source.series().header_file();
-  for (int course = 1; course <= 8; ++course)
-    start[library::file_name(course)] = source.series().library_file(course);
+  Files files;
+  files[std::string(library::kHeaderFileName)] = source.series().header_file();
+  for (int course = 1; course <= 8; ++course) files[library::file_name(course)] = source.series().library_file(course);
+  return files;
+}
+
+TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
+  Files start = library_set();
   // The seed makes the random choice the same in both runs.
   for (std::int64_t limit : {500, 40000, 120000}) {
     SCOPED_TRACE(limit);
@@ -127,11 +132,7 @@ TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
 // The disk is full when the plan is written, after the series: the series is whole, the earlier
 // plan stays as it was, and no part of the new one is left.
 TEST(InProcessFileFaults, APlanThatCannotBeWrittenLeavesTheEarlierOne) {
-  FaultFolder source;
-  Files start;
-  start[std::string(library::kHeaderFileName)] = source.series().header_file();
-  for (int course = 1; course <= 8; ++course)
-    start[library::file_name(course)] = source.series().library_file(course);
+  Files start = library_set();
   const Ending kernel = as_process(start, auto_series_answers(), -1, KRSXMAK_PATH, {"--seed", "3"});
   ASSERT_EQ(kernel.status, 0) << kernel.err;
   start["my.plan"] = "an earlier plan";

@@ -23,6 +23,7 @@ using ::testing::AllOf;
 using ::testing::Contains;
 using test::lines_of;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class KrsxtoolTest : public ::testing::Test {
@@ -127,6 +128,25 @@ TEST_F(KrsxtoolTest, EachSeriesDamageIsReportedWithItsFileAndPlace) {
     EXPECT_THAT(lines, Contains(AllOf(StartsWith("KRSX.LB3: " + place + ": "), HasSubstr(damage.message))))
         << info.out;
     EXPECT_THAT(lines.back(), AllOf(StartsWith("KRSX.LB3: "), HasSubstr("problem")));
+  }
+}
+
+// The bgm section's length field passes through the library maker unchanged, so a wrong one is
+// reported on the series and again on the header file made from it.
+TEST_F(KrsxtoolTest, AWrongBgmLengthFieldIsReportedOnTheSeriesAndOnItsHeaderFile) {
+  generator::SeriesFile file = write_series("KRSX.LB0", "wrong-length=bgm:14959");
+  const std::size_t field = file.bytes.find("krsx.bgm") + series::kLengthFieldOffset;
+  test::RunResult converted = test::run_in(dir_.path(), KRSXLIB_PATH, "0\nQ\n", {});
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "KRSXLIB.HED")) << converted.out << converted.err;
+  for (const char* name : {"KRSX.LB0", "KRSXLIB.HED"}) {
+    SCOPED_TRACE(name);
+    test::RunResult info = tool({"info", name});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_THAT(lines_of(info.out), Contains(std::string(name) + ": offset " + std::to_string(field) +
+                                             ": the data length field of \"krsx.bgm\" reads 14959, but 1323 "
+                                             "bytes follow its header"))
+        << info.out;
+    EXPECT_THAT(info.out, Not(HasSubstr(": sound")));
   }
 }
 

@@ -385,6 +385,21 @@ TEST_F(KrsxtoolTest, UsageErrorsGiveStatus2AndHelpStatus0) {
     EXPECT_THAT(run.err, HasSubstr("usage: krsxtool"));
     EXPECT_TRUE(run.out.empty());
   }
+  // The message and the usage lines, not the whole help.
+  EXPECT_EQ(tool({"render", "KRSX.LB0", "-o", "x.png", "--scale", "9"}).err,
+            "krsxtool render: --scale needs a number from 1 to 8\n"
+            "usage: krsxtool render FILE -o OUT.png [--scale N]\n"
+            "       krsxtool render PLAN [DIR] -o OUT.png [--scale N]\n"
+            "Run krsxtool render --help for more.\n");
+  EXPECT_EQ(tool({"render", "KRSX.LB0"}).err,
+            "krsxtool render: no picture given (-o OUT.png)\n"
+            "usage: krsxtool render FILE -o OUT.png [--scale N]\n"
+            "       krsxtool render PLAN [DIR] -o OUT.png [--scale N]\n"
+            "Run krsxtool render --help for more.\n");
+  EXPECT_EQ(tool({"frobnicate"}).err,
+            "krsxtool: unknown command frobnicate\n"
+            "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
+            "Run krsxtool --help for more.\n");
   for (const char* command : {"info", "render", "pieces", "demo"}) {
     test::RunResult help = tool({command, "--help"});
     EXPECT_EQ(help.status, 0);

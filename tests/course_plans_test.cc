@@ -256,6 +256,35 @@ TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
   EXPECT_EQ(json.err, "");
 }
 
+// A file of another kind given where the plan belongs (an easy mix-up of build and plan) is named
+// in one line with the command that takes it, not read as lines of text.
+TEST_F(CoursePlans, AFileThatIsNoPlanIsNamedWithTheCommandThatTakesIt) {
+  use(LibrarySource::demo);
+  ASSERT_EQ(maker(auto_answers(), {}).status, 0);
+  ASSERT_EQ(tool({"render", "KRSXLIB.M01", "-o", "m01.png"}).status, 0);
+  const std::string series = file("KRSX.MAK");
+  struct Case {
+    const char* name;
+    std::string fault;
+  } cases[] = {
+      {"KRSX.MAK", "KRSX.MAK: not a course plan but a series data file: krsxtool plan KRSX.MAK gives its plan, "
+                   "krsxtool info KRSX.MAK what it holds"},
+      {"KRSXLIB.HED", "KRSXLIB.HED: not a course plan but the header file of a library file set: "
+                      "krsxtool info KRSXLIB.HED tells what it holds"},
+      {"KRSXLIB.M01", "KRSXLIB.M01: not a course plan but a library file: krsxtool info KRSXLIB.M01 and "
+                      "krsxtool render KRSXLIB.M01 -o OUT.png show its pieces"},
+      {"m01.png", "m01.png: not a course plan: it is not text (byte 26 at offset 6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult built = tool({"build", c.name, ".", "-o", "again.mak"});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.out, c.fault + "\n1 fault: nothing written\n");
+    EXPECT_FALSE(has("again.mak"));
+  }
+  EXPECT_EQ(file("KRSX.MAK"), series);
+}
+
 TEST_F(CoursePlans, ARunThatDoesNotFinishLeavesNoPlan) {
   use(LibrarySource::demo);
   struct Case {

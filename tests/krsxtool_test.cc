@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -80,6 +81,56 @@ TEST_F(KrsxtoolTest, DemoSeriesAreTheGeneratorsSeries) {
   EXPECT_EQ(test::read_file(dir_ / "out" / "KRSX.LB0"), generator::to_bytes(generator::make_series(5)));
   EXPECT_EQ(test::read_file(dir_ / "out" / "KRSX.LB1"), generator::to_bytes(generator::make_series(6)));
   EXPECT_EQ(test::file_names(dir_ / "out").size(), 2u);
+}
+
+// The demo writes into a folder that may hold the user's work: a file of its names that holds
+// anything else is never replaced, and then nothing at all is written.
+TEST_F(KrsxtoolTest, DemoNeverReplacesAFileItDidNotMake) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool folder;  // a folder of the name instead of a file
+  } cases[] = {
+      {"KRSX.LB0", {"demo", "."}, false},
+      {"KRSX.LB1", {"demo", "."}, true},
+      {"KRSXLIB.M05", {"demo", "--libraries", "."}, false},
+      {"KRSXLIB.HED", {"demo", "--libraries", "."}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir folder;
+    if (c.folder) {
+      std::filesystem::create_directory(folder / c.name);
+    } else {
+      test::write_file(folder / c.name, "the user's own\n");
+    }
+    test::write_file(folder / "KRSX.MAK", "a series the user made\n");
+    test::RunResult demo = test::run_in(folder.path(), KRSXTOOL_PATH, "", c.args);
+    EXPECT_EQ(demo.status, 1);
+    EXPECT_EQ(demo.out, std::string(c.name) + ": already there and not the demo's: it is kept, and nothing is written\n"
+                                              "move those files away or give another DIR\n");
+    std::vector<std::string> expected = {"KRSX.MAK"};
+    if (!c.folder) expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::file_names(folder.path()), expected);
+    if (c.folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder / c.name));
+    } else {
+      EXPECT_EQ(test::read_file(folder / c.name), "the user's own\n");
+    }
+  }
+}
+
+TEST_F(KrsxtoolTest, DemoRunAgainKeepsItsOwnFilesAndTheUsersOthers) {
+  ASSERT_EQ(tool({"demo", "--libraries", "."}).status, 0);
+  test::write_file(dir_ / "KRSX.MAK", "a series the user made\n");
+  std::filesystem::remove(dir_ / "KRSXLIB.M03");
+  test::RunResult again = tool({"demo", "--libraries", "."});
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_THAT(lines_of(again.out), Contains("KRSXLIB.M03: 28144 bytes"));
+  EXPECT_THAT(lines_of(again.out), Contains("KRSXLIB.M01: 28144 bytes, already there"));
+  EXPECT_EQ(test::read_file(dir_ / "KRSX.MAK"), "a series the user made\n");
+  EXPECT_EQ(test::file_names(dir_.path()).size(), 20u);
 }
 
 // A damage of the generator and the problem line it must give: the place computed from the

@@ -80,8 +80,7 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (operands.size() > 2) return usage_error(err, "build", "only one PLAN and one DIR", kUsage);
   const std::string plan_path = operands[0];
   const std::string directory = operands.size() > 1 ? operands[1] : ".";
-  const std::string output = line.value({"-o", "--output"})
-                                 .value_or((std::filesystem::path(directory) / "KRSX.MAK").string());
+  const std::string output = line.value({"-o", "--output"}).value_or(in_folder(directory, "KRSX.MAK"));
   const bool json = line.flag("--json");
 
   PlanBuild built = build_from_plan(plan_path, directory);

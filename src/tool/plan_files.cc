@@ -28,10 +28,12 @@ series_build::LibraryFiles FolderFiles::libraries() {
   return [this](int number) { return library(number); };
 }
 
-std::string FolderFiles::shown_name(const std::string& name) const {
-  if (directory_.empty() || directory_ == ".") return name;
-  return (std::filesystem::path(directory_) / name).string();
+std::string in_folder(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == ".") return name;
+  return (std::filesystem::path(directory) / name).string();
 }
+
+std::string FolderFiles::shown_name(const std::string& name) const { return in_folder(directory_, name); }
 
 namespace {
 

@@ -14,6 +14,10 @@
 
 namespace krsx::tool {
 
+// The path of a file of a folder as it is shown and used: the name alone in the current folder
+// ("" or "."), else DIR/NAME.
+std::string in_folder(const std::string& directory, const std::string& name);
+
 class FolderFiles {
  public:
   explicit FolderFiles(std::string directory) : directory_(std::move(directory)) {}

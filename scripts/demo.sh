@@ -30,12 +30,14 @@ if ! written=$("$build/krsxtool" demo --seed 1 "$demo" 2>&1); then
 fi
 
 # The library maker's dialogue, in a folder of its own: the series digit, then one answer per
-# course (an empty answer converts it); after course 8 it ends by itself.
+# course (an empty answer converts it); after course 8 it ends by itself. Each run writes
+# KRSXLIB.HED anew, so series 0 goes last and the header file is its own, as krsxtool demo
+# --libraries makes it.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$demo/KRSX.LB0" "$demo/KRSX.LB1" "$scratch/"
 transcript="$scratch/transcript"
-for digit in 0 1; do
+for digit in 1 0; do
   if ! { echo "$digit"; for course in 1 2 3 4 5 6 7 8; do echo; done; } |
       (cd "$scratch" && "$build/KRSXLIB") >"$transcript" 2>&1; then
     cat "$transcript" >&2

@@ -285,6 +285,82 @@ TEST_F(CoursePlans, AFileThatIsNoPlanIsNamedWithTheCommandThatTakesIt) {
   EXPECT_EQ(file("KRSX.MAK"), series);
 }
 
+// The lines of a document's text that begin with `start`, that prefix taken off.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& start) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines_of(text)) {
+    if (line.starts_with(start)) found.push_back(line.substr(start.size()));
+  }
+  return found;
+}
+
+// The words of a command line up to its comment.
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line.substr(0, line.find('#')));
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The sed expression of a line "sed -i 'EXPRESSION' my.plan ...".
+std::string sed_expression(const std::string& line) {
+  const std::size_t open = line.find('\'');
+  return line.substr(open + 1, line.find('\'', open + 1) - open - 1);
+}
+
+// The course-plan examples of the README and docs/plans.md, run as written on the demo's library
+// files: the seeded run gives the plan they show, each sed edit changes it, and the build says
+// what the page says.
+TEST_F(CoursePlans, TheDocumentedEditsWorkAsWritten) {
+  const std::string readme = read_file(std::filesystem::path(KRSX_SOURCE_DIR) / "README.md");
+  const std::string page = read_file(std::filesystem::path(KRSX_SOURCE_DIR) / "docs" / "plans.md");
+  struct Document {
+    const char* name;
+    std::vector<std::string> maker_lines;
+    std::vector<std::string> sed_lines;
+  } documents[] = {
+      {"README.md", lines_starting(readme, "KRSXMAK --plan"), lines_starting(readme, "sed -i ")},
+      {"docs/plans.md", lines_starting(page, "$ KRSXMAK --plan"), lines_starting(page, "$ sed -i ")},
+  };
+  for (const Document& document : documents) {
+    SCOPED_TRACE(document.name);
+    ASSERT_EQ(document.maker_lines.size(), 1u);
+    ASSERT_FALSE(document.sed_lines.empty());
+    for (const std::string& name : file_names(dir.path())) std::filesystem::remove(dir / name);
+    use(LibrarySource::demo);
+    std::vector<std::string> args = words_of("--plan" + document.maker_lines.front());
+    ASSERT_EQ(maker(auto_answers(), args).status, 0);
+    // The plan as docs/plans.md shows it after "$ cat my.plan".
+    const std::size_t shown_plan = page.find("$ cat my.plan\n");
+    ASSERT_NE(shown_plan, std::string::npos);
+    const std::vector<std::string> shown_courses =
+        course_lines(page.substr(shown_plan, page.find("```", shown_plan) - shown_plan));
+    ASSERT_FALSE(shown_courses.empty());
+    for (const std::string& course : shown_courses) {
+      EXPECT_THAT(course_lines(file("my.plan")), ::testing::Contains(course));
+    }
+    for (const std::string& sed : document.sed_lines) {
+      SCOPED_TRACE(sed);
+      const std::string before = file("my.plan");
+      const RunResult edited = run_in(dir.path(), "/bin/sed", "", {"-i", sed_expression(sed), "my.plan"});
+      ASSERT_EQ(edited.status, 0) << edited.err;
+      EXPECT_NE(file("my.plan"), before) << "the edit changes nothing";
+      const RunResult built = tool({"build", "my.plan"});
+      // docs/plans.md shows what the build says after each edit: the lines up to the next
+      // command or the end of the example.
+      if (std::string(document.name) == "README.md") {
+        EXPECT_EQ(built.status, 0) << built.out;
+        continue;
+      }
+      const std::size_t shown = page.find("$ krsxtool build my.plan\n", page.find(sed));
+      ASSERT_NE(shown, std::string::npos);
+      const std::size_t from = page.find('\n', shown) + 1;
+      const std::string expected = page.substr(from, page.find("```", from) - from);
+      EXPECT_EQ(built.out, expected);
+    }
+  }
+}
+
 TEST_F(CoursePlans, ARunThatDoesNotFinishLeavesNoPlan) {
   use(LibrarySource::demo);
   struct Case {

@@ -1,25 +1,25 @@
 # Installs the build into PREFIX (removed first) as the README says, stripped, and checks that the
 # programs and the manual pages are where a Linux user looks for them, that the programs carry
 # no debug information, that every relative link of the installed documentation leads to an
-# installed file, and that the uninstall target's script then leaves nothing behind. The
-# manifest of an earlier install of this build folder is kept for its uninstall. Run by ctest as
+# installed file, and that the uninstall target's script then leaves nothing behind. The record
+# of an earlier install of this build folder (installed_files.txt) is kept for its uninstall. Run by ctest as
 # InstallLayout:
 #   cmake -DBUILD=build -DVERSION=1.10 -DSOURCE=. -DPREFIX=build/install-check -P scripts/check_install.cmake
 cmake_minimum_required(VERSION 3.20)
-set(manifest ${BUILD}/install_manifest.txt)
-set(saved ${BUILD}/install_manifest.txt.before-check)
+set(record ${BUILD}/installed_files.txt)
+set(saved ${BUILD}/installed_files.txt.before-check)
 file(REMOVE ${saved})
-if(EXISTS ${manifest})
-  file(RENAME ${manifest} ${saved})
+if(EXISTS ${record})
+  file(RENAME ${record} ${saved})
 endif()
-function(restore_manifest)
-  file(REMOVE ${manifest})
+function(restore_record)
+  file(REMOVE ${record})
   if(EXISTS ${saved})
-    file(RENAME ${saved} ${manifest})
+    file(RENAME ${saved} ${record})
   endif()
 endfunction()
 function(fail message)
-  restore_manifest()
+  restore_record()
   message(FATAL_ERROR "${message}")
 endfunction()
 
@@ -86,7 +86,7 @@ endforeach()
 
 # Uninstalled, as the uninstall target does it: nothing is left but the empty folders that the
 # documentation does not own.
-execute_process(COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DDOCDIR=share/doc/krsx
+execute_process(COMMAND ${CMAKE_COMMAND} -DINSTALLED=${record} -DDOCDIR=share/doc/krsx
                         -P ${SOURCE}/scripts/uninstall.cmake
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
@@ -96,5 +96,5 @@ file(GLOB_RECURSE left ${PREFIX}/*)
 if(left OR EXISTS ${docs})
   fail("left after the uninstall: ${left}")
 endif()
-restore_manifest()
+restore_record()
 file(REMOVE_RECURSE ${PREFIX})

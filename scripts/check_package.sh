@@ -16,12 +16,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "check_package: $*" >&2; exit 1; }
 
-# The manifest of the user's own install is kept for its uninstall.
-manifest="$build/install_manifest.txt"
-[ -e "$manifest" ] && cp -p "$manifest" "$scratch/manifest"
+# A staged install is not recorded for the uninstall: the record of the user's own install stays.
+record="$build/installed_files.txt"
+before=$(cat "$record" 2>/dev/null || echo none)
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
-if [ -e "$scratch/manifest" ]; then cp -p "$scratch/manifest" "$manifest"; fi
+[ "$(cat "$record" 2>/dev/null || echo none)" = "$before" ] || fail "cpack changed $record"
 deb=$(ls "$scratch"/out/krsx_*.deb)
 
 lintian --no-cfg --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true

@@ -1,12 +1,12 @@
-# Removes what `cmake --install` put in place, as its manifest lists it, and then the folders of
+# Removes what `cmake --install` put in place, as the install recorded it, and then the folders of
 # the package's own documentation (DOCDIR, share/doc/krsx) that are left empty; folders that other
 # programs share (bin, share/man/man1) stay. Run by the uninstall target:
-#   cmake -DMANIFEST=build/install_manifest.txt -DDOCDIR=share/doc/krsx -P scripts/uninstall.cmake
+#   cmake -DINSTALLED=build/installed_files.txt -DDOCDIR=share/doc/krsx -P scripts/uninstall.cmake
 cmake_minimum_required(VERSION 3.20)
-if(NOT EXISTS ${MANIFEST})
-  message(FATAL_ERROR "${MANIFEST} is missing: nothing was installed from this build folder")
+if(NOT EXISTS ${INSTALLED})
+  message(FATAL_ERROR "${INSTALLED} is missing: nothing was installed from this build folder")
 endif()
-file(STRINGS ${MANIFEST} files)
+file(STRINGS ${INSTALLED} files)
 set(folders)
 foreach(file ${files})
   if(EXISTS ${file} OR IS_SYMLINK ${file})
@@ -29,3 +29,4 @@ foreach(folder ${folders})
     message(STATUS "removing ${folder}/")
   endif()
 endforeach()
+file(REMOVE ${INSTALLED})

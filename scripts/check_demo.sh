@@ -30,6 +30,15 @@ run_demo
 cmp -s "$demo/KRSXLIB.M03" "$root/M03" || fail "the second demo did not make KRSXLIB.M03 again"
 [ -s "$demo/KRSX.LB1" ] || fail "the second demo did not make KRSX.LB1 again"
 
+# The header file that earlier demos left (series 1's) is the demo's: it is made again.
+series1=$(mktemp -d -p "$root")
+cp "$demo/KRSX.LB1" "$series1/"
+{ echo 1; for course in 1 2 3 4 5 6 7 8; do echo; done; } | (cd "$series1" && "$build/KRSXLIB") >/dev/null 2>&1
+cp "$demo/KRSXLIB.HED" "$root/HED"
+cp "$series1/KRSXLIB.HED" "$demo/KRSXLIB.HED"
+run_demo
+cmp -s "$demo/KRSXLIB.HED" "$root/HED" || fail "the header file of an earlier demo was not made again: $(cat "$root/err")"
+
 for name in KRSXLIB.M05 KRSX.LB0; do
   echo "the user's own" >"$demo/$name"
   before=$(cd "$demo" && ls -l --time-style=+%s.%N)

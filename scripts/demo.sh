@@ -44,7 +44,12 @@ for digit in 1 0; do
     echo "demo: KRSXLIB failed on KRSX.LB$digit" >&2
     exit 1
   fi
+  # Demos before this one left the header file of series 1: that one is the demo's too.
+  [ "$digit" = 1 ] && cp "$scratch/KRSXLIB.HED" "$scratch/header-of-series-1"
 done
+if [ -e "$demo/KRSXLIB.HED" ] && cmp -s "$demo/KRSXLIB.HED" "$scratch/header-of-series-1"; then
+  rm "$demo/KRSXLIB.HED"
+fi
 made=(KRSXLIB.HED $(for number in $(seq -w 1 16); do echo "KRSXLIB.M$number"; done))
 for file in "${made[@]}"; do
   if [ -e "$demo/$file" ] && ! cmp -s "$scratch/$file" "$demo/$file"; then

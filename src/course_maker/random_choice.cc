@@ -1,5 +1,7 @@
 // Auto mode: candidates drawn from the random source and the clock together, the clock's choice
 // of orientation, and the check that keeps a series from using a piece twice the same way round.
+// Sets library_number, piece_number and reverse_flag; reads series_history, keeps repeat_count and
+// history_window_start; check_any_piece_fits reads the header lines of every library as file 1.
 #include "console/basic_text.h"
 #include "course_maker/course_maker.h"
 #include "course_maker/messages.h"
@@ -24,7 +26,7 @@ int CourseMaker::draw_value() {
 
 void CourseMaker::random_choice() {
   const int divisor = static_cast<int>(round_half_even(state_.library_count));
-  if (state_.stage == 0) {
+  if (state_.stage == Stage::first_piece) {
     state_.piece_number = 0;
     state_.library_number = draw_value() % divisor + 1;
   } else {
@@ -77,27 +79,28 @@ void CourseMaker::check_any_piece_fits() {
   FileTable& files = console_.files();
   const int divisor = static_cast<int>(round_half_even(state_.library_count));
   const int position = state_.course_position + 1;
-  const int first_piece = state_.stage == 0 ? 0 : position == kPositions ? library::kLastPiece : 1;
-  const int last_piece = state_.stage == 0 ? 0 : position == kPositions ? library::kLastPiece : 8;
-  files.close(1);
+  const bool first = state_.stage == Stage::first_piece;
+  const int first_piece = first ? 0 : position == kPositions ? library::kLastPiece : 1;
+  const int last_piece = first ? 0 : position == kPositions ? library::kLastPiece : 8;
+  files.close(kInput);
   for (int library = 1; library <= divisor; ++library) {
     const std::string name = library::file_name(library);
     // Looking must not create the files that are missing.
     if (!files.exists(name)) continue;
-    files.open(name, 1);
-    const bool complete = files.length(1) >= library::kFileBytes;
+    files.open(name, kInput);
+    const bool complete = files.length(kInput) >= library::kFileBytes;
     for (int piece = first_piece; complete && piece <= last_piece; ++piece) {
-      files.seek(1, library::header_line_position(piece));
-      const std::string line = files.read(1, library::kHeaderLineBytes);
+      files.seek(kInput, library::header_line_position(piece));
+      const std::string line = files.read(kInput, library::kHeaderLineBytes);
       const std::string entry = library::entry_code(line);
-      if (library::exit_code(line) == "111") continue;
+      if (library::exit_code(line) == library::kClosedLaneCode) continue;
       if (library::codes_connect(state_.previous_exit_code, entry) ||
           library::codes_connect(state_.previous_exit_code, library::reverse_code(entry))) {
-        files.close(1);
+        files.close(kInput);
         return;
       }
     }
-    files.close(1);
+    files.close(kInput);
   }
   end_without_candidate();
 }

@@ -1,4 +1,5 @@
-// The plan of the finished series, as the command line asks for it.
+// The plan of the finished series, as the command line asks for it. Reads course_plan into
+// series_plan after each course; writes the plan file (file 3) once the series is finished.
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
 

@@ -13,7 +13,6 @@ namespace krsx::series_build {
 namespace {
 
 constexpr int kLastLibrary = 80;
-constexpr std::string_view kNoLane = "111";
 
 std::string position_place(int course, int position) {
   return "course " + std::to_string(course) + ", position " + std::to_string(position);
@@ -63,12 +62,12 @@ class Checker {
                 plan::label(piece) + " does not connect to " + previous_label + " (exit " + *previous +
                     ", entry " + codes->entry + ")");
         }
-        if (codes && codes->exit == kNoLane) {
+        if (codes && codes->exit == library::kClosedLaneCode) {
           fault({}, position_place(course, position),
                 plan::label(piece) + " has the exit code 111, which the course maker never uses");
         }
         // Nothing can follow a piece that is refused or unread: no further fault from it.
-        const bool usable = codes && codes->exit != kNoLane;
+        const bool usable = codes && codes->exit != library::kClosedLaneCode;
         previous = usable ? std::optional<std::string>(codes->exit) : std::nullopt;
         previous_label = plan::label(piece);
       }

@@ -168,7 +168,7 @@ class Recovery {
       entry = library::reverse_code(entry);
       exit = library::reverse_code(exit);
     }
-    if (exit == "111") return std::nullopt;
+    if (exit == library::kClosedLaneCode) return std::nullopt;
     if (previous_exit_ && !library::codes_connect(*previous_exit_, entry)) return std::nullopt;
     tiles::MirrorToggle unused;
     if (!rows_match(file, piece, reversed, library::kDirectionOffset, sections.direction->rows, first_row, unused)) {

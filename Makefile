@@ -37,8 +37,9 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer course_plan_fuzzer
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
-# Only the three programs the demo runs, built quietly: one line says that it is building, and
-# the build's output is shown when it fails.
+# Only the three programs the demo runs and their compressed manual pages (so that the build can
+# be installed), built quietly: one line says that it is building, and the build's output is
+# shown when it fails.
 demo: deps
 	@cmake -S . -B $(BUILD) -G "Unix Makefiles" >/dev/null
 	@if [ -x $(BUILD)/KRSXLIB ] && [ -x $(BUILD)/KRSXMAK ] && [ -x $(BUILD)/krsxtool ]; then \
@@ -47,7 +48,7 @@ demo: deps
 	  echo "demo: building KRSXLIB, KRSXMAK and krsxtool in $(BUILD)/ (the first build takes a minute or two)"; \
 	fi
 	@log=$$(mktemp); \
-	if ! cmake --build $(BUILD) -j $(JOBS) --target KRSXLIB KRSXMAK krsxtool >"$$log" 2>&1; then \
+	if ! cmake --build $(BUILD) -j $(JOBS) --target KRSXLIB KRSXMAK krsxtool compressed_files >"$$log" 2>&1; then \
 	  cat "$$log" >&2; rm -f "$$log"; exit 1; \
 	fi; rm -f "$$log"
 	@scripts/demo.sh $(BUILD)

@@ -9,8 +9,9 @@ MAKEFLAGS += --no-print-directory
 
 all: build
 
+# make test and make package need besides what makes the Debian package and checks it.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(if $(filter test package,$(MAKECMDGOALS)),--package)
 
 build: deps
 	@cmake -S . -B $(BUILD) -G "Unix Makefiles" >/dev/null

@@ -256,9 +256,10 @@ TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
   EXPECT_EQ(json.err, "");
 }
 
-// A file of another kind given where the plan belongs (an easy mix-up of build and plan) is named
-// in one line with the command that takes it, not read as lines of text.
-TEST_F(CoursePlans, AFileThatIsNoPlanIsNamedWithTheCommandThatTakesIt) {
+// A file of another kind given where the plan belongs (an easy mix-up of build and plan), or
+// where the series belongs, is named in one line with the command that takes it, not read as
+// lines of text or as a damaged series.
+TEST_F(CoursePlans, AFileOfAnotherKindIsNamedWithTheCommandThatTakesIt) {
   use(LibrarySource::demo);
   ASSERT_EQ(maker(auto_answers(), {}).status, 0);
   ASSERT_EQ(tool({"render", "KRSXLIB.M01", "-o", "m01.png"}).status, 0);
@@ -283,6 +284,24 @@ TEST_F(CoursePlans, AFileThatIsNoPlanIsNamedWithTheCommandThatTakesIt) {
     EXPECT_FALSE(has("again.mak"));
   }
   EXPECT_EQ(file("KRSX.MAK"), series);
+
+  // The other way round: what is given to plan where the series belongs.
+  ASSERT_EQ(maker(auto_answers(), {"--plan", "my.plan"}).status, 0);
+  const Case others[] = {
+      {"my.plan", "my.plan: not a series data file but a course plan: krsxtool build my.plan makes its series"},
+      {"KRSXLIB.HED", "KRSXLIB.HED: not a series data file but the header file of a library file set, which "
+                      "holds no courses"},
+      {"KRSXLIB.M01", "KRSXLIB.M01: not a series data file but a library file: krsxtool info KRSXLIB.M01 shows "
+                      "its pieces"},
+      {"m01.png", "m01.png: not a series data file: it holds no section marker"},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.name);
+    const RunResult recovered = tool({"plan", c.name});
+    EXPECT_EQ(recovered.status, 1);
+    EXPECT_EQ(recovered.out, "");
+    EXPECT_EQ(recovered.err, c.fault + "\n");
+  }
 }
 
 // The lines of a document's text that begin with `start`, that prefix taken off.

@@ -7,6 +7,7 @@
 #include "course_maker/course_maker.h"
 #include "formats/library.h"
 #include "formats/series.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -59,7 +60,7 @@ void CourseMaker::copy_header_file() {
 void CourseMaker::write_direction_section() {
   FileTable& files = console_.files();
   for (state_.course_position = 1; state_.course_position <= kPositions; ++state_.course_position) {
-    const PlanRow& row = state_.course_plan[state_.course_position];
+    const PlanRow& row = state_.course_plan[as_index(state_.course_position)];
     files.close(kInput);
     state_.library_file_name = library::file_name(row.library_number);
     const std::string label = piece_label('V', row.library_number, row.piece_number);

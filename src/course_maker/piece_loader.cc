@@ -7,6 +7,7 @@
 #include "formats/library.h"
 #include "formats/rle.h"
 #include "formats/series.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -19,7 +20,7 @@ constexpr int kSecondColumnShift = 30;
 
 void take_colour_digits(std::string_view row, std::string& digits) {
   digits.resize(series::kCells);
-  for (int column = 0; column < series::kCells; ++column) {
+  for (std::size_t column = 0; column < digits.size(); ++column) {
     digits[column] = tiles::colour_digit(static_cast<std::uint8_t>(row[column]));
   }
 }
@@ -29,7 +30,7 @@ void take_colour_digits(std::string_view row, std::string& digits) {
 void CourseMaker::load_piece() {
   FileTable& files = console_.files();
   const int row_count = library::rows_in_piece(state_.piece_number);
-  const bool reversed = state_.course_plan[state_.course_position].piece_code % 2 == 1;
+  const bool reversed = state_.course_plan[as_index(state_.course_position)].piece_code % 2 == 1;
   const bool search_pass = state_.stage != Stage::direction;
   files.seek(kInput, library::first_row_position(state_.piece_number, state_.section_offset));
   for (int row_index = 0; row_index < row_count; ++row_index) {
@@ -68,7 +69,7 @@ void CourseMaker::draw_preview_line() {
   if (state_.pieces_shown > kPiecesInFirstColumn) left_edge += kSecondColumnShift;
   for (int column = 1; column <= series::kCells; ++column) {
     console_.plot(static_cast<float>(left_edge + column - 1), static_cast<float>(state_.preview_line),
-                  state_.colour_digits[column - 1] - '0');
+                  state_.colour_digits[place_index(column)] - '0');
   }
   ++state_.preview_line;
 }

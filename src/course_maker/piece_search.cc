@@ -12,6 +12,7 @@
 #include "course_maker/course_maker.h"
 #include "course_maker/messages.h"
 #include "formats/library.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -68,7 +69,7 @@ bool CourseMaker::test_next_candidate() {
   choose_candidate();
   ++state_.series_piece_count;
   ++state_.course_position;
-  PlanRow& plan = state_.course_plan[state_.course_position];
+  PlanRow& plan = state_.course_plan[as_index(state_.course_position)];
   plan.library_number = state_.library_number;
   plan.piece_number = state_.piece_number;
   if (state_.course_position == kPositions) {
@@ -112,7 +113,7 @@ void CourseMaker::sequential_step() {
     } else {
       state_.reverse_flag = 1;
     }
-    if (state_.library_number > state_.library_count) state_.library_number = 1;
+    if (static_cast<float>(state_.library_number) > state_.library_count) state_.library_number = 1;
     return;
   }
   if (state_.reverse_flag == 1) {
@@ -123,7 +124,7 @@ void CourseMaker::sequential_step() {
   }
   if (state_.piece_number > 8) {
     ++state_.library_number;
-    if (state_.library_number > state_.library_count) state_.library_number = 1;
+    if (static_cast<float>(state_.library_number) > state_.library_count) state_.library_number = 1;
     state_.piece_number = 1;
   }
 }
@@ -170,7 +171,7 @@ void CourseMaker::read_piece_codes() {
 }
 
 bool CourseMaker::connection_test() {
-  PlanRow& plan = state_.course_plan[state_.course_position];
+  PlanRow& plan = state_.course_plan[as_index(state_.course_position)];
   const int stored_code = (state_.library_number * 10 + state_.piece_number) * 2;
   if (state_.reverse_flag == 0 && library::codes_connect(state_.previous_exit_code, state_.entry_code)) {
     plan.piece_code = stored_code;
@@ -198,7 +199,7 @@ void CourseMaker::show_candidate() {
   // (draw_preview_line) 150 lines higher, so that all ten (530 lines) end above line 400: the
   // second column holds lines 120 to 379.
   if (state_.pieces_shown == kFirstPieceOfSecondColumn) state_.preview_line -= kSecondColumnRise;
-  PlanRow& shown = state_.course_plan[state_.course_position];
+  PlanRow& shown = state_.course_plan[as_index(state_.course_position)];
   shown.toggle_before_load = state_.mirror_toggle.value;
   load_piece();
   shown.toggle_after_load = state_.mirror_toggle.value;
@@ -314,7 +315,8 @@ void CourseMaker::undo_candidate() {
 void CourseMaker::accept_candidate() {
   state_.previous_exit_code = state_.exit_code_used;
   if (state_.stage == Stage::first_piece) state_.stage = Stage::search;
-  state_.series_history[state_.series_piece_count] = state_.course_plan[state_.course_position].piece_code;
+  state_.series_history[as_index(state_.series_piece_count)] =
+      state_.course_plan[as_index(state_.course_position)].piece_code;
 }
 
 std::string CourseMaker::piece_label(char pass, int library_number, int piece_number) {
@@ -329,8 +331,8 @@ CourseMaker::Candidate CourseMaker::current_candidate() const {
 void CourseMaker::note_round_state() {
   const int state = (state_.library_number * 10 + state_.piece_number) * 2 + state_.reverse_flag;
   if (state < 0 || state >= kRoundStates) return;
-  if (state_.round_states_seen[state]) end_without_candidate();
-  state_.round_states_seen[state] = true;
+  if (state_.round_states_seen[as_index(state)]) end_without_candidate();
+  state_.round_states_seen[as_index(state)] = true;
 }
 
 void CourseMaker::end_without_candidate() {

@@ -6,6 +6,7 @@
 #include "course_maker/course_maker.h"
 #include "course_maker/messages.h"
 #include "formats/library.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -45,7 +46,7 @@ void CourseMaker::reverse_preference() {
 }
 
 bool CourseMaker::repeat_check() {
-  const int code = state_.course_plan[state_.course_position].piece_code;
+  const int code = state_.course_plan[as_index(state_.course_position)].piece_code;
   const int count = state_.series_piece_count;
   bool repeat = false;
   for (int place = state_.history_window_start + 1; place <= count && !repeat; ++place) {
@@ -56,7 +57,7 @@ bool CourseMaker::repeat_check() {
     console_.print("SERCH");
     console_.print_number(static_cast<float>(state_.repeat_count));
     console_.print_line();
-    repeat = state_.series_history[place] == code;
+    repeat = state_.series_history[as_index(place)] == code;
   }
   if (!repeat) {
     state_.repeat_count = 0;

@@ -7,6 +7,7 @@
 #include "formats/rle.h"
 #include "formats/series.h"
 #include "formats/tiles.h"
+#include "base/index.h"
 
 namespace krsx::series_build {
 
@@ -55,7 +56,7 @@ class Checker {
     std::string previous_label = "the start of the series";
     for (int course = 1; course <= plan::kCourses; ++course) {
       for (int position = 1; position <= plan::kPositions; ++position) {
-        const plan::Piece& piece = series[course - 1][position - 1];
+        const plan::Piece& piece = at_place(at_place(series, course), position);
         std::optional<UsedCodes> codes = piece_codes(piece, course, position);
         if (codes && previous && !library::codes_connect(*previous, codes->entry)) {
           fault({}, position_place(course, position),
@@ -165,7 +166,7 @@ Built build(const plan::Series& series, const std::string* header_file, const Li
   result.bytes = *header_file;
   result.bytes[series::kSectionNameBytes - 1] = 'o';
   for (int course = 1; course <= plan::kCourses; ++course) {
-    const plan::Course& pieces = series[course - 1];
+    const plan::Course& pieces = at_place(series, course);
     append_section(result.bytes, pieces, course, 0, libraries);
     append_section(result.bytes, pieces, course, library::kDirectionOffset, libraries);
   }

@@ -10,6 +10,7 @@
 #include "formats/series.h"
 #include "library_maker/library_maker.h"
 #include "library_maker/messages.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -82,7 +83,7 @@ bool LibraryMaker::open_series() {
 void LibraryMaker::name_libraries() {
   for (int course = 1; course <= kCourses; ++course) {
     std::string number = std::to_string(library::library_number(series_digit_, course));
-    library_names_[course - 1] = "M" + right_part("00" + number, 2);
+    at_place(library_names_, course) = "M" + right_part("00" + number, 2);
   }
   console_.set_colour(3);
   console_.print_line();

@@ -1,6 +1,9 @@
 # Thin wrapper around cmake and ctest; every target does its own set-up.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The build runs make inside make: without this every inner make names each folder it enters
+# and leaves.
+MAKEFLAGS += --no-print-directory
 # More cmake options for every build, as CI gives them: CMAKE_FLAGS=-DKRSX_WERROR=ON.
 CMAKE_FLAGS ?=
 
@@ -8,8 +11,9 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# make test and make package need besides what makes the Debian package and checks it.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(if $(filter test package,$(MAKECMDGOALS)),--package)
 
 build: deps
 	@cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_FLAGS) >/dev/null
@@ -36,11 +40,18 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer course_plan_fuzzer
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
-# Only the three programs the demo runs, built quietly: the build's output is shown when it fails.
+# Only the three programs the demo runs and their compressed manual pages (so that the build can
+# be installed), built quietly: one line says that it is building, and the build's output is
+# shown when it fails.
 demo: deps
 	@cmake -S . -B $(BUILD) -G "Unix Makefiles" >/dev/null
+	@if [ -x $(BUILD)/KRSXLIB ] && [ -x $(BUILD)/KRSXMAK ] && [ -x $(BUILD)/krsxtool ]; then \
+	  echo "demo: building KRSXLIB, KRSXMAK and krsxtool in $(BUILD)/ where they changed"; \
+	else \
+	  echo "demo: building KRSXLIB, KRSXMAK and krsxtool in $(BUILD)/ (the first build takes a minute or two)"; \
+	fi
 	@log=$$(mktemp); \
-	if ! cmake --build $(BUILD) -j $(JOBS) --target KRSXLIB KRSXMAK krsxtool >"$$log" 2>&1; then \
+	if ! cmake --build $(BUILD) -j $(JOBS) --target KRSXLIB KRSXMAK krsxtool compressed_files >"$$log" 2>&1; then \
 	  cat "$$log" >&2; rm -f "$$log"; exit 1; \
 	fi; rm -f "$$log"
 	@scripts/demo.sh $(BUILD)

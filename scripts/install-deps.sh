@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build needs, where they are missing.
+# Installs the Debian packages that the build needs, where they are missing; with --package also
+# what makes the Debian package and checks it (make test, make package and CI).
+#   scripts/install-deps.sh [--package]
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev unifont libsdl2-dev clang libclang-rt-dev)
+if [ "${1:-}" = --package ]; then packages+=(dpkg-dev lintian); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "writes for the same pieces. Every piece is checked first as the course maker's piece search\n"
     "checks it (its library file, its piece number at its position, its entry code against the\n"
     "exit code before it, mirrored codes for a mirrored piece, no exit code 111); with any fault\n"
-    "nothing is written and an earlier file stays as it was.\n"
+    "nothing is written and an earlier file stays as it was. A PLAN that is a series, header or\n"
+    "library file, or no text at all, is named as such.\n"
     "  -o OUT   the series file to write instead of DIR/KRSX.MAK\n"
     "  --json   one JSON object on standard output (see docs/krsxtool.md); the faults also go to\n"
     "           standard error, one a line.\n"
@@ -59,8 +60,7 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (operands.size() > 2) return usage_error(err, "build", "only one PLAN and one DIR", kUsage);
   const std::string plan_path = operands[0];
   const std::string directory = operands.size() > 1 ? operands[1] : ".";
-  const std::string output = line.value({"-o", "--output"})
-                                 .value_or((std::filesystem::path(directory) / "KRSX.MAK").string());
+  const std::string output = line.value({"-o", "--output"}).value_or(in_folder(directory, "KRSX.MAK"));
   const bool json = line.flag("--json");
 
   std::ostream& report = json ? err : out;

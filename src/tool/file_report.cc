@@ -46,4 +46,10 @@ FileReport read_report(const std::string& path) {
   return report;
 }
 
+FileKind kind_of(std::string_view bytes) {
+  if (looks_like_library(bytes)) return FileKind::library;
+  if (series::find_section_marker(bytes, 0) == std::string::npos) return FileKind::unknown;
+  return check_series(bytes).header_file ? FileKind::header : FileKind::series;
+}
+
 }  // namespace krsx::tool

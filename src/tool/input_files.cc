@@ -147,9 +147,11 @@ std::optional<std::string> FolderNames::find(const std::string& name) const {
   return std::nullopt;
 }
 
-std::string FolderNames::path_of(const std::string& name) const {
-  if (directory_.empty() || directory_ == ".") return name;
-  return (std::filesystem::path(directory_) / name).string();
+std::string in_folder(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == ".") return name;
+  return (std::filesystem::path(directory) / name).string();
 }
+
+std::string FolderNames::path_of(const std::string& name) const { return in_folder(directory_, name); }
 
 }  // namespace krsx::tool

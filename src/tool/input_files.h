@@ -24,6 +24,10 @@ std::size_t input_limit(InputKind kind);
 // "is N bytes, more than the M bytes a series file can hold: not read").
 Result<std::string> read_input(const std::string& path, InputKind kind);
 
+// The path of a file of a folder as it is shown and used: the name alone in the current folder
+// ("" or "."), else DIR/NAME.
+std::string in_folder(const std::string& directory, const std::string& name);
+
 // The names of one folder, listed once.
 class FolderNames {
  public:

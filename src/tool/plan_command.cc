@@ -1,9 +1,13 @@
 // krsxtool plan: the course plan of an existing series file, from the library files it was made of.
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "tool/command_line.h"
 #include "tool/commands.h"
+#include "tool/file_report.h"
 #include "tool/input_files.h"
+#include "tool/plan_files.h"
 #include "tool/plan_recovery.h"
 
 namespace krsx::tool {
@@ -19,9 +23,28 @@ constexpr const char* kUsage =
     "standard error; its course is printed as a comment); where several match, the first in\n"
     "library order that lets the series be matched is taken and a comment names the others.\n"
     "The plan is then built again from DIR and compared with SERIES: where the bytes differ, the\n"
-    "place is a problem and the plan is not printed.\n"
+    "place is a problem and the plan is not printed. A SERIES that is a course plan, a header or\n"
+    "library file, or no series at all, is named as such.\n"
     "  --anyway  print the plan even when it does not build SERIES again\n"
     "Exit status: 0 when the plan builds SERIES again, 1 when not, 2 for usage errors.\n";
+
+// Why a file is no series to recover a plan from, when it is plainly something else (a plan
+// given where the series belongs is an easy mix-up with build): nothing for a series file.
+std::optional<std::string> not_a_series(const std::string& bytes, const std::string& shown) {
+  if (looks_like_plan(bytes)) {
+    return "not a series data file but a course plan: krsxtool build " + shown + " makes its series";
+  }
+  switch (kind_of(bytes)) {
+    case FileKind::series:
+      return std::nullopt;
+    case FileKind::header:
+      return "not a series data file but the header file of a library file set, which holds no courses";
+    case FileKind::library:
+      return "not a series data file but a library file: krsxtool info " + shown + " shows its pieces";
+    default:
+      return "not a series data file: it holds no section marker";
+  }
+}
 
 }  // namespace
 
@@ -40,6 +63,10 @@ int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   Result<std::string> bytes = read_input(series_path, InputKind::series);
   if (!bytes) {
     err << series_path << ": " << bytes.message() << "\n";
+    return kProblems;
+  }
+  if (std::optional<std::string> other_kind = not_a_series(*bytes, series_path)) {
+    err << series_path << ": " << *other_kind << "\n";
     return kProblems;
   }
   RecoveredPlan recovered = recover_plan(*bytes, files);

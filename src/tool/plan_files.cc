@@ -4,6 +4,7 @@
 
 #include "formats/library.h"
 #include "tool/commands.h"
+#include "tool/file_report.h"
 
 namespace krsx::tool {
 
@@ -48,6 +49,40 @@ series_build::LibraryFiles FolderFiles::libraries() {
 
 namespace {
 
+// A byte that no text holds: a control byte other than tab, line feed, carriage return and form
+// feed.
+bool is_binary_byte(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') || byte == 0x7F;
+}
+
+}  // namespace
+
+std::optional<std::string> not_a_plan(const std::string& text, const std::string& shown) {
+  if (looks_like_plan(text)) return std::nullopt;
+  switch (kind_of(text)) {
+    case FileKind::series:
+      return "not a course plan but a series data file: krsxtool plan " + shown +
+             " gives its plan, krsxtool info " + shown + " what it holds";
+    case FileKind::header:
+      return "not a course plan but the header file of a library file set: krsxtool info " + shown +
+             " tells what it holds";
+    case FileKind::library:
+      return "not a course plan but a library file: krsxtool info " + shown + " and krsxtool render " + shown +
+             " -o OUT.png show its pieces";
+    default:
+      break;
+  }
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (is_binary_byte(static_cast<unsigned char>(text[at]))) {
+      return "not a course plan: it is not text (byte " + std::to_string(static_cast<unsigned char>(text[at])) +
+             " at offset " + std::to_string(at) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
 // A library file that is there but cannot be read is named with its cause, not as missing.
 void give_causes(std::vector<series_build::Fault>& faults, const FolderFiles& files) {
   constexpr std::string_view kMissing = "missing";
@@ -65,8 +100,11 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
   PlanBuild result;
   Result<std::string> text = read_input(plan_path, InputKind::plan);
   FolderFiles files(directory);
+  std::optional<std::string> other_kind;
   if (!text) {
     result.faults.push_back({{}, {}, text.message()});
+  } else if ((other_kind = not_a_plan(*text, plan_path))) {
+    result.faults.push_back({{}, {}, *other_kind});
   } else {
     result.reading = plan::read(*text);
     result.faults = series_build::faults_of(*result.reading);

@@ -65,4 +65,9 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
 // begins with "course".
 bool looks_like_plan(const std::string& text);
 
+// Why a file is not a course plan when it is plainly something else: a series, header or library
+// file (with the commands that take it, naming it as `shown`), or bytes that no text holds.
+// Nothing for a text, which the plan reader then checks line by line.
+std::optional<std::string> not_a_plan(const std::string& text, const std::string& shown);
+
 }  // namespace krsx::tool

@@ -231,7 +231,11 @@ std::string Console::time_of_day() { return machine_.clock.time_of_day(); }
 
 float Console::random_fraction() { return machine_.random.fraction(); }
 
-void Console::refresh(bool waiting) { shown(waiting).refresh(text_, graphics_, waiting); }
+// A wait ends what was drawn before it: what follows is a new stroke (GraphicsPlane::stroke).
+void Console::refresh(bool waiting) {
+  shown(waiting).refresh(text_, graphics_, waiting);
+  if (waiting) graphics_.start_stroke();
+}
 
 // The files are settled before the user can see anything, so that a buffered write that fails
 // ends the run before the screen shows more than it did when every write went out at once.

@@ -17,6 +17,8 @@
 // woke() after an interrupted wait, and the display, which has registered a wake hook, redraws.
 #pragma once
 
+#include "console/keyboard.h"
+
 #include <functional>
 #include <string>
 
@@ -62,6 +64,11 @@ class Terminal {
   // A wait on the keyboard was interrupted, or gives the display a chance to catch up.
   void woke();
 
+  // The display's say on each key before the dialogue gets it: the hook returns true for a key
+  // that the front end keeps for itself (the dialogue never sees it).
+  void set_key_hook(std::function<bool(const Key&)> hook) { key_hook_ = std::move(hook); }
+  bool front_end_keeps(const Key& key) { return key_hook_ && key_hook_(key); }
+
  private:
   Terminal() = default;
   void install_last_resort();
@@ -74,6 +81,7 @@ class Terminal {
   std::string leave_sequence_;
   bool last_resort_installed_ = false;
   std::function<void()> wake_hook_;
+  std::function<bool(const Key&)> key_hook_;
 };
 
 }  // namespace krsx

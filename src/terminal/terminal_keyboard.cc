@@ -18,6 +18,7 @@ namespace krsx {
 namespace {
 
 constexpr char kEscape = 0x1b;
+constexpr char kTab = 0x09;
 // How long the rest of an escape sequence or of a UTF-8 character may take to arrive.
 constexpr int kSequenceGapMs = 50;
 
@@ -41,6 +42,7 @@ std::optional<Key> KeyDecoder::next(bool final) {
     }
     if (byte == 0x7F || byte == 0x08) return take(1, Key{Key::Kind::backspace, {}});
     if (byte == 0x03) return take(1, Key{Key::Kind::interrupt, {}});
+    if (byte == kTab) return take(1, Key{Key::Kind::character, "\t"});
     if (byte == kEscape) {
       std::size_t length = escape_length(final);
       if (length == 0) return std::nullopt;
@@ -118,12 +120,22 @@ TerminalKeyboard::~TerminalKeyboard() {
   if (read_fd_ >= 0) ::close(read_fd_);
 }
 
+// Tab is the front end's own key (the magnified view); the dialogue never gets it.
+bool TerminalKeyboard::kept(const Key& key) {
+  if (Terminal::instance().front_end_keeps(key)) return true;
+  return key.kind == Key::Kind::character && key.bytes == "\t";
+}
+
 Key TerminalKeyboard::read_key(bool wait) {
   for (;;) {
-    if (auto key = decoder_.next(false)) return *key;
+    if (auto key = decoder_.next(false)) {
+      if (kept(*key)) continue;
+      return *key;
+    }
     if (decoder_.holds_partial()) {
       if (!fill(kSequenceGapMs)) {
-        if (auto key = decoder_.next(true)) return *key;
+        auto key = decoder_.next(true);
+        if (key && !kept(*key)) return *key;
       }
       continue;
     }

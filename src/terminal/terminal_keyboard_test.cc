@@ -65,7 +65,8 @@ TEST(KeyDecoderTest, SplitsTerminalInputIntoKeys) {
       {"\x1b" "a", {}},                  // Alt and a key
       {"\x1b", {}},                      // Escape alone
       {"\x1b\x1b[B", {"down_arrow"}},
-      {"\x01\x04\x09\x1a\x1c a", {"character[ ]", a}},  // other control keys
+      {"\x01\x04\x1a\x1c a", {"character[ ]", a}},  // other control keys
+      {"\x09" "a", {"character[\t]", a}},  // Tab, for the front end to keep
   };
   for (const auto& c : cases) {
     EXPECT_EQ(keys_of(c.bytes), c.keys) << "bytes: " << ::testing::PrintToString(c.bytes);

@@ -209,7 +209,11 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
     }
     if (c.expected == GraphicsChoice::sixel) {
       using Origin = std::pair<int, int>;
-      EXPECT_EQ(pixels.sixel_origins, (std::vector<Origin>{{1, 9}, {1, 17}, {21, 33}}));
+      // One image for each cell row of a tile's cells with pixels: the text around them stays
+      // the terminal's.
+      EXPECT_EQ(pixels.sixel_origins,
+                (std::vector<Origin>{{2, 15}, {3, 15}, {4, 15}, {5, 15}, {2, 17}, {3, 17}, {4, 17},
+                                     {5, 17}, {21, 38}, {22, 38}, {23, 38}, {24, 38}}));
       Image screen = ScreenRenderer().render(text, graphics);
       EXPECT_EQ(wrong_sixel_pixels(pixels.sixel_canvas(), screen, graphics, c.cell), 0);
       // The images come after the text they cover; the bottom row, which no image covers,

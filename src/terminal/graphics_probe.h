@@ -46,8 +46,10 @@ struct TerminalGraphics {
   CellSize cell;  // the terminal's cell size in pixels, for sixel
 };
 
-// Long enough for a terminal across a slow link, short enough not to be noticed at start.
-inline constexpr int kProbeTimeoutMs = 200;
+// Every terminal answers DA1, and its answer ends the wait at once; the time-out only bounds the
+// wait for one that never does. It is long enough for a terminal that is slow to answer (one
+// that has just started on a loaded machine or under software OpenGL, one across a slow link).
+inline constexpr int kProbeTimeoutMs = 3000;
 
 // Settles what requested means on this terminal. Unless blocks are requested, the terminal on
 // input_fd (in raw mode already; -1 when the keyboard is no terminal) is asked; without one, auto

@@ -9,10 +9,10 @@ namespace {
 
 constexpr int kGap = 2;  // blank columns between the screen (or two view columns) and the view
 constexpr int kRowsOverScreen = kTextRows - 1;  // below the caption
-constexpr const char* kCaption = "\x1b[0;37m1 cell = 1x2 tiles\x1b[0m";
+constexpr const char* kCaption = "\x1b[0;37;40m1 cell = 1x2 tiles\x1b[0m";
 constexpr int kCaptionWidth = 18;
 constexpr const char* kCaptionOverScreen =
-    "\x1b[0;37mThe piece magnified, 1 cell = 1x2 tiles. Any key goes back.\x1b[0m";
+    "\x1b[0;37;40mThe piece magnified, 1 cell = 1x2 tiles. Any key goes back.\x1b[0m";
 
 std::string move_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -64,7 +64,8 @@ std::string MagnifiedView::update(const GraphicsPlane& graphics, Place place) {
 }
 
 std::string MagnifiedView::over_screen(const GraphicsPlane& graphics) const {
-  std::string out = "\x1b[0m\x1b[H\x1b[2J" + std::string(kCaptionOverScreen);
+  // Cleared in black: a terminal's own background may be another colour.
+  std::string out = "\x1b[0;40m\x1b[H\x1b[2J" + std::string(kCaptionOverScreen);
   std::vector<std::string> rows = lines(graphics);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     int part = static_cast<int>(i) / kRowsOverScreen;

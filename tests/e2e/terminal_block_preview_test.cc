@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/series_file.h"
-#include "generator/series_model.h"
 #include "testing/block_shares.h"
+#include "testing/demo_libraries.h"
 #include "testing/process.h"
 #include "testing/pty_screen.h"
 
@@ -36,20 +35,9 @@ struct SeriesCase {
   bool bordered;  // every map row the bordered one
 };
 
-// Series 0 and 1 of seeds 1 and 2 (the demo's), converted by the library maker.
 ::testing::AssertionResult make_libraries(const std::filesystem::path& folder, bool bordered) {
-  for (int digit = 0; digit < 2; ++digit) {
-    generator::Series series = generator::make_series(static_cast<std::uint32_t>(1 + digit));
-    if (bordered)
-      for (auto& course : series.courses)
-        for (auto& row : course.map.rows) row = bordered_row();
-    write_file(folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series));
-    RunResult converted = run_in(folder, KRSXLIB_PATH,
-                                 answer_lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
-    if (converted.status != 0)
-      return ::testing::AssertionFailure() << "KRSXLIB on series " << digit << ": " << converted.err;
-  }
-  return ::testing::AssertionSuccess();
+  if (!bordered) return write_demo_libraries(folder, KRSXLIB_PATH);
+  return write_demo_libraries(folder, KRSXLIB_PATH, [](std::string& row) { row = bordered_row(); });
 }
 
 // Cells whose text is blank show the graphics plane: a blank or a quadrant character.

@@ -46,7 +46,7 @@ void Console::clear_screen() {
 void Console::locate(int row, int column) {
   throw_if_signalled();
   text_.locate(row, column);
-  shown().cursor_moved();
+  shown().cursor_placed(row, column);
 }
 
 void Console::set_colour(int colour) { text_.set_colour(colour); }

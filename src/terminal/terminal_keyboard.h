@@ -1,7 +1,8 @@
 // Single keys from a terminal in raw mode (see Terminal). Typed UTF-8 comes as one Shift-JIS
 // character per key, or as unmappable when Shift-JIS has no form for it (or the bytes are no
 // UTF-8); CR or LF is Enter (a CR LF pair counts once), DEL and BS are Backspace, ESC [ B and
-// ESC O B (with or without modifiers) the down arrow, 0x03 Ctrl-C, and the end of input or a
+// ESC O B (with or without modifiers) the down arrow, C and D the right and left ones, 0x15
+// Ctrl-U, 0x03 Ctrl-C, and the end of input or a
 // hang-up end_of_input. Other control bytes and escape sequences are swallowed, also the string
 // replies (APC, DCS, OSC, up to their ST or BEL) of a terminal that answers a query late. Tab
 // and whatever else the display keeps for itself (Terminal::front_end_keeps: the magnified view,

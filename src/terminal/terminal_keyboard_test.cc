@@ -24,8 +24,9 @@ namespace {
 using Kind = Key::Kind;
 
 std::string describe(const Key& key) {
-  static const char* names[] = {"none",      "character",  "unmappable", "enter",
-                                "backspace", "down_arrow", "interrupt",  "end_of_input"};
+  static const char* names[] = {"none",       "character",   "unmappable",   "enter",
+                                "backspace",  "down_arrow",  "left_arrow",   "right_arrow",
+                                "erase_answer", "interrupt", "end_of_input"};
   std::string out = names[static_cast<int>(key.kind)];
   if (!key.bytes.empty()) out += "[" + key.bytes + "]";
   return out;
@@ -58,7 +59,9 @@ TEST(KeyDecoderTest, SplitsTerminalInputIntoKeys) {
       {"\x1b[B", {"down_arrow"}},
       {"\x1bOB", {"down_arrow"}},
       {"\x1b[1;5B", {"down_arrow"}},
-      {"\x1b[A\x1b[C\x1b[D\x1bOA", {}},  // other arrows
+      {"\x1b[A\x1bOA", {}},              // the up arrow
+      {"\x1b[C\x1b[D\x1bOD\x1b[1;5C", {"right_arrow", "left_arrow", "left_arrow", "right_arrow"}},
+      {"\x15", {"erase_answer"}},         // Ctrl-U
       {"\x1b[3~a", {a}},                 // Delete
       {"\x1b[15;2~a", {a}},              // a function key
       {"\x1b[200~a\x1b[201~", {a}},      // bracketed paste marks

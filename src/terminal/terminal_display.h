@@ -38,6 +38,7 @@
 #include "terminal/graphics_probe.h"
 #include "terminal/magnified_view.h"
 #include "terminal/pixels/kitty_graphics.h"
+#include "terminal/resize_watch.h"
 #include "render/screen_renderer.h"
 #include "terminal/pixels/sixel_graphics.h"
 
@@ -45,7 +46,10 @@ namespace krsx {
 
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {});
+  // The resize watch is the one the raw keyboard on the same terminal wakes; without one the
+  // display watches on its own.
+  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {},
+                           std::shared_ptr<ResizeWatch> resize = nullptr);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -83,6 +87,7 @@ class TerminalDisplay : public Display {
 
   FdWriter out_;
   TerminalGraphics graphics_;
+  std::shared_ptr<ResizeWatch> resize_;
   std::string buffer_;
   ShownScreen wanted_{};
   // What each row of wanted_ was rendered from: its text cells and its band of pixels.

@@ -116,7 +116,8 @@ std::size_t KeyDecoder::utf8_length(bool final) const {
   return length;
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), read_fd_(open_nonblocking_copy(fd)) {
+TerminalKeyboard::TerminalKeyboard(int fd, std::shared_ptr<ResizeWatch> resize)
+    : fd_(fd), read_fd_(open_nonblocking_copy(fd)), resize_(std::move(resize)) {
   Terminal::instance().enter_raw(fd);
 }
 
@@ -126,8 +127,8 @@ TerminalKeyboard::~TerminalKeyboard() {
 }
 
 // Tab is the front end's own key (the magnified view); the dialogue never gets it.
-bool TerminalKeyboard::kept(const Key& key) {
-  if (Terminal::instance().front_end_keeps(key)) return true;
+bool TerminalKeyboard::kept(const Key& key) const {
+  if (resize_ && resize_->front_end_keeps(key)) return true;
   return key.kind == Key::Kind::character && key.bytes == "\t";
 }
 
@@ -155,7 +156,7 @@ bool TerminalKeyboard::fill(int timeout_ms) {
   int count = wait_for_input(fd_, timeout_ms, /*wake_on_resize=*/true);
   if (count < 0 && errno == EINTR) {
     throw_if_signalled();
-    Terminal::instance().woke();
+    if (resize_) resize_->woke();
     return false;
   }
   if (count <= 0) return false;

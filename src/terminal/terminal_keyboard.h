@@ -5,18 +5,20 @@
 // Ctrl-U, 0x03 Ctrl-C, and the end of input or a
 // hang-up end_of_input. Other control bytes and escape sequences are swallowed, also the string
 // replies (APC, DCS, OSC, up to their ST or BEL) of a terminal that answers a query late. Tab
-// and whatever else the display keeps for itself (Terminal::front_end_keeps: the magnified view,
+// and whatever else the display keeps for itself (ResizeWatch::front_end_keeps: the magnified view,
 // keys typed while the terminal is too small) never reach the dialogue. A wait that a
 // signal interrupts ends the run when the signal does (throw_if_signalled), and otherwise lets the
-// display catch up (Terminal::woke) and goes on. The terminal's modes are given back at
+// display catch up (ResizeWatch::woke) and goes on. The terminal's modes are given back at
 // destruction.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/keyboard.h"
+#include "terminal/resize_watch.h"
 
 namespace krsx {
 
@@ -42,7 +44,9 @@ class KeyDecoder {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(int fd);
+  // The resize watch is the display's on the same terminal, which a wait interrupted by a
+  // change of size wakes; none when no display watches.
+  explicit TerminalKeyboard(int fd, std::shared_ptr<ResizeWatch> resize = nullptr);
   ~TerminalKeyboard() override;
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
@@ -58,13 +62,14 @@ class TerminalKeyboard : public Keyboard {
   // came (in time, or because the wait was interrupted, or because the input has ended).
   bool fill(int timeout_ms);
   // True for a key that the display keeps for itself (see Terminal::set_key_hook).
-  static bool kept(const Key& key);
+  bool kept(const Key& key) const;
 
   int fd_;
   // The terminal opened once more, non-blocking, for the reads: Ctrl-C empties the input that a
   // wait has just seen, so a blocking read after the wait could sleep with the interrupt already
   // taken. -1 where it cannot be opened; fd_ is read then.
   int read_fd_ = -1;
+  std::shared_ptr<ResizeWatch> resize_;
   KeyDecoder decoder_;
   bool ended_ = false;
 };

@@ -262,7 +262,9 @@ TEST_P(RealPixelTerminals, ChooseTheirPixelsAndShowThePreviewsColours) {
     }
   std::cout << c.name << ": " << wrong << " of " << pixels << " preview pixels in another colour; "
             << shown.describe() << " against " << real.describe() << "\n";
-  if (c.exact) EXPECT_EQ(wrong, 0) << "of " << pixels;
+  if (c.exact) {
+    EXPECT_EQ(wrong, 0) << "of " << pixels;
+  }
   EXPECT_GT(shown.non_black(), real.non_black() * 9 / 10);
   EXPECT_LE(widest_gap(shown, real), 10.0) << shown.describe() << " against " << real.describe();
 }

@@ -145,7 +145,9 @@ TEST_F(TerminalDisplayTest, ShowsThePixelsBehindBlankCellsAsBlocks) {
       int yellow = 0;
       for (int colour : *quarters) yellow += colour == 6;
       const std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
-      if (row == 3 || row == 4) EXPECT_EQ(yellow, 4) << where << screen_.dump();
+      if (row == 3 || row == 4) {
+        EXPECT_EQ(yellow, 4) << where << screen_.dump();
+      }
       if (row == 2) {
         EXPECT_EQ(yellow, 3) << where << screen_.dump();
         EXPECT_TRUE((*quarters)[2] == 6 && (*quarters)[3] == 6) << where;

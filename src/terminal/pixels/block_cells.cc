@@ -1,4 +1,5 @@
 #include "terminal/pixels/block_cells.h"
+#include "base/index.h"
 
 #include <algorithm>
 #include <cmath>

@@ -73,7 +73,9 @@ Field field_of(const CellPixels& pixels) {
       }
       // No cell shows a colour that none of its pixels has.
       for (int colour : {cell.foreground, cell.background})
-        if (colour >= 0) EXPECT_GT(field.pixels[colour], 0) << "colour " << colour;
+        if (colour >= 0) {
+          EXPECT_GT(field.pixels[colour], 0) << "colour " << colour;
+        }
     }
   return field;
 }

@@ -8,11 +8,12 @@ namespace krsx {
 namespace {
 
 constexpr int kGap = 2;  // blank columns between the screen (or two view columns) and the view
-constexpr int kRowsOverScreen = kTextRows - 1;  // below the caption
+constexpr int kRowsOverScreen = kTextRows;
 constexpr const char* kCaption = "\x1b[0;37;40m1 cell = 1x2 tiles\x1b[0m";
 constexpr int kCaptionWidth = 18;
-constexpr const char* kCaptionOverScreen =
-    "\x1b[0;37;40mThe piece magnified, 1 cell = 1x2 tiles. Any key goes back.\x1b[0m";
+// Beside the piece, a line to a row, so that a piece of 50 rows fits the screen's height.
+constexpr const char* kCaptionOverScreen[] = {"The piece magnified,", "1 cell = 1x2 tiles.",
+                                              "Any key goes back."};
 
 std::string move_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -63,16 +64,22 @@ std::string MagnifiedView::update(const GraphicsPlane& graphics, Place place) {
   return out;
 }
 
+// The rows are shared evenly between as few columns as hold them, the caption beside them.
 std::string MagnifiedView::over_screen(const GraphicsPlane& graphics) const {
   // Cleared in black: a terminal's own background may be another colour.
-  std::string out = "\x1b[0;40m\x1b[H\x1b[2J" + std::string(kCaptionOverScreen);
+  std::string out = "\x1b[0;40m\x1b[H\x1b[2J";
   std::vector<std::string> rows = lines(graphics);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    int part = static_cast<int>(i) / kRowsOverScreen;
-    int row = 2 + static_cast<int>(i) % kRowsOverScreen;
-    int column = 1 + part * (box_.width() + kGap);
-    out += move_to(row, column) + rows[i];
+  const int count = static_cast<int>(rows.size());
+  const int parts = std::max(1, (count + kRowsOverScreen - 1) / kRowsOverScreen);
+  const int per_part = std::max(1, (count + parts - 1) / parts);
+  for (int i = 0; i < count; ++i) {
+    int row = 1 + i % per_part;
+    int column = 1 + (i / per_part) * (box_.width() + kGap);
+    out += move_to(row, column) + rows[static_cast<std::size_t>(i)];
   }
+  int row = 1;
+  for (const char* line : kCaptionOverScreen)
+    out += move_to(row++, 1 + parts * (box_.width() + kGap)) + "\x1b[0;37;40m" + line + "\x1b[0m";
   return out;
 }
 

@@ -30,8 +30,8 @@ class MagnifiedView {
   // The bytes that bring the view at place up to date with the plane; they leave the colours
   // reset and the cursor somewhere. A place of no room takes the view away.
   std::string update(const GraphicsPlane& graphics, Place place);
-  // The whole view over a cleared 80x25 screen: the caption on row 1, the piece below it in
-  // columns of at most 24 rows side by side.
+  // The whole view over a cleared 80x25 screen: the piece from the top left in columns of at
+  // most 25 rows side by side (the rows shared evenly between them), the caption to the right.
   std::string over_screen(const GraphicsPlane& graphics) const;
   // The terminal was cleared: everything is drawn again.
   void forget();

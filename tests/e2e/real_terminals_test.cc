@@ -202,7 +202,7 @@ TEST_F(RealTerminals, PlainXtermShowsHonestBlocksAndTheExactMagnifiedPiece) {
   EXPECT_GT(real.non_black(), 0);
   EXPECT_LE(widest_gap(shown, real), 10.0) << shown.describe() << " against " << real.describe();
 
-  // Tab: the piece over the screen, 24 cell rows under the caption, the rest in a second column.
+  // Tab: the piece over the screen, its 25 cell rows from the top, the caption beside them.
   xterm->key("Tab");
   ASSERT_TRUE(xterm->wait_for_text("The piece magnified")) << xterm->model().dump();
   Image view = xterm->settled_screenshot();
@@ -210,7 +210,7 @@ TEST_F(RealTerminals, PlainXtermShowsHonestBlocksAndTheExactMagnifiedPiece) {
   long wrong = 0;
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 25; ++c) {
-      int row = 2 + r % 24, column = 1 + c + (r / 24) * 27;
+      int row = 1 + r, column = 1 + c;
       int upper = nearest_colour(sample(view, cells, row, column, 0.5, 0.25), kXtermColours);
       int lower = nearest_colour(sample(view, cells, row, column, 0.5, 0.75), kXtermColours);
       wrong += upper != piece_.at(112 + c, 20 + 2 * r);

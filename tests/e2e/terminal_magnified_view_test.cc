@@ -95,8 +95,9 @@ TEST(TerminalMagnifiedView, TabShowsItOverTheScreenUntilTheNextKey) {
   screen.send("\t");
   ASSERT_TRUE(screen.wait_for_text("The piece magnified")) << screen.dump();
   screen.settle();
-    // 24 rows below the caption, the 25th beside them.
-  EXPECT_TRUE(shows_piece_exactly(screen.screen(), 2, 1, fixture_preview(1, 0, false), 24));
+    // The 25 rows of a piece of 50 from the top, the caption beside them.
+  EXPECT_TRUE(shows_piece_exactly(screen.screen(), 1, 1, fixture_preview(1, 0, false), 25));
+  EXPECT_EQ(screen.row_text(1).substr(screen.row_text(1).find("The")), "The piece magnified,");
 
   // The next key only takes the view away: the prompt still waits, with nothing typed.
   screen.send("x");

@@ -147,7 +147,7 @@ XTerminal::Kind XTerminal::kitty() {
               "kitty",
               {"--config=NONE", "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
                "-o", "remember_window_size=no", "-o", "window_padding_width=0", "-o",
-               "placement_strategy=top-left", "-o", "font_size=10"},
+               "placement_strategy=top-left", "-o", "font_size=10", "-o", "cursor_blink_interval=0"},
               ""};
 }
 

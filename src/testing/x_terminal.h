@@ -2,9 +2,9 @@
 // chosen by the server itself through -displayfd) and a terminal program on it (xterm, mlterm,
 // kitty) running a command in a folder. Keys are typed with xdotool into the terminal's window;
 // what the terminal shows is read in two ways: its window as a screenshot (ImageMagick's
-// import), and what the program sent, which the terminal logs to a file (xterm) or a small
-// wrapper copies (script) and which is fed to a terminal model (EmulatedScreen) to wait for a
-// screen state. Nothing is timed: every wait is for a state, with a generous limit, so that a
+// import), and what the program sent, which script(1) between the terminal and the program
+// copies to a log and which is fed to a terminal model (EmulatedScreen) to wait for a screen
+// state. Nothing is timed: every wait is for a state, with a generous limit, so that a
 // loaded machine only makes a test slower.
 //
 //   XServer server;                          // skips the test when Xvfb is missing (reason())
@@ -59,7 +59,8 @@ class XTerminal {
     // The option that takes the command: its words follow it.
     std::string command_option = "-e";
   };
-  // xterm of 80x25 cells, no scroll bar and no border, DejaVu Sans Mono, UTF-8, logging on.
+  // xterm of 80x25 cells, no scroll bar and no border, DejaVu Sans Mono; window operations
+  // allowed, so that it tells its cell size (CSI 16 t).
   static Kind xterm(std::vector<std::string> extra = {});
   static Kind mlterm();
   static Kind kitty();

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kQuarterWidth = kBlockCellWidth / 2;
 constexpr int kQuarterHeight = kBlockCellHeight / 2;
-constexpr int kQuarterPixels = kQuarterWidth * kQuarterHeight;
 constexpr int kQuarters = 4;
 constexpr int kColours = 8;
 

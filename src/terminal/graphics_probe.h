@@ -17,7 +17,9 @@ namespace krsx {
 
 enum class GraphicsChoice { automatic, kitty, sixel, blocks };
 
-std::string graphics_probe_query();
+// Without the kitty query when ask_kitty is false: a terminal multiplexer (tmux, screen) shows no
+// kitty images, and takes the query for a title that it shows in its status line.
+std::string graphics_probe_query(bool ask_kitty = true);
 
 struct ProbeReplies {
   bool complete = false;  // the DA1 answer has arrived; nothing more will come
@@ -34,7 +36,7 @@ ProbeReplies parse_probe_replies(std::string_view bytes);
 // Sends the query on output_fd and reads the replies from input_fd until the DA1 answer or
 // timeout_ms. The terminal must be in raw mode already, or the line discipline would echo the
 // replies onto the screen. A signal ends the wait early; the replies so far are returned.
-ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms);
+ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms, bool ask_kitty = true);
 
 // What to draw with. A forced kind is taken as it is; auto takes kitty when it answered, else
 // sixel when the terminal has it and its cell size is known, else blocks.
@@ -57,6 +59,7 @@ inline constexpr int kProbeTimeoutMs = 3000;
 // size (TIOCGWINSZ on output_fd), else it is taken as 8x16. Keys typed during the probe, and a
 // reply cut short by the time-out, are appended to typed for the keyboard.
 TerminalGraphics settle_graphics(GraphicsChoice requested, int input_fd, int output_fd,
-                                 std::string& typed, int timeout_ms = kProbeTimeoutMs);
+                                 std::string& typed, int timeout_ms = kProbeTimeoutMs,
+                                 bool ask_kitty = true);
 
 }  // namespace krsx

@@ -265,13 +265,15 @@ Image XTerminal::screenshot() const {
   return image ? *image : Image();
 }
 
-Image XTerminal::settled_screenshot(std::chrono::seconds timeout) const {
+Image XTerminal::settled_screenshot(const std::function<bool(const Image&)>& ready,
+                                    std::chrono::seconds timeout) const {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   Image last = screenshot();
   for (;;) {
     std::this_thread::sleep_for(4 * kPoll);
     Image now = screenshot();
-    if (now.width() > 0 && now.width() == last.width() && now.bytes() == last.bytes()) return now;
+    bool same = now.width() > 0 && now.width() == last.width() && now.bytes() == last.bytes();
+    if (same && (!ready || ready(now))) return now;
     if (std::chrono::steady_clock::now() >= deadline) return now;
     last = std::move(now);
   }

@@ -92,8 +92,10 @@ class XTerminal {
 
   // The window as it is now; an empty image when it cannot be taken.
   Image screenshot() const;
-  // Screenshots until two in a row are the same (the terminal has drawn everything it got).
-  Image settled_screenshot(std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+  // Screenshots until one shows what ready() looks for and the next is the same (the terminal
+  // has drawn everything it got: some draw images a while after they arrive).
+  Image settled_screenshot(const std::function<bool(const Image&)>& ready = {},
+                           std::chrono::seconds timeout = std::chrono::seconds(60)) const;
 
  private:
   bool wait_until(const std::function<bool()>& shown, std::chrono::seconds timeout);

@@ -64,6 +64,30 @@ Rgb sample(const Image& shot, Cells cells, int row, int column, double fx, doubl
                  (row - 1) * cells.height + static_cast<int>(fy * cells.height));
 }
 
+// The screenshot shows the first candidate: most of the cells it covers are not black.
+bool shows_first_candidate(const Image& shot) {
+  if (shot.width() < 80 || shot.height() < 25) return false;
+  Cells cells{shot.width() / 80, shot.height() / 25};
+  int coloured = 0, total = 0;
+  for (int y = 24; y < 60; y += 8)
+    for (int x = 114; x < 135; x += 4) {
+      ++total;
+      Rgb rgb = shot.at(x * cells.width / kCellWidth, y * cells.height / kCellHeight);
+      coloured += !(rgb == Rgb{});
+    }
+  return coloured * 10 >= total * 9;
+}
+
+// The magnified piece over the screen: its first cells, at the top left, are not black.
+bool shows_magnified_piece(const Image& shot) {
+  if (shot.width() < 80 || shot.height() < 25) return false;
+  Cells cells{shot.width() / 80, shot.height() / 25};
+  int coloured = 0;
+  for (int column = 1; column <= 25; ++column)
+    coloured += !(sample(shot, cells, 10, column, 0.5, 0.5) == Rgb{});
+  return coloured >= 20;
+}
+
 ::testing::AssertionResult start_demo(XTerminal& terminal) {
   if (!terminal.started()) return ::testing::AssertionFailure() << "no window: " << terminal.problems();
   if (!terminal.wait_for_prompt("(8〜80)? "))
@@ -152,7 +176,7 @@ TEST_F(RealTerminals, XtermAsVt340ShowsTheExactPreviewInSixelAndItsOwnTextBeside
   if (!missing_program({"xterm"}).empty()) GTEST_SKIP() << "xterm is not installed";
   auto xterm = start(XTerminal::xterm({"-ti", "vt340"}));
   ASSERT_TRUE(start_demo(*xterm));
-  Image shot = xterm->settled_screenshot();
+  Image shot = xterm->settled_screenshot(shows_first_candidate);
   keep(shot, "xterm-vt340");
   EXPECT_NE(xterm->output().find("\x1bP0;1;0q"), std::string::npos) << "sixel was not chosen";
   Cells cells;
@@ -186,7 +210,7 @@ TEST_F(RealTerminals, PlainXtermShowsHonestBlocksAndTheExactMagnifiedPiece) {
   if (!missing_program({"xterm"}).empty()) GTEST_SKIP() << "xterm is not installed";
   auto xterm = start(XTerminal::xterm());
   ASSERT_TRUE(start_demo(*xterm));
-  Image shot = xterm->settled_screenshot();
+  Image shot = xterm->settled_screenshot(shows_first_candidate);
   keep(shot, "xterm-blocks");
   EXPECT_EQ(xterm->output().find("\x1bP"), std::string::npos) << "sixel without sixel";
   Cells cells;
@@ -205,7 +229,7 @@ TEST_F(RealTerminals, PlainXtermShowsHonestBlocksAndTheExactMagnifiedPiece) {
   // Tab: the piece over the screen, its 25 cell rows from the top, the caption beside them.
   xterm->key("Tab");
   ASSERT_TRUE(xterm->wait_for_text("The piece magnified")) << xterm->model().dump();
-  Image view = xterm->settled_screenshot();
+  Image view = xterm->settled_screenshot(shows_magnified_piece);
   keep(view, "xterm-magnified");
   long wrong = 0;
   for (int r = 0; r < 25; ++r)
@@ -243,7 +267,7 @@ TEST_P(RealPixelTerminals, ChooseTheirPixelsAndShowThePreviewsColours) {
   if (!missing_program({kind.program}).empty()) GTEST_SKIP() << kind.program << " is not installed";
   auto terminal = start(kind);
   ASSERT_TRUE(start_demo(*terminal));
-  Image shot = terminal->settled_screenshot();
+  Image shot = terminal->settled_screenshot(shows_first_candidate);
   keep(shot, c.name);
   EXPECT_NE(terminal->output().find(c.protocol), std::string::npos) << c.name << " not chosen";
   Cells cells;

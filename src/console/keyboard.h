@@ -19,6 +19,9 @@ struct Key {
     enter,
     backspace,
     down_arrow,
+    left_arrow,    // at a prompt: moves the cursor within the answer
+    right_arrow,
+    erase_answer,  // Ctrl-U: the answer typed so far goes
     interrupt,     // Ctrl-C
     end_of_input,  // the terminal went away
   };

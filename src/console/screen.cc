@@ -116,6 +116,7 @@ GraphicsPlane::GraphicsPlane() = default;
 
 void GraphicsPlane::clear() {
   pixels_.fill(0);
+  stroke_ = PixelBox{};
   ++revision_;
   for (auto& band : band_revisions_) ++band;
 }

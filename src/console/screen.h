@@ -77,6 +77,15 @@ class TextPlane {
 constexpr int kBandHeight = 16;
 constexpr int kBands = kPixelHeight / kBandHeight;
 
+// A rectangle of pixels, edges included; empty while right < left.
+struct PixelBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+  int width() const { return empty() ? 0 : right - left + 1; }
+  int height() const { return empty() ? 0 : bottom - top + 1; }
+  bool operator==(const PixelBox&) const = default;
+};
+
 class GraphicsPlane {
  public:
   GraphicsPlane();
@@ -97,17 +106,37 @@ class GraphicsPlane {
         static_cast<std::uint8_t>(colour & 7);
     ++revision_;
     ++band_revisions_[static_cast<std::size_t>(y / kBandHeight)];
+    add_to_stroke(x, y);
   }
   void clear();
+
+  // What was drawn last, for a front end that shows it magnified: the box of the plots since the
+  // last wait for input (start_stroke) that follow each other, each next to the box or in the
+  // pixel row below it. A plot elsewhere starts the box anew, so a preview drawn line by line is
+  // one stroke, and the next one drawn at another place (a second column) another.
+  const PixelBox& stroke() const { return stroke_; }
+  void start_stroke() { stroke_ = PixelBox{}; }
 
  private:
   static bool inside(int x, int y) {
     return static_cast<unsigned>(x) < kPixelWidth && static_cast<unsigned>(y) < kPixelHeight;
   }
 
+  void add_to_stroke(int x, int y) {
+    if (!stroke_.empty() && x >= stroke_.left - 1 && x <= stroke_.right + 1 && y >= stroke_.top &&
+        y <= stroke_.bottom + 1) {
+      if (x < stroke_.left) stroke_.left = x;
+      if (x > stroke_.right) stroke_.right = x;
+      if (y > stroke_.bottom) stroke_.bottom = y;
+      return;
+    }
+    stroke_ = PixelBox{x, y, x, y};
+  }
+
   std::array<std::uint8_t, kPixelWidth * kPixelHeight> pixels_{};
   std::uint64_t revision_ = 0;
   std::array<std::uint64_t, kBands> band_revisions_{};
+  PixelBox stroke_;
 };
 
 }  // namespace krsx

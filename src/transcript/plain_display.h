@@ -5,6 +5,11 @@
 // holds nothing but blanks, or repeats the line before it: that is how the dialogue wipes rows and
 // keeps labels in place, and a log has no rows to wipe (a reversed piece would else show its
 // label once for every one of its rows).
+// A counter written over in place shows once, as it stood last: a line written at the place where
+// the line before it was written (nothing else between), and differing from it only in the
+// number at its end, takes that line's place. So the random choice's SERCH n, updated a thousand
+// times at one place, is one line between two piece labels, and every prompt, answer, piece label
+// and message stays (a message that names another file is another line).
 // Output is buffered and written when the program waits for input and at close. A transcript
 // that cannot be written ends the run as a failing file write does ("standard output: cannot
 // write: CAUSE", status 1), and a closed pipe ends it as SIGPIPE would (status 141, no
@@ -32,6 +37,7 @@ class PlainDisplay : public Display {
   void line_ended() override;
   void echoed(std::string_view sjis) override;
   void cursor_moved() override;
+  void cursor_placed(int row, int column) override;
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
 
@@ -47,6 +53,9 @@ class PlainDisplay : public Display {
   void take_typed_line_end();
   void convert_pending();
   void start_line();
+  // A finished line written at a place waits in held_ until something else is written.
+  void hold(std::string_view text);
+  void release();
 
   std::string buffer_;
   // The line being printed: its Shift-JIS bytes, of which the first `converted_` are in current_
@@ -66,6 +75,13 @@ class PlainDisplay : public Display {
   bool line_positioned_ = false;
   bool typing_here_ = false;
   bool waited_ = false;  // typing here: the program has waited for a line since the last output
+  // Where the current line was placed (row 0: after a clear, or not placed).
+  int place_row_ = 0;
+  int place_column_ = 0;
+  std::string held_;
+  int held_row_ = 0;
+  int held_column_ = 0;
+  bool holding_ = false;
 };
 
 }  // namespace krsx

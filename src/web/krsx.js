@@ -263,6 +263,8 @@ window.krsx = (function () {
       return canvas.toDataURL('image/png');
     },
     frame() { return lastFrame; },
+    // The text screen now (or as the last run left it): 25 lines of UTF-8.
+    screenText() { return module.UTF8ToString(module._krsx_screen_text()); },
     // Listeners: 'screen' (an ImageData), 'files' (name -> bytes), 'state' (as waiting()).
     on(kind, listener) { listeners[kind].push(listener); },
 

@@ -1,5 +1,7 @@
 #include "web/page_display.h"
 
+#include "console/sjis.h"
+
 namespace krsx::web {
 namespace {
 
@@ -56,6 +58,16 @@ const std::vector<std::uint8_t>& PageDisplay::screenshot() {
   if (text_ && graphics_) renderer_.render_into(image, *text_, *graphics_);
   to_rgba(image, shot_);
   return shot_;
+}
+
+std::string PageDisplay::screen_text() const {
+  std::string text;
+  for (int row = 1; text_ && row <= kTextRows; ++row) {
+    std::string line = sjis_to_utf8(text_->row_bytes(row));
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
 }
 
 void PageDisplay::to_rgba(const Image& image, std::vector<std::uint8_t>& rgba) {

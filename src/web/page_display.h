@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/display.h"
@@ -37,6 +38,8 @@ class PageDisplay : public Display {
   // The screen now (or when the run ended) without the cursor, as the window's screenshots
   // show it: kPageWidth x kPageHeight x 4 bytes; an empty screen before any run.
   const std::vector<std::uint8_t>& screenshot();
+  // The text plane now (or when the run ended) as UTF-8, one line a row, trailing blanks dropped.
+  std::string screen_text() const;
 
  private:
   void draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor);

@@ -190,6 +190,12 @@ EMSCRIPTEN_KEEPALIVE void krsx_interrupt() { note_interrupt(); }
 // Keys the program has not taken yet (typed while it works).
 EMSCRIPTEN_KEEPALIVE int krsx_keys_queued() { return keyboard().has_keys() ? 1 : 0; }
 
+// The text screen as UTF-8, its 25 rows one a line, trailing blanks dropped.
+EMSCRIPTEN_KEEPALIVE const char* krsx_screen_text() {
+  scratch() = display().screen_text();
+  return scratch().c_str();
+}
+
 // The screen without the cursor, 640x400 RGBA.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* krsx_screenshot() { return display().screenshot().data(); }
 

@@ -1,6 +1,6 @@
 // The system's Chromium, headless, with a fresh profile of its own, driven by playwright-core
 // (which downloads no browser of its own), and the page opened from its file.
-import { chromium } from 'playwright-core';
+import { createRequire } from 'node:module';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +15,7 @@ export function findChromium() {
 
 // A browser context on a profile folder that is removed on close().
 export async function openBrowser() {
+  const { chromium } = createRequire(import.meta.url)('playwright-core');
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no Chromium found');
   const profile = mkdtempSync(join(tmpdir(), 'krsx-chromium-'));

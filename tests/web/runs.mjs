@@ -61,7 +61,8 @@ export function nativeRun(program, files, answers, args = []) {
 // The same run in the page: each answer typed when the program waits for one ("line": the
 // answer and Enter; "key": its first character, Enter for an empty answer). With interruptAfter
 // the run is interrupted (Ctrl-C) once that many answers are typed, at once when
-// interruptWhileWorking is set, else at the next wait.
+// interruptWhileWorking is set, else at the next wait (with screenshot: the screenshot taken
+// there, as shot).
 export async function pageRun(page, program, files, answers, args = [], options = {}) {
   const encoded = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
   const result = await page.evaluate(async ({ program, encoded, answers, args, options }) => {
@@ -76,10 +77,12 @@ export async function pageRun(page, program, files, answers, args = [], options 
     const ended = krsx.start(program, args);
     let typed = 0;
     let ranOut = false;
+    let shot = null;
     for (;;) {
       const waits = await krsx.waiting();
       if (waits === 'ended') break;
       if (options.interruptAfter !== undefined && typed >= options.interruptAfter) {
+        if (options.screenshot) shot = krsx.screenshot();
         krsx.interrupt();
         break;
       }
@@ -98,7 +101,7 @@ export async function pageRun(page, program, files, answers, args = [], options 
     const status = await ended;
     const out = {};
     for (const [name, bytes] of Object.entries(await krsx.files())) out[name] = toBase64(bytes);
-    return { status, message: krsx.lastMessage, files: out, ranOut, screen: krsx.screenText(), typed };
+    return { status, message: krsx.lastMessage, files: out, ranOut, screen: krsx.screenText(), typed, shot };
   }, { program, encoded, answers, args, options });
   result.files = Object.fromEntries(Object.entries(result.files).map(([name, text]) => [name, Buffer.from(text, 'base64')]));
   return result;

@@ -6,6 +6,7 @@
 
 #include "console/error_text.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 
 namespace krsx {
 namespace {

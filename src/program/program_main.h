@@ -16,20 +16,13 @@
 
 #include "console/console.h"
 #include "program/program_options.h"
-#include "terminal/front_ends.h"
 
 namespace krsx {
 
-// Opens the window front end, or gives the reason no window can be opened. Programs built
-// without the window display pass none.
-using WindowFactory = std::function<Result<FrontEnd>(const char* program_name)>;
-
 int run_program(int argc, char** argv, const char* program_name,
-                const std::function<void(Console&)>& dialogue,
-                const WindowFactory& window_factory = {});
+                const std::function<void(Console&)>& dialogue);
 // The same for a program with options of its own, which its dialogue is given.
 int run_program(int argc, char** argv, const char* program_name, OptionSet set,
-                const std::function<void(Console&, const ProgramOptions&)>& dialogue,
-                const WindowFactory& window_factory = {});
+                const std::function<void(Console&, const ProgramOptions&)>& dialogue);
 
 }  // namespace krsx

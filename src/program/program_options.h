@@ -8,16 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "console/result.h"
+#include "base/result.h"
+#include "program/front_ends.h"
 #include "terminal/graphics_probe.h"
 
 namespace krsx {
 
-inline constexpr const char* kProgramVersion = "1.10";
-
 inline constexpr int kStatusUsage = 2;
-
-enum class DisplayChoice { automatic, terminal, plain, window };
 
 // Which options a program takes beside the common ones.
 enum class OptionSet { common, course_maker };

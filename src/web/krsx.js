@@ -11,6 +11,7 @@ window.krsx = (function () {
   const kHeight = 400;
   const kDatabase = 'krsx-files';
   const kStore = 'files';
+  const kFolder = '/krsx';
 
   let module = null;
   let run = null;          // the promise of the running (or last) run's exit status
@@ -107,15 +108,26 @@ window.krsx = (function () {
     });
   }
 
+  // The page's files are the folder kFolder of the module's file system in memory, where the
+  // programs read and write them.
+  function ensureFolder() {
+    if (!module.FS.analyzePath(kFolder).exists) module.FS.mkdir(kFolder);
+  }
+
   function currentFiles() {
-    const names = module.UTF8ToString(module._krsx_file_names()).split('\n').filter(Boolean);
+    ensureFolder();
     const files = {};
-    for (const name of names) {
-      const size = withHeap([name], (n) => module._krsx_file_size(n));
-      const pointer = withHeap([name], (n) => module._krsx_file_data(n));
-      files[name] = bytesAt(pointer, size);
+    for (const name of module.FS.readdir(kFolder).sort()) {
+      const path = kFolder + '/' + name;
+      if (module.FS.isFile(module.FS.stat(path).mode)) files[name] = module.FS.readFile(path);
     }
     return files;
+  }
+
+  function writeFile(name, bytes) {
+    ensureFolder();
+    if (!name || name.includes('/') || name === '.' || name === '..') throw new Error('not a file name: ' + JSON.stringify(name));
+    module.FS.writeFile(kFolder + '/' + name, bytes);
   }
 
   function refuseWhileRunning(what) {
@@ -165,9 +177,7 @@ window.krsx = (function () {
   const ready = (async () => {
     module = await createKrsxModule({ krsxHooks: hooks, print: console.log, printErr: console.warn });
     const stored = await storedFiles();
-    for (const [name, bytes] of Object.entries(stored)) {
-      withHeap([name, bytes], (n, b) => module._krsx_put_file(n, b, bytes.length));
-    }
+    for (const [name, bytes] of Object.entries(stored)) writeFile(name, bytes);
     emit('files', currentFiles());
   })();
 
@@ -180,19 +190,19 @@ window.krsx = (function () {
 
     putFile(name, bytes) {
       refuseWhileRunning('putFile');
-      const data = toBytes(bytes);
-      withHeap([String(name), data], (n, b) => module._krsx_put_file(n, b, data.length));
+      writeFile(String(name), toBytes(bytes));
       return store();
     },
     removeFile(name) {
       refuseWhileRunning('removeFile');
-      withHeap([String(name)], (n) => module._krsx_remove_file(n));
+      ensureFolder();
+      module.FS.unlink(kFolder + '/' + String(name));
       return store();
     },
     async files() { await ready; return currentFiles(); },
     clearFiles() {
       refuseWhileRunning('clearFiles');
-      module._krsx_clear_files();
+      for (const name of Object.keys(currentFiles())) module.FS.unlink(kFolder + '/' + name);
       return store();
     },
     // The demo's files: two series and the library file set they give (krsxtool demo --libraries).

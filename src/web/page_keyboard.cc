@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 #include "console/utf8_split.h"
 

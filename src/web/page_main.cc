@@ -1,11 +1,12 @@
-// The wasm module's entry points, called by the page's script (krsx.js): the folder of the
-// page's files in memory, a run of one of the programs on it through the page's display and
+// The wasm module's entry points, called by the page's script (krsx.js): a run of one of the programs on it through the page's display and
 // keyboard, typed keys, Ctrl-C and screenshots. The run is one ASYNCIFY call: the dialogue is
 // suspended at every wait and every turn the display gives the browser, and the call's promise
 // resolves with the run's exit status once the dialogue has ended.
 #include <emscripten.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -13,11 +14,12 @@
 #include <vector>
 
 #include "console/clock_random.h"
-#include "console/memory_file_system.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
 #include "library_maker/library_maker.h"
+#include "base/version.h"
 #include "program/program_options.h"
 #include "tool/demo_files.h"
 #include "web/page_display.h"
@@ -36,10 +38,9 @@ namespace {
 // How long a wait for a key sleeps between looks at the queue.
 constexpr int kKeyPollMs = 15;
 
-MemoryFileSystem& folder() {
-  static MemoryFileSystem files;
-  return files;
-}
+// The page's files: a folder of the module's file system in memory, which the page's script
+// fills and reads (Module.FS); the programs work in it as natively in theirs.
+constexpr const char* kFolder = "/krsx";
 
 std::uint64_t now_ms() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -94,7 +95,7 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   }
   const ProgramOptions& options = *parsed;
   if (options.help || options.version) {
-    last_message() = options.help ? usage_text(program.c_str(), set) : program + " " + kProgramVersion;
+    last_message() = options.help ? usage_text(program.c_str(), set) : program + " " + kVersion;
     return kStatusDone;
   }
 
@@ -106,7 +107,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
     } catch (const ProgramEnd&) {
     }
   }
-  FileTable files(folder());
+  std::filesystem::create_directories(kFolder);
+  FileTable files(kFolder);
   SystemClock system_clock;
   SystemRandom system_random;
   std::optional<SeededSource> seeded;
@@ -138,38 +140,11 @@ using namespace krsx::web;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void krsx_put_file(const char* name, const char* bytes, int size) {
-  folder().put(name, std::string_view(bytes, static_cast<std::size_t>(size)));
-}
-
-EMSCRIPTEN_KEEPALIVE void krsx_remove_file(const char* name) { folder().remove(name); }
-
-EMSCRIPTEN_KEEPALIVE void krsx_clear_files() { folder().clear(); }
-
-// The names of the files, one a line, sorted.
-EMSCRIPTEN_KEEPALIVE const char* krsx_file_names() {
-  scratch().clear();
-  for (const std::string& name : folder().names()) scratch() += name + "\n";
-  return scratch().c_str();
-}
-
-// A file's bytes, held until the next call; its size by krsx_file_size. Null when missing.
-EMSCRIPTEN_KEEPALIVE const char* krsx_file_data(const char* name) {
-  auto bytes = folder().contents(name);
-  if (!bytes) return nullptr;
-  scratch() = *bytes;
-  return scratch().data();
-}
-
-EMSCRIPTEN_KEEPALIVE int krsx_file_size(const char* name) {
-  auto bytes = folder().contents(name);
-  return bytes ? static_cast<int>(bytes->size()) : -1;
-}
-
 // The demo's files (krsxtool demo --libraries): two series and the library set they give.
 EMSCRIPTEN_KEEPALIVE void krsx_put_demo(int seed) {
+  std::filesystem::create_directories(kFolder);
   for (const auto& [name, bytes] : tool::demo_files(static_cast<std::uint32_t>(seed), true))
-    folder().put(name, bytes);
+    std::ofstream(std::filesystem::path(kFolder) / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs a program (its name and its options one a line) to its end; the exit status.

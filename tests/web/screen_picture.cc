@@ -13,6 +13,7 @@
 #include "image/png_file.h"
 #include "library_maker/library_maker.h"
 #include "render/screen_renderer.h"
+#include "testing/fakes/scripted_keyboards.h"
 
 namespace {
 

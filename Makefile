@@ -28,10 +28,12 @@ web: deps
 	@cmake --build $(BUILD)/wasm -j $(JOBS)
 	@echo "$(WEB_PAGE)"
 
-# The page is built first where emscripten is there, so that its browser tests run.
+# The page is built first where emscripten is there, so that its browser tests run, and the
+# core's unit tests run under node as built for the page.
 test: build
 	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; fi
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ -f $(BUILD)/wasm/CTestTestfile.cmake ]; then cd $(BUILD)/wasm && ctest --output-on-failure -j $(JOBS); fi
 
 # The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

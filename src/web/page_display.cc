@@ -22,6 +22,8 @@ void PageDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, 
     draw(text, graphics, waiting);
     last_draw_ms_ = now;
   }
+  // A wait gives the browser its turn itself (the keyboard suspends the dialogue there).
+  if (waiting) last_turn_ms_ = now;
   if (!waiting && now - last_turn_ms_ >= kFrameMs) {
     hooks_.give_turn();
     last_turn_ms_ = hooks_.now_ms();

@@ -44,12 +44,16 @@ TEST(PageDisplay, DrawsAtEveryWaitAndAtMostEveryFrameWhileWorking) {
   EXPECT_EQ(page.turns, 0);  // a wait gives the turn itself
   page.display.refresh(text, graphics, true);
   EXPECT_EQ(page.draws, 1) << "nothing changed";
+  // While working, the clock is looked at every 16th refresh.
+  auto working = [&] {
+    for (int i = 0; i < 16; ++i) page.display.refresh(text, graphics, false);
+  };
   graphics.plot(200, 100, 2);
   page.now += 5;
-  page.display.refresh(text, graphics, false);
+  working();
   EXPECT_EQ(page.draws, 1) << "too soon after the last";
   page.now += 30;
-  page.display.refresh(text, graphics, false);
+  working();
   EXPECT_EQ(page.draws, 2);
   EXPECT_EQ(page.turns, 1);
   // The canvas shows the renderer's image, with the cursor while waiting.

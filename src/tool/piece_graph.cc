@@ -29,7 +29,7 @@ class Graph {
           node.candidate = {library.number, piece, reversed};
           node.entry = reversed ? library::reverse_code(codes.entry) : codes.entry;
           node.exit = reversed ? library::reverse_code(codes.exit) : codes.exit;
-          node.usable = codes.exit != "111";
+          node.usable = codes.exit != library::kClosedLaneCode;
           nodes_.push_back(std::move(node));
         }
       }

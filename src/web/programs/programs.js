@@ -119,8 +119,8 @@
       row.insertCell().appendChild(link);
       row.insertCell().textContent = bytes.length + ' bytes';
     }
-    if (folder && !krsx.running()) writeBack(files);
   });
+  krsx.on('run', (run) => { if (folder) writeBack(run.before, run.after); });
 
   async function addFiles(fileList) {
     for (const file of fileList) await krsx.putFile(file.name, new Uint8Array(await file.arrayBuffer()));
@@ -136,9 +136,16 @@
   });
   $('krsx-demo').addEventListener('click', () => krsx.demo());
   $('krsx-clear').addEventListener('click', () => { if (!krsx.running()) krsx.clearFiles(); });
+  // Clearing the page's files lets go of an opened folder; its files on the disk stay.
+  krsx.on('files', (files) => {
+    if (folder && Object.keys(files).length === 0) {
+      folder = null;
+      $('krsx-folder-name').textContent = '';
+    }
+  });
   $('krsx-zip').addEventListener('click', async () => download('krsx-files.zip', krsxZip.make(await krsx.files())));
 
-  // A whole folder, read in and written back in place after every change (Chromium's folder
+  // A whole folder, read in and written back in place after every run (Chromium's folder
   // access; elsewhere the button is hidden and files are picked and downloaded).
   const folderButton = $('krsx-folder');
   if (!window.showDirectoryPicker) folderButton.hidden = true;
@@ -165,19 +172,24 @@
     for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
     return true;
   }
-  async function writeBack(files) {
+  // What a run did goes back into the folder: the files it wrote (that the folder does not hold
+  // as they are now) are written, the files it deleted are deleted there too. Nothing else of the
+  // folder is touched.
+  async function writeBack(before, after) {
     const handle = folder;
     try {
-      for (const [name, bytes] of Object.entries(files)) {
+      for (const [name, bytes] of Object.entries(after)) {
         if (sameBytes(folderFiles[name], bytes)) continue;
         const writable = await (await handle.getFileHandle(name, { create: true })).createWritable();
         await writable.write(bytes);
         await writable.close();
+        folderFiles[name] = bytes;
       }
-      for (const name of Object.keys(folderFiles)) {
-        if (!(name in files)) await handle.removeEntry(name);
+      for (const name of Object.keys(before)) {
+        if (name in after || !(name in folderFiles)) continue;
+        await handle.removeEntry(name);
+        delete folderFiles[name];
       }
-      folderFiles = files;
     } catch (error) {
       status.textContent = 'the folder could not be written: ' + error.message;
     }

@@ -46,9 +46,9 @@
     }
     event.preventDefault();
   });
-  // Text from an input method arrives whole once composed.
-  canvas.addEventListener('compositionend', (event) => { if (krsx.running()) krsx.type(event.data); });
 
+  // The answer line under the screen: for touch devices, and for an input method (Japanese
+  // typed as kana and converted), which needs a text field.
   const answer = $('krsx-answer');
   function sendAnswer() {
     if (!krsx.running()) return;

@@ -210,3 +210,14 @@ test('an opened folder is read in and what a run writes and deletes goes back in
   assert.ok(folder['KRSXLIB.HED'], 'a file the page let go of, not a run, stays in the folder');
   assert.equal(folder['NOTES.TXT'].toString(), 'mine');
 });
+
+test('one click on the demo starts the course maker on the demo files', async () => {
+  await page.evaluate(() => krsx.clearFiles());
+  await page.click('#krsx-demo');
+  assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
+  const files = await page.evaluate(async () => Object.keys(await krsx.files()));
+  assert.deepEqual(files.sort(), Object.keys(demo).sort());
+  assert.ok((await page.evaluate(() => krsx.screenText())).includes('KRSXMAK.EXE'), 'the course maker asks');
+  assert.match(await page.textContent('#krsx-status'), /KRSXMAK waits for an answer — the demo: answer 16/);
+  await page.evaluate(() => { krsx.interrupt(); return krsx.ended(); });
+});

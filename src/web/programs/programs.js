@@ -25,7 +25,7 @@
 
   const stateWords = { line: 'waits for an answer', key: 'waits for a key', running: 'working', ended: '' };
   krsx.on('state', (state) => {
-    if (state !== 'ended') status.textContent = $('krsx-program').value + ' ' + stateWords[state];
+    if (state !== 'ended') status.textContent = $('krsx-program').value + ' ' + stateWords[state] + (hint ? ' — ' + hint : '');
   });
 
   // --- keys ---------------------------------------------------------------------------------
@@ -81,13 +81,17 @@
   $('krsx-program').addEventListener('change', updateOptions);
   updateOptions();
 
-  $('krsx-start').addEventListener('click', async () => {
+  let hint = '';
+  async function startRun(withHint = '') {
     if (krsx.running()) return;
+    hint = withHint;
     const program = $('krsx-program').value;
     canvas.focus();
-    const status_ = await krsx.start(program, options());
-    status.textContent = program + ' ended (status ' + status_ + ')' + (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
-  });
+    const ended = await krsx.start(program, options());
+    hint = '';
+    status.textContent = program + ' ended (status ' + ended + ')' + (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
+  }
+  $('krsx-start').addEventListener('click', () => startRun());
   $('krsx-stop').addEventListener('click', () => { krsx.interrupt(); canvas.focus(); });
 
   // --- files ----------------------------------------------------------------------------------
@@ -134,7 +138,14 @@
     drop.classList.remove('krsx-over');
     addFiles(event.dataTransfer.files);
   });
-  $('krsx-demo').addEventListener('click', () => krsx.demo());
+  // The demo in one click: its files, and the course maker started on them with a hint.
+  $('krsx-demo').addEventListener('click', async () => {
+    if (krsx.running()) return;
+    await krsx.demo();
+    $('krsx-program').value = 'KRSXMAK';
+    updateOptions();
+    await startRun('the demo: answer 16, then Y, then A at each SELECT (or Y to take a piece, N for the next)');
+  });
   $('krsx-clear').addEventListener('click', () => { if (!krsx.running()) krsx.clearFiles(); });
   // Clearing the page's files lets go of an opened folder; its files on the disk stay.
   krsx.on('files', (files) => {

@@ -4,21 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "formats/library.h"
-#include "generator/series_file.h"
-#include "generator/series_model.h"
 #include "tool/command_line.h"
 #include "tool/commands.h"
-#include "tool/library_builder.h"
+#include "tool/demo_files.h"
 #include "tool/input_files.h"
 #include "tool/output_file.h"
-#include "tool/plan_files.h"
 
 namespace krsx::tool {
 
 namespace {
-
-constexpr int kSeries = 2;
 
 constexpr const char* kUsage =
     "usage: krsxtool demo [--seed N] [--libraries] DIR\n"
@@ -62,18 +56,11 @@ bool write_bytes(const OutputFile& first, const DemoFile& file, std::ostream& ou
   return true;
 }
 
-std::vector<DemoFile> demo_files(const std::string& folder, int seed, bool libraries) {
+// The demo's files as they are to stand in the folder.
+std::vector<DemoFile> files_in(const std::string& folder, int seed, bool libraries) {
   std::vector<DemoFile> files;
-  for (int digit = 0; digit < kSeries; ++digit) {
-    generator::Series series = generator::make_series(static_cast<std::uint32_t>(seed + digit));
-    files.push_back({in_folder(folder, "KRSX.LB" + std::to_string(digit)), generator::to_bytes(series)});
-    if (!libraries) continue;
-    LibrarySet set = build_library_set(series);
-    if (digit == 0) files.push_back({in_folder(folder, std::string(library::kHeaderFileName)), set.header_file});
-    for (int course = 1; course <= 8; ++course) {
-      std::string name = library::file_name(library::library_number(digit, course));
-      files.push_back({in_folder(folder, name), std::move(set.libraries[static_cast<std::size_t>(course - 1)])});
-    }
+  for (auto& [name, bytes] : demo_files(static_cast<std::uint32_t>(seed), libraries)) {
+    files.push_back({in_folder(folder, name), std::move(bytes)});
   }
   return files;
 }
@@ -101,7 +88,7 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << first.message() << "\n";
     return kProblems;
   }
-  std::vector<DemoFile> files = demo_files(directory, seed, libraries);
+  std::vector<DemoFile> files = files_in(directory, seed, libraries);
   std::vector<Existing> found;
   bool refused = false;
   for (const DemoFile& file : files) {

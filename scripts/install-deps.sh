@@ -2,8 +2,9 @@
 # Installs the Debian packages that the build needs, where they are missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev unifont libsdl2-dev clang libclang-rt-dev)
-# The real-terminal tests: an X server, the terminals, typing and screenshots, a font for them.
-packages+=(xvfb xterm mlterm kitty xdotool x11-apps imagemagick fonts-dejavu-core)
+# The real-terminal tests: an X server, the terminals, typing and screenshots, a font for them,
+# and tmux.
+packages+=(xvfb xterm mlterm kitty xdotool x11-apps imagemagick fonts-dejavu-core tmux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

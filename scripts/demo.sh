@@ -63,7 +63,7 @@ if [ -x "$build/KRSXMAK" ]; then
   echo "demo: the course maker asks how many library files there are: answer 16,"
   echo "      then Y to create KRSX.MAK. At each SELECT prompt: Y takes the piece shown,"
   echo "      N (or the down arrow) shows the next one, A chooses the rest at random."
-  echo "      Tab shows the piece magnified (beside the screen on a terminal of 106 columns)."
+  echo "      Tab shows the piece magnified (beside the screen on a terminal of 107 columns)."
   echo "      After 終了しました (finished) KRSX.MAK is complete; any key ends the program."
   if [ -t 0 ] && [ -t 1 ]; then
     printf 'demo: press Enter to start the course maker. '

@@ -86,7 +86,7 @@ if [ -x "$build/KRSXMAK" ]; then
   echo "demo: the course maker asks how many library files there are: answer 16,"
   echo "      then Y to create KRSX.MAK. At each SELECT prompt: Y takes the piece shown,"
   echo "      N (or the down arrow) shows the next one, A chooses the rest at random."
-  echo "      Tab shows the piece magnified (on a terminal of 106 columns or more it"
+  echo "      Tab shows the piece magnified (on a terminal of 107 columns or more it"
   echo "      stands beside the screen). After 終了しました (finished)"
   echo "      KRSX.MAK is complete; any key ends the program."
   if [ -t 0 ] && [ -t 1 ]; then

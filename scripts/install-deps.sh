@@ -13,8 +13,9 @@ full=false
 if [ "${1:-}" = --package ]; then
   full=true
   packages+=(dpkg-dev lintian)
-  # The real-terminal tests: an X server, the terminals, typing and screenshots, a font for them.
-  packages+=(xvfb xterm mlterm kitty xdotool x11-apps imagemagick fonts-dejavu-core)
+  # The real-terminal tests: an X server, the terminals, typing and screenshots, a font for them,
+  # and tmux.
+  packages+=(xvfb xterm mlterm kitty xdotool x11-apps imagemagick fonts-dejavu-core tmux)
   # The page and its tests in a browser.
   packages+=(emscripten chromium)
 fi

@@ -71,8 +71,10 @@ void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
 void BufferedFile::write(std::int64_t offset, std::string_view bytes) {
   if (bytes.empty()) return;
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+  const bool held = room_held(offset, end);
   if (cache_valid_ && end > cache_offset_) forget_cache();
   if (!buffer_.empty() && (offset < buffer_offset_ || offset > buffer_end())) flush();
+  if (!held) may_fail_ = true;
   if (buffer_.empty()) {
     buffer_offset_ = offset;
     buffer_.assign(bytes);
@@ -95,10 +97,43 @@ void BufferedFile::flush() {
   if (buffer_.empty()) return;
   std::string bytes = std::move(buffer_);
   buffer_.clear();
+  may_fail_ = false;
   write_through(buffer_offset_, bytes);
 }
 
-void BufferedFile::drop_buffered_writes() noexcept { buffer_.clear(); }
+void BufferedFile::drop_buffered_writes() noexcept {
+  buffer_.clear();
+  may_fail_ = false;
+}
+
+// A write lies in held room when it ends within it and starts at or before the file's known end
+// (a write further on leaves a hole, whose room nobody asked for).
+bool BufferedFile::room_held(std::int64_t offset, std::int64_t end) {
+  if (!reserving_) return false;
+  if (end > reserved_end_ && !asks_ended_) ask_for_room(end);
+  if (offset > known_end_ || end > reserved_end_) return false;
+  known_end_ = std::max(known_end_, end);
+  return true;
+}
+
+// The room is asked for from the file's end on disk, below which it is the file's own already.
+void BufferedFile::ask_for_room(std::int64_t end) {
+  IoResult on_disk = file_->size();
+  if (on_disk.error != 0) {
+    asks_ended_ = true;
+    return;
+  }
+  known_end_ = std::max({known_end_, on_disk.count, buffer_.empty() ? 0 : buffer_end()});
+  const std::int64_t from = std::max(on_disk.count, reserved_end_);
+  const std::int64_t wanted_end = std::max(end, from) + kReservationStep;
+  IoResult held = file_->reserve(from, wanted_end - from);
+  if (held.error != 0) {
+    asks_ended_ = true;
+    return;
+  }
+  reserved_end_ = from + held.count;
+  if (reserved_end_ < wanted_end) asks_ended_ = true;
+}
 
 void BufferedFile::forget_cache() noexcept {
   cache_valid_ = false;

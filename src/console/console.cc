@@ -33,7 +33,18 @@ struct TypedCharacter {
 
 }  // namespace
 
-Console::Console(Machine machine) : machine_(machine) {}
+Console::Console(Machine machine)
+    : machine_(machine), display_tells_changes_(machine.display.tells_visible_changes()) {
+  if (display_tells_changes_) {
+    machine_.display.on_visible_change([this] { machine_.files.flush(); });
+  } else {
+    machine_.files.hold_writes_in_reserved_room();
+  }
+}
+
+Console::~Console() {
+  if (display_tells_changes_) machine_.display.on_visible_change(nullptr);
+}
 
 void Console::clear_screen() {
   throw_if_signalled();
@@ -233,12 +244,14 @@ float Console::random_fraction() { return machine_.random.fraction(); }
 void Console::refresh(bool waiting) { shown(waiting).refresh(text_, graphics_, waiting); }
 
 // The files are settled before the user can see anything, so that a buffered write that fails
-// ends the run before the screen shows more than it did when every write went out at once.
+// ends the run before the screen shows more than it did when every write went out at once. A
+// display that tells of its visible changes has the files flushed at those; the rest are shown
+// everything, and so have every write that may fail sent on before each change.
 Display& Console::shown(bool before_a_wait) {
   if (before_a_wait) {
     machine_.files.settle();
-  } else {
-    machine_.files.flush();
+  } else if (!display_tells_changes_) {
+    machine_.files.flush_writes_that_may_fail();
   }
   return machine_.display;
 }

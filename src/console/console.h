@@ -1,7 +1,9 @@
 // Console: the services of the emulated machine that the programs call. It owns the two planes,
 // talks to a Display and a Keyboard, and hands out the clock, the random source and the files.
-// Every service first checks for a pending signal, so a run can be interrupted anywhere, and the
-// file table is flushed before anything reaches the display.
+// Every service first checks for a pending signal, so a run can be interrupted anywhere, and
+// every buffered write that may still fail is sent on before anything reaches the display: before
+// each change for a display that shows everything (its files hold the room of their writes ahead,
+// so that those may wait), and only at the changes a display that shows part of it tells of.
 #pragma once
 
 #include <string>
@@ -30,6 +32,9 @@ enum class KeyWait { in_dialogue, before_end };
 class Console {
  public:
   explicit Console(Machine machine);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   void clear_screen();
   void locate(int row, int column);
@@ -75,6 +80,7 @@ class Console {
   [[noreturn]] void input_ended();
 
   Machine machine_;
+  bool display_tells_changes_;
   TextPlane text_;
   GraphicsPlane graphics_;
 };

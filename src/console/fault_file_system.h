@@ -39,6 +39,10 @@ struct FaultPlan {
   bool size_fails = false;
   // The first this many reads and writes come back with EINTR before anything is done.
   int interrupted_calls = 0;
+  // Reservations of room ahead are refused (EOPNOTSUPP) unless granted here; granted, they end at
+  // size_limit (and are refused at or past it with EFBIG), and a write within what is held never
+  // fails for want of room, as the kernel keeps the room of fallocate(FALLOC_FL_KEEP_SIZE).
+  bool grant_reservations = false;
 };
 
 class FaultFileSystem : public FileSystem {
@@ -51,14 +55,17 @@ class FaultFileSystem : public FileSystem {
   std::vector<std::string> list() const override { return below_.list(); }
 
   FaultPlan& plan() { return plan_; }
-  // The reads and writes made so far (interrupted ones included).
+  // The reads and writes made so far (interrupted ones included), and the reservations asked.
   int reads() const { return reads_; }
   int writes() const { return writes_; }
+  int reservations() const { return reservations_; }
 
  private:
   friend class FaultFile;
   IoResult read(OpenedFile& file, std::int64_t offset, char* into, std::size_t size);
-  IoResult write(OpenedFile& file, std::int64_t offset, const char* from, std::size_t size);
+  IoResult write(OpenedFile& file, std::int64_t offset, const char* from, std::size_t size,
+                 bool room_held);
+  IoResult reserve(std::int64_t offset, std::int64_t length);
   IoResult size(OpenedFile& file);
   bool interrupted();
 
@@ -66,6 +73,7 @@ class FaultFileSystem : public FileSystem {
   FaultPlan plan_;
   int reads_ = 0;
   int writes_ = 0;
+  int reservations_ = 0;
 };
 
 }  // namespace krsx

@@ -51,6 +51,7 @@ void FileTable::open(std::string_view name, int number) {
   std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
   if (!file) file_failure(on_disk, "cannot open", error);
   open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
+  if (reserving_) open_[number].file->reserve_ahead();
 }
 
 bool FileTable::is_open(int number) const { return open_.count(number) != 0; }
@@ -90,6 +91,7 @@ void FileTable::write(int number, std::int64_t position, std::string_view bytes)
   if (position < 1) before_the_file(file.file->name(), position);
   file.file->write(position - 1, bytes);
   writes_buffered_ = true;
+  writes_may_fail_ = writes_may_fail_ || file.file->holds_writes_that_may_fail();
   file.position = position + static_cast<std::int64_t>(bytes.size());
 }
 
@@ -124,6 +126,15 @@ void FileTable::flush() {
   if (!writes_buffered_) return;
   for (auto& [number, file] : open_) file.file->flush();
   writes_buffered_ = false;
+  writes_may_fail_ = false;
+}
+
+void FileTable::flush_writes_that_may_fail() {
+  if (!writes_may_fail_) return;
+  for (auto& [number, file] : open_) {
+    if (file.file->holds_writes_that_may_fail()) file.file->flush();
+  }
+  writes_may_fail_ = false;
 }
 
 void FileTable::settle() {

@@ -6,8 +6,11 @@
 //
 // Reads and writes are buffered (see BufferedFile). Everything the table does besides reading,
 // writing, seeking and telling a position first sends every buffered write on, and so does
-// flush(), which the console calls before the user sees anything; so a write that fails ends
-// the run where it did when every write went out at once, with the same message and files.
+// flush(). The console calls flush_writes_that_may_fail() before the user sees anything; so a
+// write that fails ends the run where it did when every write went out at once, with the same
+// message and files. With hold_writes_in_reserved_room(), the files ask the file system to hold
+// the room ahead of their writes, and a write in held room, which cannot fail, stays buffered
+// while the screen changes.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,10 @@ class FileTable {
 
   // Sends every buffered write on; a failure ends the run as the write would have.
   void flush();
+  // Sends on every buffered write that lies outside held room, and so may still fail.
+  void flush_writes_that_may_fail();
+  // From now on the files opened ask for the room of their writes to be held ahead of them.
+  void hold_writes_in_reserved_room() { reserving_ = true; }
   // Flushes, and forgets what was read ahead: the program is about to wait for the user, who
   // may change the files meanwhile.
   void settle();
@@ -83,6 +90,8 @@ class FileTable {
   std::map<int, OpenFile> open_;
   std::optional<std::string> unfinished_;
   bool writes_buffered_ = false;  // a write since the last flush
+  bool writes_may_fail_ = false;  // one outside held room since the last flush of such writes
+  bool reserving_ = false;
 };
 
 }  // namespace krsx

@@ -7,6 +7,11 @@
 // label once for every one of its rows).
 // Output is buffered and written when the program waits for input and at close.
 //
+// The transcript tells the console of its visible changes: the moments after which the transcript
+// that a run ending there would leave is no longer what it was. Printing onto a line that will be
+// left out as a wipe or a repeat changes nothing of it, so the files' writes may wait across the
+// many labels the course maker prints.
+//
 // When the answers are typed on the same terminal in its line mode (typing_here), the terminal
 // has echoed each answer and its Enter already: the transcript then leaves out the echo and the
 // line end that follows a wait, so each answer appears once.
@@ -31,8 +36,11 @@ class PlainDisplay : public Display {
   void cursor_moved() override;
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
+  bool tells_visible_changes() const override { return true; }
 
  private:
+  // Whether the open line, as it would read with more appended, is left out when it ends.
+  bool left_out_with(std::string_view more) const;
   void flush();
 
   FdWriter out_;

@@ -62,12 +62,30 @@ class AnswerPicker {
   std::size_t next_ = 0;
 };
 
+#ifdef KRSX_FUZZ_UNPACK
+// Built into the unpacking programs (fuzz/unpack_main.cc): an input is not run, but its folder,
+// its answers (answers.txt, one a line, as a pipe gives them) and its seed (seed.txt) are written
+// into this folder, so that the built programs can be run on it.
+inline std::string& unpack_folder() {
+  static std::string folder;
+  return folder;
+}
+void write_unpacked(const MemoryFileSystem& folder, const std::vector<std::string>& answers,
+                    std::uint32_t seed);
+#endif
+
 // Runs the dialogue headless in the scratch folder with the scripted answers, by the programs'
 // end rules; the end of the script is the end of input, so every run ends. Returns the way it
 // ended. Exceptions other than a ProgramEnd propagate: libFuzzer reports them as a crash with
 // the stack.
 inline ProgramEnd run_headless(const std::vector<std::string>& answers, std::uint32_t seed,
                                const std::function<void(Console&)>& dialogue) {
+#ifdef KRSX_FUZZ_UNPACK
+  write_unpacked(scratch_folder(), answers, seed);
+  (void)dialogue;
+  empty_scratch_folder();
+  return ProgramEnd{};
+#endif
   NullDisplay display;
   ScriptedLineKeyboard keyboard(answers);
   FixedClock clock({"12:00:01", "12:00:02", "23:59:59"});

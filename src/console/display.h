@@ -51,10 +51,4 @@ class Display {
   std::function<void()> visible_change_;
 };
 
-// Shows nothing; unit tests read the planes directly.
-class NullDisplay : public Display {
- public:
-  void refresh(const TextPlane&, const GraphicsPlane&, bool) override {}
-};
-
 }  // namespace krsx

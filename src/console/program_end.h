@@ -21,11 +21,4 @@ struct ProgramEnd {
 [[noreturn]] void end_program(int status = kStatusDone, std::string reason = {});
 [[noreturn]] void fail(std::string reason);
 
-// Signals that end the run (SIGINT, SIGTERM, SIGHUP) only set a flag; the console and the file
-// table check it at every service and unwind from there.
-void install_signal_handlers();
-// Throws the ProgramEnd of a signal that has arrived (status 128 + signal number).
-void throw_if_signalled();
-bool signal_pending();
-
 }  // namespace krsx

@@ -14,6 +14,7 @@
 
 #include "terminal/fd_writer.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 
 namespace krsx {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 #include "terminal/terminal.h"
 #include "console/utf8_split.h"

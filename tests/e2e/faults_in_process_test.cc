@@ -1,0 +1,256 @@
+// The same file-size limit made in two ways: by the kernel (RLIMIT_FSIZE) around the real
+// program, and by the fault file system around the dialogue run in-process on a folder in
+// memory, with the transcript display and the line keyboard that a pipe gets. The files are
+// buffered, so the writes reach the file system later and in larger pieces than the dialogue
+// makes them; both runs must still end alike: the status, the message on standard error, every
+// byte of the transcript and of every file that is left.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/fakes/fault_file_system.h"
+#include "console/files.h"
+#include "testing/fakes/memory_file_system.h"
+#include "testing/fakes/null_display.h"
+#include "testing/fakes/scripted_keyboards.h"
+#include "console/run_dialogue.h"
+#include "course_maker/course_maker.h"
+#include "testing/faults_fixture.h"
+#include "library_maker/library_maker.h"
+#include "transcript/pipe_keyboard.h"
+#include "transcript/plain_display.h"
+
+namespace krsx::test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+struct Ending {
+  int status = -1;
+  std::string err;
+  std::string transcript;
+  Files files;
+};
+
+// With a seed, the clock and the random source are one seeded source, as KRSXMAK --seed has them.
+Ending in_process(const Files& start, const std::string& answers, std::int64_t size_limit,
+                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0) {
+  MemoryFileSystem folder;
+  for (const auto& [name, bytes] : start) folder.put(name, bytes);
+  FaultPlan plan;
+  plan.size_limit = size_limit;
+  FaultFileSystem limited(folder, plan);
+  TempDir streams;
+  write_file(streams / "in", answers);
+  const int in = ::open((streams / "in").c_str(), O_RDONLY);
+  const int out = ::open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProgramEnd end;
+  {
+    PipeKeyboard keyboard(in);
+    PlainDisplay display(out);
+    FileTable files(limited);
+    SeededSource seeded(seed);
+    end = run_dialogue(Machine{display, keyboard, seeded, seeded, files}, dialogue);
+  }
+  ::close(in);
+  ::close(out);
+  Ending ending{end.status, end.reason.empty() ? "" : std::string(program) + ": " + end.reason + "\n",
+                read_file(streams / "out"), {}};
+  for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
+  return ending;
+}
+
+Ending as_process(const Files& start, const std::string& answers, std::int64_t size_limit,
+                  const std::string& program, std::vector<std::string> args = {}) {
+  TempDir folder;
+  for (const auto& [name, bytes] : start) write_file(folder / name, bytes);
+  RunOptions options;
+  options.file_size_limit = size_limit;
+  options.args = std::move(args);
+  RunResult result = run_with(folder.path(), program, answers, options);
+  Ending ending{result.status, result.err, result.out, {}};
+  for (const std::string& name : file_names(folder.path())) ending.files[name] = read_file(folder / name);
+  return ending;
+}
+
+void expect_alike(const Ending& kernel, const Ending& in_memory) {
+  EXPECT_EQ(in_memory.status, kernel.status);
+  EXPECT_EQ(in_memory.err, kernel.err);
+  EXPECT_TRUE(in_memory.transcript == kernel.transcript) << "the transcripts differ";
+  std::vector<std::string> kernel_names, memory_names;
+  for (const auto& [name, bytes] : kernel.files) kernel_names.push_back(name);
+  for (const auto& [name, bytes] : in_memory.files) memory_names.push_back(name);
+  ASSERT_EQ(memory_names, kernel_names);
+  for (const auto& [name, bytes] : kernel.files) {
+    EXPECT_TRUE(in_memory.files.at(name) == bytes) << name << " differs";
+  }
+}
+
+TEST(InProcessFileFaults, LibraryMakerEndsAsUnderTheKernelsLimit) {
+  FaultFolder source;
+  const Files start = {{"KRSX.LB0", source.series().file.bytes},
+                       {"KRSXLIB.M03", "an earlier library"}};
+  // The limit is on each file's size: in the header file; in the first library's map library, in
+  // its direction library, and just short of its end.
+  for (std::int64_t limit : {1000, 9000, 20000, 28100}) {
+    SCOPED_TRACE(limit);
+    Ending kernel = as_process(start, convert_all_answers(), limit, KRSXLIB_PATH);
+    ASSERT_EQ(kernel.status, 1) << kernel.err;
+    expect_alike(kernel, in_process(start, convert_all_answers(), limit, "KRSXLIB",
+                                    [](Console& console) { LibraryMaker(console).run(); }));
+  }
+}
+
+TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
+  FaultFolder source;
+  Files start;
+  start[std::string(library::kHeaderFileName)] = source.series().header_file();
+  for (int course = 1; course <= 8; ++course)
+    start[library::file_name(course)] = source.series().library_file(course);
+  // The seed makes the random choice the same in both runs.
+  for (std::int64_t limit : {500, 40000, 120000}) {
+    SCOPED_TRACE(limit);
+    Ending kernel = as_process(start, auto_series_answers(), limit, KRSXMAK_PATH, {"--seed", "3"});
+    ASSERT_EQ(kernel.status, 1) << kernel.err;
+    expect_alike(kernel, in_process(start, auto_series_answers(), limit, "KRSXMAK",
+                                    [](Console& console) { CourseMaker(console).run(); }, 3));
+  }
+}
+
+// The transcript tells the console when it changes, and the files' writes wait until then. The
+// same transcript made while every write goes out before each change the console makes (the
+// display hides that it tells of its changes): the transcripts, the ends and the files agree at
+// failure points all through a series.
+class TellsNothing : public Display {
+ public:
+  explicit TellsNothing(Display& inner) : inner_(inner) {}
+  void printed(std::string_view sjis) override { inner_.printed(sjis); }
+  void line_ended() override { inner_.line_ended(); }
+  void cursor_moved() override { inner_.cursor_moved(); }
+  void echoed(std::string_view sjis) override { inner_.echoed(sjis); }
+  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override {
+    inner_.refresh(text, graphics, waiting);
+  }
+  void close(const TextPlane& text, const GraphicsPlane& graphics) override { inner_.close(text, graphics); }
+
+ private:
+  Display& inner_;
+};
+
+Ending through_a_pipe(const Files& start, std::int64_t size_limit, bool display_tells_changes) {
+  MemoryFileSystem folder;
+  for (const auto& [name, bytes] : start) folder.put(name, bytes);
+  FaultPlan plan;
+  plan.size_limit = size_limit;
+  FaultFileSystem limited(folder, plan);
+  TempDir streams;
+  write_file(streams / "in", auto_series_answers());
+  const int in = ::open((streams / "in").c_str(), O_RDONLY);
+  const int out = ::open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProgramEnd end;
+  {
+    PipeKeyboard keyboard(in);
+    PlainDisplay transcript(out);
+    TellsNothing hiding(transcript);
+    Display& display = display_tells_changes ? static_cast<Display&>(transcript) : hiding;
+    FileTable files(limited);
+    SeededSource seeded(5);
+    end = run_dialogue(Machine{display, keyboard, seeded, seeded, files},
+                       [](Console& console) { CourseMaker(console).run(); });
+  }
+  ::close(in);
+  ::close(out);
+  Ending ending{end.status, end.reason, read_file(streams / "out"), {}};
+  for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
+  return ending;
+}
+
+TEST(InProcessFileFaults, CourseMakerThroughAPipeEndsAlikeWhenItsWritesWaitForTheTranscript) {
+  FaultFolder source;
+  Files start;
+  start[std::string(library::kHeaderFileName)] = source.series().header_file();
+  for (int course = 1; course <= 8; ++course)
+    start[library::file_name(course)] = source.series().library_file(course);
+  std::vector<std::int64_t> limits = {-1, 0, 31, 32, 33, 500};
+  for (std::int64_t limit = 1000; limit < 200000; limit += 4999) limits.push_back(limit);
+  for (std::int64_t limit : limits) {
+    SCOPED_TRACE(limit);
+    Ending every_change = through_a_pipe(start, limit, false);
+    Ending told = through_a_pipe(start, limit, true);
+    expect_alike(every_change, told);
+  }
+}
+
+// On a screen every change is shown, so a buffered write may wait across a change only where the
+// file system holds its room. The same run under file-size limits, on a screen, with the room
+// held and with every reservation refused (the writes then go out before each change, as they
+// always did): the screen left, the status, the message and the files are the same.
+struct ScreenEnding {
+  ProgramEnd end;
+  std::vector<std::string> rows;
+  std::vector<std::uint8_t> pixels;
+  Files files;
+  int writes = 0;
+  int reservations = 0;
+};
+
+ScreenEnding on_a_screen(const Files& start, std::int64_t size_limit, bool grant_reservations) {
+  MemoryFileSystem folder;
+  for (const auto& [name, bytes] : start) folder.put(name, bytes);
+  FaultPlan plan;
+  plan.size_limit = size_limit;
+  plan.grant_reservations = grant_reservations;
+  FaultFileSystem limited(folder, plan);
+  std::vector<std::string> answers;
+  std::string answer_text = auto_series_answers();
+  for (std::size_t at = 0, end; (end = answer_text.find('\n', at)) != std::string::npos; at = end + 1)
+    answers.push_back(answer_text.substr(at, end - at));
+  ScriptedLineKeyboard keyboard(answers);
+  NullDisplay display;
+  FileTable files(limited);
+  SeededSource seeded(3);
+  Console console(Machine{display, keyboard, seeded, seeded, files});
+  ScreenEnding ending;
+  ending.end = run_dialogue(console, [](Console& c) { CourseMaker(c).run(); });
+  for (int row = 1; row <= kTextRows; ++row) ending.rows.push_back(console.text().row_bytes(row));
+  for (int y = 0; y < kPixelHeight; ++y)
+    ending.pixels.insert(ending.pixels.end(), console.graphics().row(y), console.graphics().row(y) + kPixelWidth);
+  for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
+  ending.writes = limited.writes();
+  ending.reservations = limited.reservations();
+  return ending;
+}
+
+TEST(InProcessFileFaults, CourseMakerOnAScreenEndsAlikeWithTheRoomHeldOrRefused) {
+  FaultFolder source;
+  Files start;
+  start[std::string(library::kHeaderFileName)] = source.series().header_file();
+  for (int course = 1; course <= 8; ++course)
+    start[library::file_name(course)] = source.series().library_file(course);
+  // In the header copy, in the first course, later on, and no limit at all.
+  for (std::int64_t limit : {500, 40000, 120000, -1}) {
+    SCOPED_TRACE(limit);
+    ScreenEnding refused = on_a_screen(start, limit, false);
+    ScreenEnding held = on_a_screen(start, limit, true);
+    EXPECT_EQ(refused.end.status, limit < 0 ? 0 : 1) << refused.end.reason;
+    EXPECT_EQ(held.end.status, refused.end.status);
+    EXPECT_EQ(held.end.reason, refused.end.reason);
+    EXPECT_EQ(held.rows, refused.rows);
+    EXPECT_TRUE(held.pixels == refused.pixels) << "the previews differ";
+    EXPECT_TRUE(held.files == refused.files) << "the files differ";
+    EXPECT_GT(held.reservations, 0);
+    // Held room lets the rows of a piece go out together instead of one write a row.
+    if (limit < 0 || limit > 100000) {
+      EXPECT_LT(held.writes * 10, refused.writes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace krsx::test

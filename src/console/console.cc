@@ -238,6 +238,12 @@ void Console::plot(float x, float y, int colour) {
   if (graphics_.revision() % kPlotsPerRefresh == 0) refresh(false);
 }
 
+void Console::plot_row(float x, float y, const std::uint8_t* colours, int count) {
+  const std::uint64_t before = graphics_.revision();
+  graphics_.plot_row(pixel_coordinate(x), pixel_coordinate(y), colours, count);
+  if (graphics_.revision() / kPlotsPerRefresh != before / kPlotsPerRefresh) refresh(false);
+}
+
 std::string Console::time_of_day() { return machine_.clock.time_of_day(); }
 
 float Console::random_fraction() { return machine_.random.fraction(); }

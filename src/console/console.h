@@ -62,6 +62,8 @@ class Console {
   void beep();
   // x and y are rounded half to even.
   void plot(float x, float y, int colour);
+  // The same as plotting count pixels from (x, y) to the right, colours[i] at x + i, in one call.
+  void plot_row(float x, float y, const std::uint8_t* colours, int count);
   std::string time_of_day();
   float random_fraction();
 

@@ -114,8 +114,12 @@ std::string TextPlane::row_bytes(int row) const {
 
 GraphicsPlane::GraphicsPlane() = default;
 
+void GraphicsPlane::make_pixels() {
+  pixels_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kPixelWidth) * kPixelHeight);
+}
+
 void GraphicsPlane::clear() {
-  pixels_.fill(0);
+  if (pixels_) std::fill_n(pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight, 0);
   ++revision_;
   for (auto& band : band_revisions_) ++band;
 }

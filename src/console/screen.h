@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -79,21 +80,37 @@ class GraphicsPlane {
   GraphicsPlane();
   // Colour 0 to 7 of a pixel; 0 outside the plane.
   int at(int x, int y) const {
-    if (!inside(x, y)) return 0;
+    if (!inside(x, y) || !pixels_) return 0;
     return pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
   }
   // The 640 pixels of row y, 0 to 399.
-  const std::uint8_t* row(int y) const { return &pixels_[static_cast<std::size_t>(y) * kPixelWidth]; }
+  const std::uint8_t* row(int y) const {
+    return pixels_ ? &pixels_[static_cast<std::size_t>(y) * kPixelWidth] : kBlackRow.data();
+  }
   std::uint64_t revision() const { return revision_; }
   // The changes to pixel rows 16 * band to 16 * band + 15; band 0 to 24.
   std::uint64_t band_revision(int band) const { return band_revisions_[static_cast<std::size_t>(band)]; }
   // Pixels outside the plane are passed over.
   void plot(int x, int y, int colour) {
     if (!inside(x, y)) return;
+    if (!pixels_) make_pixels();
     pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)] =
         static_cast<std::uint8_t>(colour & 7);
     ++revision_;
     ++band_revisions_[static_cast<std::size_t>(y / kBandHeight)];
+  }
+  // Pixels x to x + count - 1 of row y in the colours given; those outside the plane are passed
+  // over, as plot() passes them over one by one.
+  void plot_row(int x, int y, const std::uint8_t* colours, int count) {
+    if (static_cast<unsigned>(y) >= kPixelHeight) return;
+    int from = std::max(0, -x);
+    int to = std::min(count, kPixelWidth - x);
+    if (from >= to) return;
+    if (!pixels_) make_pixels();
+    std::uint8_t* pixel = &pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
+    for (int i = from; i < to; ++i) pixel[i] = static_cast<std::uint8_t>(colours[i] & 7);
+    revision_ += static_cast<std::uint64_t>(to - from);
+    band_revisions_[static_cast<std::size_t>(y / kBandHeight)] += static_cast<std::uint64_t>(to - from);
   }
   void clear();
 
@@ -102,7 +119,11 @@ class GraphicsPlane {
     return static_cast<unsigned>(x) < kPixelWidth && static_cast<unsigned>(y) < kPixelHeight;
   }
 
-  std::array<std::uint8_t, kPixelWidth * kPixelHeight> pixels_{};
+  // The plane is black until the first pixel is drawn; a program that never draws (the library
+  // maker) never holds it.
+  void make_pixels();
+  static constexpr std::array<std::uint8_t, kPixelWidth> kBlackRow{};
+  std::unique_ptr<std::uint8_t[]> pixels_;
   std::uint64_t revision_ = 0;
   std::array<std::uint64_t, kBands> band_revisions_{};
 };

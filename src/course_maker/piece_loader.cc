@@ -56,10 +56,11 @@ void CourseMaker::load_piece() {
 void CourseMaker::draw_preview_line() {
   int left_edge = 60 * state_.course_number + 52;
   if (state_.pieces_shown > 5) left_edge += 30;
-  for (int column = 1; column <= series::kCells; ++column) {
-    console_.plot(static_cast<float>(left_edge + column - 1), static_cast<float>(state_.preview_line),
-                  state_.colour_digits[column - 1] - '0');
-  }
+  std::uint8_t colours[series::kCells];
+  for (int column = 0; column < series::kCells; ++column)
+    colours[column] = static_cast<std::uint8_t>(state_.colour_digits[column] - '0');
+  console_.plot_row(static_cast<float>(left_edge), static_cast<float>(state_.preview_line), colours,
+                    series::kCells);
   ++state_.preview_line;
 }
 

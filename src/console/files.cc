@@ -11,10 +11,10 @@
 namespace krsx {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+std::string lower_case(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 [[noreturn]] void before_the_file(const std::string& name, std::int64_t position) {
@@ -30,15 +30,35 @@ FileTable::FileTable(FileSystem& system) : system_(system) {}
 
 FileTable::~FileTable() = default;
 
+const FileTable::NamesByCase& FileTable::names() const {
+  if (!names_) {
+    names_.emplace();
+    for (std::string& name : system_.list()) (*names_)[lower_case(name)].insert(std::move(name));
+  }
+  return *names_;
+}
+
+void FileTable::note_created(const std::string& name) {
+  if (names_) (*names_)[lower_case(name)].insert(name);
+}
+
+void FileTable::note_removed(const std::string& name) {
+  if (!names_) return;
+  auto same = names_->find(lower_case(name));
+  if (same == names_->end()) return;
+  same->second.erase(name);
+  if (same->second.empty()) names_->erase(same);
+}
+
 // The exact name when something has it, else the first of the names that differ only in case.
+// A name the listing lacks is looked up itself as well: a folder that cannot be read lists none.
 std::optional<std::string> FileTable::find(std::string_view name) const {
   std::string exact(name);
+  auto same = names().find(lower_case(name));
+  if (same != names_->end() && same->second.count(exact) != 0) return exact;
   if (system_.exists(exact)) return exact;
-  std::optional<std::string> found;
-  for (const std::string& candidate : system_.list()) {
-    if (same_name(candidate, name) && (!found || candidate < *found)) found = candidate;
-  }
-  return found;
+  if (same == names_->end()) return std::nullopt;
+  return *same->second.begin();
 }
 
 bool FileTable::exists(std::string_view name) const { return find(name).has_value(); }
@@ -51,6 +71,7 @@ void FileTable::open(std::string_view name, int number) {
   int error = 0;
   std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
   if (!file) file_failure(on_disk, "cannot open", error);
+  note_created(on_disk);
   open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
   if (reserving_) open_[number].file->reserve_ahead();
 }
@@ -107,6 +128,7 @@ void FileTable::remove(std::string_view name) {
   auto on_disk = find(name);
   if (!on_disk) file_failure(name, "cannot delete", ENOENT);
   if (int error = system_.remove(*on_disk); error != 0) file_failure(*on_disk, "cannot delete", error);
+  note_removed(*on_disk);
 }
 
 void FileTable::close(int number) {
@@ -140,6 +162,7 @@ void FileTable::flush_writes_that_may_fail() {
 
 void FileTable::settle() {
   flush();
+  names_.reset();
   for (auto& [number, file] : open_) file.file->forget_cache();
 }
 
@@ -160,6 +183,7 @@ void FileTable::abandon_unfinished() noexcept {
   open_.clear();  // the other files' writes go out as they close, as far as they can
   if (unfinished_) {
     system_.remove(*unfinished_);
+    names_.reset();
     unfinished_.reset();
   }
 }

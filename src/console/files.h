@@ -2,7 +2,8 @@
 // use 1 and 2), in the one folder a FileSystem gives. Positions are 1-based. Names are matched
 // without regard to case, as on the old system: opening "krsx.LB5" finds an existing KRSX.LB5 or
 // krsx.lb5; a new file takes the name as given. A failing operation ends the run (status 1) with
-// a message naming the file and the cause.
+// a message naming the file and the cause. The folder is listed once, not at every look for a
+// name, and listed again after each wait for the user.
 //
 // Reads and writes are buffered (see BufferedFile). Everything the table does besides reading,
 // writing, seeking and telling a position first sends every buffered write on, and so does
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -64,8 +66,8 @@ class FileTable {
   void flush_writes_that_may_fail();
   // From now on the files opened ask for the room of their writes to be held ahead of them.
   void hold_writes_in_reserved_room() { reserving_ = true; }
-  // Flushes, and forgets what was read ahead: the program is about to wait for the user, who
-  // may change the files meanwhile.
+  // Flushes, and forgets what was read ahead and the folder's names: the program is about to
+  // wait for the user, who may change the files meanwhile.
   void settle();
 
   // The output file that is still being written. On an abnormal end it is removed, because the
@@ -84,6 +86,12 @@ class FileTable {
   };
   OpenFile& get(int number, std::string_view operation);
   std::optional<std::string> find(std::string_view name) const;
+  // The folder's names by their lower-case form, listed at the first look after a wait and kept
+  // current by the table's own creates and removes.
+  using NamesByCase = std::map<std::string, std::set<std::string>>;
+  const NamesByCase& names() const;
+  void note_created(const std::string& name);
+  void note_removed(const std::string& name);
 
   std::unique_ptr<FileSystem> owned_system_;
   FileSystem& system_;
@@ -92,6 +100,7 @@ class FileTable {
   bool writes_buffered_ = false;  // a write since the last flush
   bool writes_may_fail_ = false;  // one outside held room since the last flush of such writes
   bool reserving_ = false;
+  mutable std::optional<NamesByCase> names_;
 };
 
 }  // namespace krsx

@@ -47,6 +47,14 @@ std::string_view BufferedFile::read(std::int64_t offset, std::size_t count) {
   return std::string_view(cache_.get() + from, std::min(count, cache_size_ - from));
 }
 
+std::string_view BufferedFile::read_stretch(std::int64_t offset) {
+  if (!cache_holds(offset, 1)) load_cache(offset, 1);
+  std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_size_);
+  if (offset >= cache_end) return {};
+  std::size_t from = static_cast<std::size_t>(offset - cache_offset_);
+  return std::string_view(cache_.get() + from, cache_size_ - from);
+}
+
 bool BufferedFile::cache_holds(std::int64_t offset, std::size_t count) const {
   if (!cache_valid_ || offset < cache_offset_) return false;
   std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_size_);

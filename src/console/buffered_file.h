@@ -51,6 +51,9 @@ class BufferedFile {
   // Up to count bytes from the 0-based offset; fewer at the end of the file. The view lies in the
   // file's own storage and holds until the next call on this file.
   std::string_view read(std::int64_t offset, std::size_t count);
+  // What the cached stretch holds from the 0-based offset on (loading the stretch around it when
+  // it holds none): at least one byte unless the file ends there. Same lifetime as read().
+  std::string_view read_stretch(std::int64_t offset);
   void write(std::int64_t offset, std::string_view bytes);
   std::int64_t size();
   void flush();

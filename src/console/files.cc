@@ -108,6 +108,13 @@ std::string_view FileTable::read_view(int number, std::int64_t count) {
   return bytes;
 }
 
+std::string_view FileTable::read_stretch(int number) {
+  OpenFile& file = get(number, "read");
+  std::string_view bytes = file.file->read_stretch(file.position - 1);
+  file.position += static_cast<std::int64_t>(bytes.size());
+  return bytes;
+}
+
 void FileTable::write(int number, std::int64_t position, std::string_view bytes) {
   OpenFile& file = get(number, "write");
   if (position < 1) before_the_file(file.file->name(), position);

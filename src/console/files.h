@@ -48,6 +48,10 @@ class FileTable {
   std::string read(int number, std::int64_t count);
   // The same read without a copy: the view holds until the next call on the table.
   std::string_view read_view(int number, std::int64_t count);
+  // From the current position on, as much as the file's read stretch holds (at most a stretch,
+  // at least one byte unless the file ends), without a copy; the position moves past it. The
+  // view holds until the next call on the table.
+  std::string_view read_stretch(int number);
   // Writes all bytes starting at position, extending the file as needed; the current position
   // then lies behind them.
   void write(int number, std::int64_t position, std::string_view bytes);

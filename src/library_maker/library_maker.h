@@ -60,7 +60,7 @@ class LibraryMaker {
   void lane_check();
   void map_error_dialogue();
 
-  void write_output(const std::string& bytes);
+  void write_output(std::string_view bytes);
   std::string display_input_name() const;
 
   Console& console_;
@@ -75,7 +75,6 @@ class LibraryMaker {
   std::int64_t input_length_ = 0;
   std::int64_t write_position_ = 1;
   std::int64_t rewind_position_ = 1;
-  int window_size_ = 64;
   std::string section_name_;
   GridMode grid_mode_ = GridMode::map;
   int progress_toggle_ = 0;
@@ -91,7 +90,7 @@ class LibraryMaker {
   int piece_number_ = 0;
   CodeRequest code_request_ = CodeRequest::none;
   std::int64_t piece_line_position_ = 0;
-  std::string row_buffer_;
+  std::string_view row_buffer_;  // the decoder's completed row
   rle::GridDecoder decoder_;
   std::string grid_window_;
   std::size_t grid_window_next_ = 0;

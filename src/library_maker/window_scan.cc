@@ -13,7 +13,7 @@ std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
   std::string buffer;
   std::int64_t buffer_start = from;  // file position of buffer[0]
   for (;;) {
-    std::string_view window = files.read_view(file_number, window_size);
+    std::string_view window = read_window();
     buffer += window;
     std::int64_t skip = std::max<std::int64_t>(0, first_candidate - buffer_start);
     std::size_t first = static_cast<std::size_t>(skip);
@@ -35,6 +35,11 @@ std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
   }
 }
 
+std::string_view WindowScan::read_window() const {
+  if (window_size == kWholeStretches) return files.read_stretch(file_number);
+  return files.read_view(file_number, window_size);
+}
+
 std::int64_t WindowScan::find_text(std::int64_t from, std::string_view text) const {
   return find(from, from, text.size(), [text](std::string_view buffer, std::size_t at) {
     return buffer.find(text, at);
@@ -53,7 +58,7 @@ std::int64_t WindowScan::find_marker(std::int64_t from, std::int64_t first_candi
 void WindowScan::copy_range(std::int64_t from, std::int64_t to, const Sink& sink) const {
   files.seek(file_number, from);
   for (std::int64_t at = from; at < to;) {
-    std::string window = files.read(file_number, std::min<std::int64_t>(window_size, to - at));
+    std::string window(read_window().substr(0, static_cast<std::size_t>(to - at)));
     if (window.empty()) return;
     sink(window);
     at += static_cast<std::int64_t>(window.size());

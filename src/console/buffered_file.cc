@@ -87,6 +87,8 @@ void BufferedFile::write(std::int64_t offset, std::string_view bytes) {
   if (buffer_.empty()) {
     buffer_offset_ = offset;
     buffer_.assign(bytes);
+  } else if (offset == buffer_end()) {
+    buffer_.append(bytes);
   } else {
     std::size_t at = static_cast<std::size_t>(offset - buffer_offset_);
     if (buffer_.size() < at + bytes.size()) buffer_.resize(at + bytes.size());

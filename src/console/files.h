@@ -46,11 +46,12 @@ class FileTable {
   // Reads up to count bytes from the current position and advances it; fewer (possibly none)
   // at the end of the file, which is no error.
   std::string read(int number, std::int64_t count);
-  // The same read without a copy: the view holds until the next call on the table.
+  // The same read without a copy. The view holds until the next call on the table that names
+  // this file number, opens, closes, removes or settles (a write to another file keeps it).
   std::string_view read_view(int number, std::int64_t count);
   // From the current position on, as much as the file's read stretch holds (at most a stretch,
   // at least one byte unless the file ends), without a copy; the position moves past it. The
-  // view holds until the next call on the table.
+  // view holds as read_view's does.
   std::string_view read_stretch(int number);
   // Writes all bytes starting at position, extending the file as needed; the current position
   // then lies behind them.

@@ -1,5 +1,6 @@
 #include "console/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/resource.h>
@@ -132,11 +133,16 @@ bool PosixFileSystem::exists(const std::string& name) const {
   return ::lstat(path_of(name).c_str(), &info) == 0;
 }
 
+// readdir directly: a path object for every entry costs more than the listing itself.
 std::vector<std::string> PosixFileSystem::list() const {
   std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory_, error))
-    names.push_back(entry.path().filename().string());
+  DIR* folder = ::opendir(directory_.c_str());
+  if (!folder) return names;
+  while (const dirent* entry = ::readdir(folder)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(folder);
   return names;
 }
 

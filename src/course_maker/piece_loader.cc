@@ -26,12 +26,14 @@ void CourseMaker::load_piece() {
   const bool search_pass = state_.stage < 2;
   files.seek(1, library::first_row_position(state_.piece_number, state_.section_offset));
   for (int row_index = 0; row_index < row_count; ++row_index) {
-    std::string stored = files.read(1, series::kRowBytes);
+    std::string_view read = files.read_view(1, series::kRowBytes);
     // The search passes over short library files, so this is a file that changed during the run.
-    if (stored.size() < static_cast<std::size_t>(series::kRowBytes)) {
+    if (read.size() < static_cast<std::size_t>(series::kRowBytes)) {
       fail(state_.library_file_name + " ends inside piece " + std::to_string(state_.piece_number));
     }
-    std::string_view row = stored;
+    char stored[series::kRowBytes];
+    std::copy(read.begin(), read.end(), stored);
+    std::string_view row(stored, series::kRowBytes);
     char mirrored[tiles::kMirroredRowBytes];
     console_.locate(6, 2);
     if (reversed) {

@@ -35,7 +35,11 @@ struct TypedCharacter {
 }  // namespace
 
 Console::Console(Machine machine)
-    : machine_(machine), display_tells_changes_(machine.display.tells_visible_changes()) {
+    : machine_(machine),
+      display_tells_changes_(machine.display.tells_visible_changes()),
+      // Such a display has the files flushed at its own changes, so a refresh that draws nothing
+      // has nothing to settle either.
+      refresh_only_before_waits_(display_tells_changes_ && machine.display.draws_only_before_waits()) {
   if (display_tells_changes_) {
     machine_.display.on_visible_change([this] { machine_.files.flush(); });
   } else {
@@ -248,7 +252,10 @@ std::string Console::time_of_day() { return machine_.clock.time_of_day(); }
 
 float Console::random_fraction() { return machine_.random.fraction(); }
 
-void Console::refresh(bool waiting) { shown(waiting).refresh(text_, graphics_, waiting); }
+void Console::refresh(bool waiting) {
+  if (!waiting && refresh_only_before_waits_) return;
+  shown(waiting).refresh(text_, graphics_, waiting);
+}
 
 // The files are settled before the user can see anything, so that a buffered write that fails
 // ends the run before the screen shows more than it did when every write went out at once. A

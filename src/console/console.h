@@ -83,6 +83,7 @@ class Console {
 
   Machine machine_;
   bool display_tells_changes_;
+  bool refresh_only_before_waits_;
   TextPlane text_;
   GraphicsPlane graphics_;
 };

@@ -40,6 +40,9 @@ class Display {
   // what a person finds unchanged. Every other display shows each change, and the console sends
   // the writes that may fail on before it tells the display.
   virtual bool tells_visible_changes() const { return false; }
+  // A display whose refresh does nothing unless the program is about to wait says so, and is
+  // then refreshed only before waits.
+  virtual bool draws_only_before_waits() const { return false; }
   void on_visible_change(std::function<void()> hook) { visible_change_ = std::move(hook); }
 
  protected:

@@ -72,14 +72,17 @@ void FileTable::open(std::string_view name, int number) {
   std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
   if (!file) file_failure(on_disk, "cannot open", error);
   note_created(on_disk);
-  open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
-  if (reserving_) open_[number].file->reserve_ahead();
+  OpenFile& opened = open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
+  if (reserving_) opened.file->reserve_ahead();
+  if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = &opened;
 }
 
 bool FileTable::is_open(int number) const { return open_.count(number) != 0; }
 
 FileTable::OpenFile& FileTable::get(int number, std::string_view operation) {
   throw_if_signalled();
+  if (number >= 0 && number < kQuickNumbers && quick_[static_cast<std::size_t>(number)])
+    return *quick_[static_cast<std::size_t>(number)];
   auto found = open_.find(number);
   if (found == open_.end())
     fail("file number " + std::to_string(number) + " is not open (" + std::string(operation) + ")");
@@ -142,12 +145,14 @@ void FileTable::close(int number) {
   auto found = open_.find(number);
   if (found == open_.end()) return;
   flush();
+  if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = nullptr;
   open_.erase(found);
 }
 
 void FileTable::close_all() {
   flush();
   open_.clear();
+  quick_.fill(nullptr);
 }
 
 void FileTable::flush() {
@@ -187,6 +192,7 @@ void FileTable::abandon_unfinished() noexcept {
   for (auto& [number, file] : open_) {
     if (unfinished_ && file.file->name() == *unfinished_) file.file->drop_buffered_writes();
   }
+  quick_.fill(nullptr);
   open_.clear();  // the other files' writes go out as they close, as far as they can
   if (unfinished_) {
     system_.remove(*unfinished_);

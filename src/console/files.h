@@ -14,6 +14,7 @@
 // while the screen changes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -101,6 +102,9 @@ class FileTable {
   std::unique_ptr<FileSystem> owned_system_;
   FileSystem& system_;
   std::map<int, OpenFile> open_;
+  // The files of the small numbers the programs use, found without a look in the map.
+  static constexpr int kQuickNumbers = 4;
+  std::array<OpenFile*, kQuickNumbers> quick_{};
   std::optional<std::string> unfinished_;
   bool writes_buffered_ = false;  // a write since the last flush
   bool writes_may_fail_ = false;  // one outside held room since the last flush of such writes

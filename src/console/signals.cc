@@ -7,11 +7,12 @@
 #include "console/program_end.h"
 
 namespace krsx {
+
+volatile std::sig_atomic_t signal_flag::pending = 0;
+
 namespace {
 
-volatile sig_atomic_t pending_signal = 0;
-
-void note_signal(int number) { pending_signal = number; }
+void note_signal(int number) { signal_flag::pending = number; }
 
 const char* signal_reason(int number) {
   switch (number) {
@@ -35,12 +36,11 @@ void install_signal_handlers() {
   signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows up as a write error naming the file
 }
 
-bool signal_pending() { return pending_signal != 0; }
+bool signal_pending() { return signal_flag::pending != 0; }
 
-void throw_if_signalled() {
-  int number = pending_signal;
-  if (number == 0) return;
-  pending_signal = 0;
+void signal_flag::throw_pending() {
+  int number = pending;
+  pending = 0;
   throw ProgramEnd{number == SIGINT ? kStatusInterrupt : 128 + number, signal_reason(number)};
 }
 

@@ -37,6 +37,7 @@ class PlainDisplay : public Display {
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
   bool tells_visible_changes() const override { return true; }
+  bool draws_only_before_waits() const override { return true; }
 
  private:
   // Whether the open line, as it would read with more appended, is left out when it ends.

@@ -39,16 +39,22 @@ inline void empty_scratch_folder() { scratch_folder().clear(); }
 
 inline void put_file(const std::string& name, std::string_view bytes) { scratch_folder().put(name, bytes); }
 
-// Draws from a generator seeded by the input, so a finding replays exactly.
+// Draws from a generator seeded by the input, so a finding replays exactly. A mutated library
+// set often names libraries that are not there, and the random choice draws again for each one
+// it misses: past kDrawBudget draws the run ends as a failure (as the end of its input would),
+// so that an input spends its time on what it holds.
 class SeededRandom : public RandomSource {
  public:
+  static constexpr int kDrawBudget = 400;
   explicit SeededRandom(std::uint32_t seed) : engine_(seed) {}
   float fraction() override {
+    if (++draws_ > kDrawBudget) fail("the input's draws are spent");
     return std::uniform_real_distribution<float>(0.0f, 0.99999f)(engine_);
   }
 
  private:
   std::mt19937 engine_;
+  int draws_ = 0;
 };
 
 // Picks answers from a list by the control bytes of the input, cycling through them.

@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <algorithm>
+
 #include "console/basic_text.h"
 #include "console/line_input.h"
 #include "console/program_end.h"
@@ -242,10 +244,23 @@ void Console::plot(float x, float y, int colour) {
   if (graphics_.revision() % kPlotsPerRefresh == 0) refresh(false);
 }
 
+// The display is refreshed after the same pixels as when each is plotted by itself, so that a
+// write that fails at a refresh leaves the same pixels drawn.
 void Console::plot_row(float x, float y, const std::uint8_t* colours, int count) {
-  const std::uint64_t before = graphics_.revision();
-  graphics_.plot_row(pixel_coordinate(x), pixel_coordinate(y), colours, count);
-  if (graphics_.revision() / kPlotsPerRefresh != before / kPlotsPerRefresh) refresh(false);
+  const int left = pixel_coordinate(x);
+  const int row = pixel_coordinate(y);
+  const bool inside = left >= 0 && left + count <= kPixelWidth && row >= 0 && row < kPixelHeight;
+  if (!inside) {
+    for (int i = 0; i < count; ++i) plot(static_cast<float>(left + i), static_cast<float>(row), colours[i]);
+    return;
+  }
+  for (int done = 0; done < count;) {
+    const auto to_refresh = static_cast<int>(kPlotsPerRefresh - graphics_.revision() % kPlotsPerRefresh);
+    const int part = std::min(count - done, to_refresh);
+    graphics_.plot_row(left + done, row, colours + done, part);
+    done += part;
+    if (part == to_refresh) refresh(false);
+  }
 }
 
 std::string Console::time_of_day() { return machine_.clock.time_of_day(); }

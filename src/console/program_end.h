@@ -12,7 +12,8 @@ inline constexpr int kStatusInterrupt = 130;
 
 struct ProgramEnd {
   int status = kStatusDone;
-  // Shown on standard error after the terminal is restored; empty for the dialogue's own ends.
+  // Shown on standard error after the terminal is restored. Empty for most of the dialogue's own
+  // ends; one of them gives a hint (the course maker without KRSXLIB.HED, status 0).
   std::string reason;
   // An abnormal end removes the unfinished output file.
   bool abnormal() const { return status != kStatusDone; }

@@ -7,13 +7,13 @@
 #include "formats/rle.h"
 #include "formats/series.h"
 #include "formats/tiles.h"
+#include "base/index.h"
 
 namespace krsx::series_build {
 
 namespace {
 
 constexpr int kLastLibrary = 80;
-constexpr std::string_view kNoLane = "111";
 
 std::string position_place(int course, int position) {
   return "course " + std::to_string(course) + ", position " + std::to_string(position);
@@ -56,19 +56,19 @@ class Checker {
     std::string previous_label = "the start of the series";
     for (int course = 1; course <= plan::kCourses; ++course) {
       for (int position = 1; position <= plan::kPositions; ++position) {
-        const plan::Piece& piece = series[course - 1][position - 1];
+        const plan::Piece& piece = at_place(at_place(series, course), position);
         std::optional<UsedCodes> codes = piece_codes(piece, course, position);
         if (codes && previous && !library::codes_connect(*previous, codes->entry)) {
           fault({}, position_place(course, position),
                 plan::label(piece) + " does not connect to " + previous_label + " (exit " + *previous +
                     ", entry " + codes->entry + ")");
         }
-        if (codes && codes->exit == kNoLane) {
+        if (codes && codes->exit == library::kClosedLaneCode) {
           fault({}, position_place(course, position),
                 plan::label(piece) + " has the exit code 111, which the course maker never uses");
         }
         // Nothing can follow a piece that is refused or unread: no further fault from it.
-        const bool usable = codes && codes->exit != kNoLane;
+        const bool usable = codes && codes->exit != library::kClosedLaneCode;
         previous = usable ? std::optional<std::string>(codes->exit) : std::nullopt;
         previous_label = plan::label(piece);
       }
@@ -166,7 +166,7 @@ Built build(const plan::Series& series, const std::string* header_file, const Li
   result.bytes = *header_file;
   result.bytes[series::kSectionNameBytes - 1] = 'o';
   for (int course = 1; course <= plan::kCourses; ++course) {
-    const plan::Course& pieces = series[course - 1];
+    const plan::Course& pieces = at_place(series, course);
     append_section(result.bytes, pieces, course, 0, libraries);
     append_section(result.bytes, pieces, course, library::kDirectionOffset, libraries);
   }

@@ -30,9 +30,11 @@ bool same_terminal(int input_fd, int output_fd) {
 
 FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics) {
   FrontEnd front_end;
+  // The raw keyboard wakes the display when a change of size interrupts its wait.
+  auto resize = std::make_shared<ResizeWatch>();
   TerminalKeyboard* raw_keyboard = nullptr;
   if (::isatty(input_fd)) {
-    auto keyboard = std::make_unique<TerminalKeyboard>(input_fd);
+    auto keyboard = std::make_unique<TerminalKeyboard>(input_fd, resize);
     raw_keyboard = keyboard.get();
     front_end.keyboard = std::move(keyboard);
   } else {
@@ -49,7 +51,7 @@ FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice gra
       BitmapFont::standard().size() == 0)
     settled.kind = GraphicsChoice::blocks;
   if (raw_keyboard) raw_keyboard->take_typed(typed);
-  front_end.display = std::make_unique<TerminalDisplay>(output_fd, settled);
+  front_end.display = std::make_unique<TerminalDisplay>(output_fd, settled, resize);
   return front_end;
 }
 

@@ -34,6 +34,7 @@
 #include "terminal/fd_writer.h"
 #include "terminal/graphics_probe.h"
 #include "terminal/pixels/kitty_graphics.h"
+#include "terminal/resize_watch.h"
 #include "render/screen_renderer.h"
 #include "terminal/pixels/sixel_graphics.h"
 
@@ -41,7 +42,10 @@ namespace krsx {
 
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {});
+  // The resize watch is the one the raw keyboard on the same terminal wakes; without one the
+  // display watches on its own.
+  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {},
+                           std::shared_ptr<ResizeWatch> resize = nullptr);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -74,6 +78,7 @@ class TerminalDisplay : public Display {
 
   FdWriter out_;
   TerminalGraphics graphics_;
+  std::shared_ptr<ResizeWatch> resize_;
   std::string buffer_;
   ShownScreen wanted_{};
   // What each row of wanted_ was rendered from: its text cells and its band of pixels.

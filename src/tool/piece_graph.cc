@@ -53,7 +53,7 @@ class Graph {
           node.candidate = {library.number, piece, reversed};
           node.entry = reversed ? library::reverse_code(codes.entry) : codes.entry;
           node.exit = reversed ? library::reverse_code(codes.exit) : codes.exit;
-          node.usable = codes.exit != "111";
+          node.usable = codes.exit != library::kClosedLaneCode;
           node.entry_id = code_id(entry_ids, node.entry);
           node.exit_id = code_id(exit_ids, node.exit);
           nodes_.push_back(std::move(node));

@@ -2,8 +2,9 @@
 // talks to a Display and a Keyboard, and hands out the clock, the random source and the files.
 // Every service first checks for a pending signal, so a run can be interrupted anywhere, and
 // every buffered write that may still fail is sent on before anything reaches the display: before
-// each change for a display that shows everything (its files hold the room of their writes ahead,
-// so that those may wait), and only at the changes a display that shows part of it tells of.
+// each change for a display that shows everything, and only at the changes a display that shows
+// part of it tells of. The files hold the room of their writes ahead where the file system can,
+// and a write within held room, which cannot fail, waits in any case.
 #pragma once
 
 #include <string>

@@ -66,7 +66,7 @@ bool FileTable::exists(std::string_view name) const { return find(name).has_valu
 void FileTable::open(std::string_view name, int number) {
   throw_if_signalled();
   close(number);
-  flush();
+  flush_writes_that_may_fail();
   std::string on_disk = find(name).value_or(std::string(name));
   int error = 0;
   std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
@@ -91,7 +91,7 @@ FileTable::OpenFile& FileTable::get(int number, std::string_view operation) {
 
 std::int64_t FileTable::length(int number) {
   OpenFile& file = get(number, "length");
-  flush();
+  flush_writes_that_may_fail();
   return file.file->size();
 }
 
@@ -134,7 +134,7 @@ std::int64_t FileTable::position(int number) const {
 
 void FileTable::remove(std::string_view name) {
   throw_if_signalled();
-  flush();
+  flush_writes_that_may_fail();
   auto on_disk = find(name);
   if (!on_disk) file_failure(name, "cannot delete", ENOENT);
   if (int error = system_.remove(*on_disk); error != 0) file_failure(*on_disk, "cannot delete", error);
@@ -144,7 +144,9 @@ void FileTable::remove(std::string_view name) {
 void FileTable::close(int number) {
   auto found = open_.find(number);
   if (found == open_.end()) return;
-  flush();
+  // Writes in held room cannot fail: the others go out first, in the order of the numbers.
+  flush_writes_that_may_fail();
+  found->second.file->flush();
   if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = nullptr;
   open_.erase(found);
 }
@@ -179,12 +181,12 @@ void FileTable::settle() {
 }
 
 void FileTable::set_unfinished(std::string_view name) {
-  flush();
+  flush_writes_that_may_fail();
   unfinished_ = find(name).value_or(std::string(name));
 }
 
 void FileTable::clear_unfinished() {
-  flush();
+  flush_writes_that_may_fail();
   unfinished_.reset();
 }
 

@@ -6,12 +6,12 @@
 // name, and listed again after each wait for the user.
 //
 // Reads and writes are buffered (see BufferedFile). Everything the table does besides reading,
-// writing, seeking and telling a position first sends every buffered write on, and so does
-// flush(). The console calls flush_writes_that_may_fail() before the user sees anything; so a
-// write that fails ends the run where it did when every write went out at once, with the same
-// message and files. With hold_writes_in_reserved_room(), the files ask the file system to hold
-// the room ahead of their writes, and a write in held room, which cannot fail, stays buffered
-// while the screen changes.
+// writing, seeking and telling a position first sends on every buffered write that may still fail
+// (settle() and flush() send every one), and so does the console before the user sees anything;
+// so a write that fails ends the run where it did when every write went out at once, with the
+// same message and files. With hold_writes_in_reserved_room(), the files ask the file system to
+// hold the room ahead of their writes, and a write in held room, which cannot fail, stays
+// buffered meanwhile.
 #pragma once
 
 #include <array>

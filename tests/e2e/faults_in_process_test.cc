@@ -123,10 +123,10 @@ TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
   }
 }
 
-// The transcript tells the console when it changes, and the files' writes wait until then. The
-// same transcript made while every write goes out before each change the console makes (the
-// display hides that it tells of its changes): the transcripts, the ends and the files agree at
-// failure points all through a series.
+// The transcript tells the console when it changes, and the files' writes wait until then (and
+// past it, within held room). The same transcript made while every write goes out before each
+// change the console makes (the display hides that it tells of its changes, and no room is held):
+// the transcripts, the ends and the files agree at failure points all through a series.
 class TellsNothing : public Display {
  public:
   explicit TellsNothing(Display& inner) : inner_(inner) {}
@@ -143,11 +143,13 @@ class TellsNothing : public Display {
   Display& inner_;
 };
 
-Ending through_a_pipe(const Files& start, std::int64_t size_limit, bool display_tells_changes) {
+Ending through_a_pipe(const Files& start, std::int64_t size_limit, bool display_tells_changes,
+                      bool grant_reservations = false) {
   MemoryFileSystem folder;
   for (const auto& [name, bytes] : start) folder.put(name, bytes);
   FaultPlan plan;
   plan.size_limit = size_limit;
+  plan.grant_reservations = grant_reservations;
   FaultFileSystem limited(folder, plan);
   TempDir streams;
   write_file(streams / "in", auto_series_answers());
@@ -182,8 +184,8 @@ TEST(InProcessFileFaults, CourseMakerThroughAPipeEndsAlikeWhenItsWritesWaitForTh
   for (std::int64_t limit : limits) {
     SCOPED_TRACE(limit);
     Ending every_change = through_a_pipe(start, limit, false);
-    Ending told = through_a_pipe(start, limit, true);
-    expect_alike(every_change, told);
+    expect_alike(every_change, through_a_pipe(start, limit, true));
+    expect_alike(every_change, through_a_pipe(start, limit, true, true));  // with held room too
   }
 }
 

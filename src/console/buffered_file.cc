@@ -121,7 +121,8 @@ void BufferedFile::drop_buffered_writes() noexcept {
 // (a write further on leaves a hole, whose room nobody asked for).
 bool BufferedFile::room_held(std::int64_t offset, std::int64_t end) {
   if (!reserving_) return false;
-  if (end > reserved_end_ && !asks_ended_) ask_for_room(end);
+  if (end > reserved_end_ && !asks_ended_ && early_flushes_ >= kEarlyFlushesBeforeReserving)
+    ask_for_room(end);
   if (offset > known_end_ || end > reserved_end_) return false;
   known_end_ = std::max(known_end_, end);
   return true;

@@ -10,7 +10,9 @@
 //   is seen by every read and by size(), so the file reads as if each write had gone out at
 //   once.
 // - With reserve_ahead(), writes ask the file system to hold the room ahead of them
-//   (kReservationStep bytes at a time). A buffered write within held room cannot fail, so the
+//   (kReservationStep bytes at a time), once the file's writes have had to be sent on early
+//   kEarlyFlushesBeforeReserving times: a file written between few changes of the screen is not
+//   worth the reservation and its giving back. A buffered write within held room cannot fail, so the
 //   file table may keep it buffered while the user sees the screen change;
 //   holds_writes_that_may_fail() tells whether anything buffered lies outside it. Once a
 //   reservation is refused or cut short (a file-size limit), the file asks no more, and its
@@ -40,6 +42,7 @@ class BufferedFile {
   static constexpr std::size_t kWriteBufferBytes = 32 * 1024;
   // The room asked for ahead of a write that passes the held room: a few courses of a series.
   static constexpr std::int64_t kReservationStep = 64 * 1024;
+  static constexpr int kEarlyFlushesBeforeReserving = 8;
 
   BufferedFile(std::unique_ptr<OpenedFile> file, std::string name);
   ~BufferedFile();
@@ -61,6 +64,13 @@ class BufferedFile {
   void reserve_ahead() { reserving_ = true; }
   // Whether something buffered lies outside the held room, so that sending it on may fail.
   bool holds_writes_that_may_fail() const { return may_fail_; }
+  // Sends the buffer on when it holds such writes, before something else happens that a failure
+  // would have stopped.
+  void flush_early() {
+    if (!may_fail_) return;
+    ++early_flushes_;
+    flush();
+  }
   // Forgets the buffered writes (the file is being abandoned); never throws.
   void drop_buffered_writes() noexcept;
   // Forgets the cached stretch, so that the next read sees the file as it is now.
@@ -88,6 +98,7 @@ class BufferedFile {
   bool may_fail_ = false;  // something buffered lies outside the held room
   bool reserving_ = false;
   bool asks_ended_ = false;         // a reservation was refused or cut short
+  int early_flushes_ = 0;
   std::int64_t reserved_end_ = 0;  // the room of [0, reserved_end_) is held
   std::int64_t known_end_ = 0;     // the file's end as far as it is known: no hole below it
 };

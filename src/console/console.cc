@@ -42,11 +42,10 @@ Console::Console(Machine machine)
       // Such a display has the files flushed at its own changes, so a refresh that draws nothing
       // has nothing to settle either.
       refresh_only_before_waits_(display_tells_changes_ && machine.display.draws_only_before_waits()) {
-  if (display_tells_changes_) {
-    machine_.display.on_visible_change([this] { machine_.files.flush(); });
-  } else {
-    machine_.files.hold_writes_in_reserved_room();
-  }
+  // A write within held room cannot fail, so it need not go out before anything is shown.
+  machine_.files.hold_writes_in_reserved_room();
+  if (display_tells_changes_)
+    machine_.display.on_visible_change([this] { machine_.files.flush_writes_that_may_fail(); });
 }
 
 Console::~Console() {

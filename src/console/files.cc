@@ -168,9 +168,7 @@ void FileTable::flush() {
 
 void FileTable::flush_writes_that_may_fail() {
   if (!writes_may_fail_) return;
-  for (auto& [number, file] : open_) {
-    if (file.file->holds_writes_that_may_fail()) file.file->flush();
-  }
+  for (auto& [number, file] : open_) file.file->flush_early();
   writes_may_fail_ = false;
 }
 

@@ -191,6 +191,12 @@ TEST_F(FileTableFaults, OnlyWritesOutsideHeldRoomAreSentOnBeforeTheScreenChanges
     FileTable files(faults);
     files.hold_writes_in_reserved_room();
     files.open("OUT", 2);
+    // A file asks for room once its writes have been sent on early a few times.
+    for (int i = 0; i < BufferedFile::kEarlyFlushesBeforeReserving; ++i) {
+      files.write(2, 1, "-");
+      files.flush_writes_that_may_fail();
+    }
+    const int sent_before = faults.writes();
     for (const auto& [position, bytes] : c.writes) files.write(2, position, bytes);
     std::string message;
     try {
@@ -198,7 +204,7 @@ TEST_F(FileTableFaults, OnlyWritesOutsideHeldRoomAreSentOnBeforeTheScreenChanges
     } catch (const ProgramEnd& end) {
       message = end.reason;
     }
-    EXPECT_EQ(faults.writes(), c.writes_sent);
+    EXPECT_EQ(faults.writes() - sent_before, c.writes_sent);
     EXPECT_EQ(message, c.message);
     EXPECT_GE(faults.reservations(), 1);
     if (message.empty()) {

@@ -246,9 +246,9 @@ TEST(InProcessFileFaults, CourseMakerOnAScreenEndsAlikeWithTheRoomHeldOrRefused)
     EXPECT_EQ(held.rows, refused.rows);
     EXPECT_TRUE(held.pixels == refused.pixels) << "the previews differ";
     EXPECT_TRUE(held.files == refused.files) << "the files differ";
-    EXPECT_GT(held.reservations, 0);
     // Held room lets the rows of a piece go out together instead of one write a row.
     if (limit < 0 || limit > 100000) {
+      EXPECT_GT(held.reservations, 0);
       EXPECT_LT(held.writes * 10, refused.writes);
     }
   }

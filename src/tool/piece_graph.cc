@@ -22,7 +22,10 @@ struct Node {
 
 // Which candidates follow a piece at a course position: the usable middle pieces (1 to 8) before
 // positions 2 to 9, the usable last pieces (9) before position 10.
-enum FollowerClass { kMiddle = 0, kLast = 1 };
+enum class FollowerClass : std::size_t { middle = 0, last = 1 };
+constexpr FollowerClass kMiddle = FollowerClass::middle;
+constexpr FollowerClass kLast = FollowerClass::last;
+constexpr std::size_t slot(FollowerClass kind) { return static_cast<std::size_t>(kind); }
 
 FollowerClass class_after(int position) { return position + 1 == kPositions ? kLast : kMiddle; }
 
@@ -68,15 +71,15 @@ class Graph {
     }
     start_entry_.assign(static_cast<std::size_t>(entries_), false);
     for (const auto& [entry, e] : entry_ids) start_entry_[static_cast<std::size_t>(e)] = library::codes_connect("000", entry);
-    for (int kind : {kMiddle, kLast}) {
-      count_[kind].assign(static_cast<std::size_t>(entries_), 0);
-      exits_after_[kind].assign(static_cast<std::size_t>(entries_), std::vector<bool>(static_cast<std::size_t>(exits_), false));
+    for (FollowerClass kind : {kMiddle, kLast}) {
+      count_[slot(kind)].assign(static_cast<std::size_t>(entries_), 0);
+      exits_after_[slot(kind)].assign(static_cast<std::size_t>(entries_), std::vector<bool>(static_cast<std::size_t>(exits_), false));
     }
     for (const Node& node : nodes_) {
-      for (int kind : {kMiddle, kLast}) {
-        if (!in_class(node, static_cast<FollowerClass>(kind))) continue;
-        ++count_[kind][static_cast<std::size_t>(node.entry_id)];
-        exits_after_[kind][static_cast<std::size_t>(node.entry_id)][static_cast<std::size_t>(node.exit_id)] = true;
+      for (FollowerClass kind : {kMiddle, kLast}) {
+        if (!in_class(node, kind)) continue;
+        ++count_[slot(kind)][static_cast<std::size_t>(node.entry_id)];
+        exits_after_[slot(kind)][static_cast<std::size_t>(node.entry_id)][static_cast<std::size_t>(node.exit_id)] = true;
       }
     }
   }
@@ -87,7 +90,7 @@ class Graph {
   int follower_count(const Node& node, FollowerClass kind) const {
     int count = 0;
     for (int e = 0; e < entries_; ++e) {
-      if (connects_[index(node.exit_id, e)]) count += count_[kind][static_cast<std::size_t>(e)];
+      if (connects_[index(node.exit_id, e)]) count += count_[slot(kind)][static_cast<std::size_t>(e)];
     }
     return count;
   }
@@ -149,7 +152,7 @@ class Graph {
       bool any = false;
       for (int e = 0; e < entries_; ++e) {
         if (!entries[static_cast<std::size_t>(e)]) continue;
-        const auto& after = exits_after_[class_after(position)][static_cast<std::size_t>(e)];
+        const auto& after = exits_after_[slot(class_after(position))][static_cast<std::size_t>(e)];
         for (int x = 0; x < exits_; ++x) {
           if (after[static_cast<std::size_t>(x)]) next[static_cast<std::size_t>(x)] = any = true;
         }

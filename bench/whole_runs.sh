@@ -4,14 +4,15 @@
 # C program of the same file work), a whole AUTO series over their eighty library files with
 # KRSXMAK through a pipe (beside the minimal C program of its file work) and in a pseudo-terminal,
 # the peak resident memory of each (beside an empty static program and cp), the codec (beside a
-# row copy) and krsxtool pieces on 8 and 80 libraries. Given several build folders (an older
-# build and a newer one), the runs of each figure alternate between them, so that their figures
-# stand side by side.
+# row copy), krsxtool pieces on 8 and 80 libraries, and with FUZZ_BUILDS the fuzz targets. Given
+# several build folders (an older build and a newer one), the runs of each figure alternate
+# between them, so that their figures stand side by side.
 #
 # CPU times come from bash's `time` (TIMEFORMAT='%3U %3S', milliseconds) or getrusage
 # (terminal_bytes), never from GNU /usr/bin/time, which rounds them to 10 ms; /usr/bin/time -v
 # gives the peak resident memory only. Every figure is the median of the runs named beside it.
 # Usage: bench/whole_runs.sh [BUILD_DIR...]   (default: build)
+#   ROUNDS=N (default 7), FUZZ_BUILDS="build-fuzz build-fuzz-fast", FUZZ_SECONDS=N (default 20)
 set -euo pipefail
 [ $# -eq 0 ] && set -- build
 here=$(cd "$(dirname "$0")" && pwd)
@@ -152,4 +153,19 @@ for build in "${builds[@]}"; do
       $1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); v[$1] = $c / 1e9 }
       END { printf "| codec encode / decode (GB/s) | %s | %.2f / %.2f | row copy %.2f | ≥ 2 / ≥ 2 |\n", b,
             v["BM_EncodeGridInPlace"], ("BM_DecodeGridSpan" in v) ? v["BM_DecodeGridSpan"] : v["BM_DecodeGridWindows"], v["BM_CopyGrid"] }'
+done
+
+# Fuzzing, when fuzz builds are named (FUZZ_BUILDS="build-fuzz build-fuzz-fast"): each target on
+# one core from its corpus for FUZZ_SECONDS, runs a second as libFuzzer counts them.
+for fuzz_build in ${FUZZ_BUILDS:-}; do
+  fuzz_build=$(cd "$here/.." && cd "$fuzz_build" && pwd)
+  for target in series_file library_files; do
+    rm -rf "$work/fuzz-new" && mkdir "$work/fuzz-new"
+    "$fuzz_build/fuzz/${target}_fuzzer" -seed=1 -max_total_time="${FUZZ_SECONDS:-20}" -timeout=60 \
+      -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 "$work/fuzz-new" \
+      "$here/../fuzz/corpus/$target" > "$work/fuzz.log" 2>&1 || true
+    rate=$(awk '/stat::average_exec_per_sec/ { print $2 }' "$work/fuzz.log")
+    goal=1000; [ "$target" = library_files ] && goal=250
+    echo "| fuzzing $target, one core, runs a second | $(basename "$fuzz_build") | ${rate:-?} | — | ≥ $goal |"
+  done
 done

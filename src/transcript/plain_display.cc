@@ -16,12 +16,13 @@ constexpr std::size_t kFlushSize = 16 * 1024;
 // byte of the next print, and the line so far is converted at once.
 void PlainDisplay::printed(std::string_view sjis) {
   if (sjis.empty()) return;
-  const bool unchanged = left_out_with({}) && left_out_with(sjis) &&
-                         !is_sjis_lead(static_cast<std::uint8_t>(sjis.back()));
+  const auto last = static_cast<std::uint8_t>(sjis.back());
+  const bool ends_in_lead = last >= 0x81 && is_sjis_lead(last);
+  const bool unchanged = !ends_in_lead && left_out_with({}) && left_out_with(sjis);
   if (!unchanged) before_visible_change();
   take_typed_line_end();
   raw_ += sjis;
-  if (is_sjis_lead(static_cast<std::uint8_t>(sjis.back()))) convert_pending();
+  if (ends_in_lead) convert_pending();
   line_open_ = true;
 }
 

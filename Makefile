@@ -53,13 +53,17 @@ sanitize: deps
 	@# leak check and with every other check.
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -R '^(WindowDisplayTest|SdlApiTest)\.'
 
-# The fuzz targets with clang and libFuzzer: the corpus replayed, then each target for a while.
+# The fuzz targets with clang and libFuzzer: each target fuzzed for a while by the finding build
+# (no sanitizers), then the corpus and all it found replayed by the sanitizer build.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = series_file_fuzzer library_files_fuzzer course_plan_fuzzer
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian: clang)" >&2; exit 1; }
+	@cmake -S . -B build-fuzz-fast -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DKRSX_FUZZ=ON -DKRSX_FUZZ_FAST=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-fuzz-fast -j $(JOBS) --target $(FUZZ_TARGETS)
 	@cmake -S . -B build-fuzz -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DKRSX_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer course_plan_fuzzer
-	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@fuzz/run.sh build-fuzz-fast build-fuzz $(FUZZ_SECONDS)
 
 # Only the three programs the demo runs and their compressed manual pages (so that the build can
 # be installed), built quietly: one line says that it is building, and the build's output is
@@ -82,4 +86,4 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) build-sanitize demo
+	rm -rf $(BUILD) build-sanitize build-fuzz build-fuzz-fast demo

@@ -100,6 +100,27 @@ void BM_DecodeGridWindows(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeGridWindows);
 
+// The whole grid handed over as one span, as the library maker hands over its read stretches.
+void BM_DecodeGridSpan(benchmark::State& state) {
+  const std::string grid = encoded_grid(sample_rows());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    krsx::rle::GridDecoder decoder;
+    std::size_t rows = 0;
+    std::string_view rest = grid;
+    while (!rest.empty()) {
+      krsx::rle::GridDecoder::SpanResult result = decoder.feed(rest);
+      rest.remove_prefix(result.used);
+      if (result.status != krsx::rle::GridDecoder::Status::row_complete) break;
+      benchmark::DoNotOptimize(decoder.row().data());
+      ++rows;
+    }
+    bytes += rows * krsx::series::kRowBytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_DecodeGridSpan);
+
 // The same decoded bytes copied row by row: the floor any codec is measured against.
 void BM_CopyGrid(benchmark::State& state) {
   const auto rows = sample_rows();

@@ -39,16 +39,22 @@ inline void empty_scratch_folder() { scratch_folder().clear(); }
 
 inline void put_file(const std::string& name, std::string_view bytes) { scratch_folder().put(name, bytes); }
 
-// Draws from a generator seeded by the input, so a finding replays exactly.
+// Draws from a generator seeded by the input, so a finding replays exactly. A mutated library
+// set often names libraries that are not there, and the random choice draws again for each one
+// it misses: past kDrawBudget draws the run ends as a failure (as the end of its input would),
+// so that an input spends its time on what it holds.
 class SeededRandom : public RandomSource {
  public:
+  static constexpr int kDrawBudget = 400;
   explicit SeededRandom(std::uint32_t seed) : engine_(seed) {}
   float fraction() override {
+    if (++draws_ > kDrawBudget) fail("the input's draws are spent");
     return std::uniform_real_distribution<float>(0.0f, 0.99999f)(engine_);
   }
 
  private:
   std::mt19937 engine_;
+  int draws_ = 0;
 };
 
 // Picks answers from a list by the control bytes of the input, cycling through them.
@@ -65,12 +71,30 @@ class AnswerPicker {
   std::size_t next_ = 0;
 };
 
+#ifdef KRSX_FUZZ_UNPACK
+// Built into the unpacking programs (fuzz/unpack_main.cc): an input is not run, but its folder,
+// its answers (answers.txt, one a line, as a pipe gives them) and its seed (seed.txt) are written
+// into this folder, so that the built programs can be run on it.
+inline std::string& unpack_folder() {
+  static std::string folder;
+  return folder;
+}
+void write_unpacked(const MemoryFileSystem& folder, const std::vector<std::string>& answers,
+                    std::uint32_t seed);
+#endif
+
 // Runs the dialogue headless in the scratch folder with the scripted answers, by the programs'
 // end rules; the end of the script is the end of input, so every run ends. Returns the way it
 // ended. Exceptions other than a ProgramEnd propagate: libFuzzer reports them as a crash with
 // the stack.
 inline ProgramEnd run_headless(const std::vector<std::string>& answers, std::uint32_t seed,
                                const std::function<void(Console&)>& dialogue) {
+#ifdef KRSX_FUZZ_UNPACK
+  write_unpacked(scratch_folder(), answers, seed);
+  (void)dialogue;
+  empty_scratch_folder();
+  return ProgramEnd{};
+#endif
   NullDisplay display;
   ScriptedLineKeyboard keyboard(answers);
   FixedClock clock({"12:00:01", "12:00:02", "23:59:59"});

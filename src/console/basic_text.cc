@@ -53,14 +53,17 @@ std::int64_t round_half_even(float value) {
 }
 
 std::string number_to_text(float value) {
-  std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
+  const char sign_character = std::signbit(value) && value != 0 ? '-' : ' ';
   float magnitude = std::fabs(value);
   char buffer[32];
   if (magnitude == std::floor(magnitude) && magnitude < 1e7f) {
-    // Whole numbers are most of what the programs print: their digits without a format call.
-    auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint32_t>(magnitude));
-    return sign.append(buffer, written.ptr);
+    // Whole numbers are most of what the programs print: their digits without a format call, in
+    // a string short enough to need no allocation.
+    buffer[0] = sign_character;
+    auto written = std::to_chars(buffer + 1, buffer + sizeof buffer, static_cast<std::uint32_t>(magnitude));
+    return std::string(buffer, written.ptr);
   }
+  std::string sign(1, sign_character);
   std::snprintf(buffer, sizeof buffer, "%.7G", static_cast<double>(magnitude));
   std::string digits = buffer;
   std::size_t exponent = digits.find('E');

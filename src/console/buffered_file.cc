@@ -48,6 +48,14 @@ std::string_view BufferedFile::read(std::int64_t offset, std::size_t count) {
   return std::string_view(cache_.get() + from, std::min(count, cache_size_ - from));
 }
 
+std::string_view BufferedFile::read_stretch(std::int64_t offset) {
+  if (!cache_holds(offset, 1)) load_cache(offset, 1);
+  std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_size_);
+  if (offset >= cache_end) return {};
+  std::size_t from = static_cast<std::size_t>(offset - cache_offset_);
+  return std::string_view(cache_.get() + from, cache_size_ - from);
+}
+
 bool BufferedFile::cache_holds(std::int64_t offset, std::size_t count) const {
   if (!cache_valid_ || offset < cache_offset_) return false;
   std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_size_);
@@ -74,11 +82,15 @@ void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
 void BufferedFile::write(std::int64_t offset, std::string_view bytes) {
   if (bytes.empty()) return;
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
+  const bool held = room_held(offset, end);
   if (cache_valid_ && end > cache_offset_) forget_cache();
   if (!buffer_.empty() && (offset < buffer_offset_ || offset > buffer_end())) flush();
+  if (!held) may_fail_ = true;
   if (buffer_.empty()) {
     buffer_offset_ = offset;
     buffer_.assign(bytes);
+  } else if (offset == buffer_end()) {
+    buffer_.append(bytes);
   } else {
     std::size_t at = static_cast<std::size_t>(offset - buffer_offset_);
     if (buffer_.size() < at + bytes.size()) buffer_.resize(at + bytes.size());
@@ -98,10 +110,44 @@ void BufferedFile::flush() {
   if (buffer_.empty()) return;
   std::string bytes = std::move(buffer_);
   buffer_.clear();
+  may_fail_ = false;
   write_through(buffer_offset_, bytes);
 }
 
-void BufferedFile::drop_buffered_writes() noexcept { buffer_.clear(); }
+void BufferedFile::drop_buffered_writes() noexcept {
+  buffer_.clear();
+  may_fail_ = false;
+}
+
+// A write lies in held room when it ends within it and starts at or before the file's known end
+// (a write further on leaves a hole, whose room nobody asked for).
+bool BufferedFile::room_held(std::int64_t offset, std::int64_t end) {
+  if (!reserving_) return false;
+  if (end > reserved_end_ && !asks_ended_ && early_flushes_ >= kEarlyFlushesBeforeReserving)
+    ask_for_room(end);
+  if (offset > known_end_ || end > reserved_end_) return false;
+  known_end_ = std::max(known_end_, end);
+  return true;
+}
+
+// The room is asked for from the file's end on disk, below which it is the file's own already.
+void BufferedFile::ask_for_room(std::int64_t end) {
+  IoResult on_disk = file_->size();
+  if (on_disk.error != 0) {
+    asks_ended_ = true;
+    return;
+  }
+  known_end_ = std::max({known_end_, on_disk.count, buffer_.empty() ? 0 : buffer_end()});
+  const std::int64_t from = std::max(on_disk.count, reserved_end_);
+  const std::int64_t wanted_end = std::max(end, from) + kReservationStep;
+  IoResult held = file_->reserve(from, wanted_end - from);
+  if (held.error != 0) {
+    asks_ended_ = true;
+    return;
+  }
+  reserved_end_ = from + held.count;
+  if (reserved_end_ < wanted_end) asks_ended_ = true;
+}
 
 void BufferedFile::forget_cache() noexcept {
   cache_valid_ = false;

@@ -9,6 +9,14 @@
 //   it or continues it joins it, any other write first sends the stretch on. What is buffered
 //   is seen by every read and by size(), so the file reads as if each write had gone out at
 //   once.
+// - With reserve_ahead(), writes ask the file system to hold the room ahead of them
+//   (kReservationStep bytes at a time), once the file's writes have had to be sent on early
+//   kEarlyFlushesBeforeReserving times: a file written between few changes of the screen is not
+//   worth the reservation and its giving back. A buffered write within held room cannot fail, so the
+//   file table may keep it buffered while the user sees the screen change;
+//   holds_writes_that_may_fail() tells whether anything buffered lies outside it. Once a
+//   reservation is refused or cut short (a file-size limit), the file asks no more, and its
+//   writes beyond the held room are sent on before the screen changes, as without reservations.
 // - flush() sends the buffer on. Its failure is the failure the write would have had, worded the
 //   same ("NAME: cannot write: CAUSE"), and the buffer is gone afterwards. The file table flushes
 //   before anything outside the table can observe the file, so a run still ends at the same point
@@ -32,6 +40,9 @@ class BufferedFile {
  public:
   static constexpr std::size_t kReadCacheBytes = 16 * 1024;
   static constexpr std::size_t kWriteBufferBytes = 32 * 1024;
+  // The room asked for ahead of a write that passes the held room: a few courses of a series.
+  static constexpr std::int64_t kReservationStep = 64 * 1024;
+  static constexpr int kEarlyFlushesBeforeReserving = 8;
 
   BufferedFile(std::unique_ptr<OpenedFile> file, std::string name);
   ~BufferedFile();
@@ -43,9 +54,23 @@ class BufferedFile {
   // Up to count bytes from the 0-based offset; fewer at the end of the file. The view lies in the
   // file's own storage and holds until the next call on this file.
   std::string_view read(std::int64_t offset, std::size_t count);
+  // What the cached stretch holds from the 0-based offset on (loading the stretch around it when
+  // it holds none): at least one byte unless the file ends there. Same lifetime as read().
+  std::string_view read_stretch(std::int64_t offset);
   void write(std::int64_t offset, std::string_view bytes);
   std::int64_t size();
   void flush();
+  // From now on, writes ask for their room to be held ahead of them.
+  void reserve_ahead() { reserving_ = true; }
+  // Whether something buffered lies outside the held room, so that sending it on may fail.
+  bool holds_writes_that_may_fail() const { return may_fail_; }
+  // Sends the buffer on when it holds such writes, before something else happens that a failure
+  // would have stopped.
+  void flush_early() {
+    if (!may_fail_) return;
+    ++early_flushes_;
+    flush();
+  }
   // Forgets the buffered writes (the file is being abandoned); never throws.
   void drop_buffered_writes() noexcept;
   // Forgets the cached stretch, so that the next read sees the file as it is now.
@@ -57,6 +82,8 @@ class BufferedFile {
   std::int64_t buffer_end() const { return buffer_offset_ + static_cast<std::int64_t>(buffer_.size()); }
   std::size_t read_through(std::int64_t offset, char* into, std::size_t size);
   void write_through(std::int64_t offset, std::string_view bytes);
+  bool room_held(std::int64_t offset, std::int64_t end);
+  void ask_for_room(std::int64_t end);
 
   std::unique_ptr<OpenedFile> file_;
   std::string name_;
@@ -68,6 +95,12 @@ class BufferedFile {
   bool cache_reaches_end_ = false;  // the file ended inside the cached stretch
   std::string buffer_;
   std::int64_t buffer_offset_ = 0;
+  bool may_fail_ = false;  // something buffered lies outside the held room
+  bool reserving_ = false;
+  bool asks_ended_ = false;         // a reservation was refused or cut short
+  int early_flushes_ = 0;
+  std::int64_t reserved_end_ = 0;  // the room of [0, reserved_end_) is held
+  std::int64_t known_end_ = 0;     // the file's end as far as it is known: no hole below it
 };
 
 }  // namespace krsx

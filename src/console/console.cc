@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <algorithm>
+
 #include "console/basic_text.h"
 #include "console/line_input.h"
 #include "console/program_end.h"
@@ -34,7 +36,21 @@ struct TypedCharacter {
 
 }  // namespace
 
-Console::Console(Machine machine) : machine_(machine) {}
+Console::Console(Machine machine)
+    : machine_(machine),
+      display_tells_changes_(machine.display.tells_visible_changes()),
+      // Such a display has the files flushed at its own changes, so a refresh that draws nothing
+      // has nothing to settle either.
+      refresh_only_before_waits_(display_tells_changes_ && machine.display.draws_only_before_waits()) {
+  // A write within held room cannot fail, so it need not go out before anything is shown.
+  machine_.files.hold_writes_in_reserved_room();
+  if (display_tells_changes_)
+    machine_.display.on_visible_change([this] { machine_.files.flush_writes_that_may_fail(); });
+}
+
+Console::~Console() {
+  if (display_tells_changes_) machine_.display.on_visible_change(nullptr);
+}
 
 void Console::clear_screen() {
   throw_if_signalled();
@@ -296,23 +312,45 @@ void Console::plot(float x, float y, int colour) {
   if (graphics_.revision() % kPlotsPerRefresh == 0) refresh(false);
 }
 
+// The display is refreshed after the same pixels as when each is plotted by itself, so that a
+// write that fails at a refresh leaves the same pixels drawn.
+void Console::plot_row(float x, float y, const std::uint8_t* colours, int count) {
+  const int left = pixel_coordinate(x);
+  const int row = pixel_coordinate(y);
+  const bool inside = left >= 0 && left + count <= kPixelWidth && row >= 0 && row < kPixelHeight;
+  if (!inside) {
+    for (int i = 0; i < count; ++i) plot(static_cast<float>(left + i), static_cast<float>(row), colours[i]);
+    return;
+  }
+  for (int done = 0; done < count;) {
+    const auto to_refresh = static_cast<int>(kPlotsPerRefresh - graphics_.revision() % kPlotsPerRefresh);
+    const int part = std::min(count - done, to_refresh);
+    graphics_.plot_row(left + done, row, colours + done, part);
+    done += part;
+    if (part == to_refresh) refresh(false);
+  }
+}
+
 std::string Console::time_of_day() { return machine_.clock.time_of_day(); }
 
 float Console::random_fraction() { return machine_.random.fraction(); }
 
 // A wait ends what was drawn before it: what follows is a new stroke (GraphicsPlane::stroke).
 void Console::refresh(bool waiting) {
+  if (!waiting && refresh_only_before_waits_) return;
   shown(waiting).refresh(text_, graphics_, waiting);
   if (waiting) graphics_.start_stroke();
 }
 
 // The files are settled before the user can see anything, so that a buffered write that fails
-// ends the run before the screen shows more than it did when every write went out at once.
+// ends the run before the screen shows more than it did when every write went out at once. A
+// display that tells of its visible changes has the files flushed at those; the rest are shown
+// everything, and so have every write that may fail sent on before each change.
 Display& Console::shown(bool before_a_wait) {
   if (before_a_wait) {
     machine_.files.settle();
-  } else {
-    machine_.files.flush();
+  } else if (!display_tells_changes_) {
+    machine_.files.flush_writes_that_may_fail();
   }
   return machine_.display;
 }

@@ -1,7 +1,10 @@
 // Console: the services of the emulated machine that the programs call. It owns the two planes,
 // talks to a Display and a Keyboard, and hands out the clock, the random source and the files.
-// Every service first checks for a pending signal, so a run can be interrupted anywhere, and the
-// file table is flushed before anything reaches the display.
+// Every service first checks for a pending signal, so a run can be interrupted anywhere, and
+// every buffered write that may still fail is sent on before anything reaches the display: before
+// each change for a display that shows everything, and only at the changes a display that shows
+// part of it tells of. The files hold the room of their writes ahead where the file system can,
+// and a write within held room, which cannot fail, waits in any case.
 #pragma once
 
 #include <string>
@@ -30,6 +33,9 @@ enum class KeyWait { in_dialogue, before_end };
 class Console {
  public:
   explicit Console(Machine machine);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   void clear_screen();
   void locate(int row, int column);
@@ -57,6 +63,8 @@ class Console {
   void beep();
   // x and y are rounded half to even.
   void plot(float x, float y, int colour);
+  // The same as plotting count pixels from (x, y) to the right, colours[i] at x + i, in one call.
+  void plot_row(float x, float y, const std::uint8_t* colours, int count);
   std::string time_of_day();
   float random_fraction();
 
@@ -78,6 +86,8 @@ class Console {
   [[noreturn]] void input_ended();
 
   Machine machine_;
+  bool display_tells_changes_;
+  bool refresh_only_before_waits_;
   TextPlane text_;
   GraphicsPlane graphics_;
 };

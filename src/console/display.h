@@ -2,6 +2,7 @@
 // print stream tell it; it never decides anything about the dialogue.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -37,6 +38,26 @@ class Display {
   virtual void close(const TextPlane& text, const GraphicsPlane& graphics) {
     refresh(text, graphics, true);
   }
+
+  // A display that shows only part of what it is told (a transcript leaves out the rows that the
+  // dialogue wipes and writes again) says so here, and calls the hook it is given before anything
+  // changes that a person would find if the run ended at that moment. The console then sends the
+  // files' writes on at those moments only, so that a write that fails still ends the run with
+  // what a person finds unchanged. Every other display shows each change, and the console sends
+  // the writes that may fail on before it tells the display.
+  virtual bool tells_visible_changes() const { return false; }
+  // A display whose refresh does nothing unless the program is about to wait says so, and is
+  // then refreshed only before waits.
+  virtual bool draws_only_before_waits() const { return false; }
+  void on_visible_change(std::function<void()> hook) { visible_change_ = std::move(hook); }
+
+ protected:
+  void before_visible_change() {
+    if (visible_change_) visible_change_();
+  }
+
+ private:
+  std::function<void()> visible_change_;
 };
 
 }  // namespace krsx

@@ -9,6 +9,7 @@
 // (MemoryFileSystem), and one that injects failures into either (FaultFileSystem).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,18 @@ class OpenedFile {
   virtual IoResult size() = 0;
   // Sends what was written to the disk (fsync); 0, or the error number.
   virtual int sync() { return 0; }
+  // Holds the room for the bytes [offset, offset + length) without changing the file's size, so
+  // that writes there cannot fail for want of room. Gives how many bytes from offset are held
+  // (fewer where a file-size limit ends them), or an error number, and then nothing is held: what
+  // a refused attempt took is given back. A file system that cannot promise it refuses
+  // (EOPNOTSUPP), as the default does.
+  virtual IoResult reserve(std::int64_t offset, std::int64_t length) {
+    (void)offset;
+    (void)length;
+    return IoResult{0, EOPNOTSUPP};
+  }
+  // Gives back what is held beyond the file's end.
+  virtual void release() noexcept {}
 };
 
 // What has a name, as lstat (or stat) sees it.

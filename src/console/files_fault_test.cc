@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/fakes/fault_file_system.h"
 #include "console/files.h"
@@ -158,6 +160,58 @@ TEST_F(FileTableFaults, ABufferedWriteFailsWhenItIsSentOn) {
   }
   EXPECT_EQ(folder_.contents("OUT"), std::string(100, 'a'));
   files.close_all();
+}
+
+// Writes within room the file system holds cannot fail, so they wait; every other write goes out
+// when the writes that may fail are sent on, and fails there as it would have at once.
+TEST_F(FileTableFaults, OnlyWritesOutsideHeldRoomAreSentOnBeforeTheScreenChanges) {
+  struct HeldCase {
+    const char* what;
+    bool granted;
+    std::int64_t size_limit;
+    std::vector<std::pair<std::int64_t, std::string>> writes;  // 1-based position, bytes
+    int writes_sent;       // by flush_writes_that_may_fail()
+    std::string message;   // of that flush, "" for none
+  };
+  const HeldCase cases[] = {
+      {"room held", true, -1, {{1, "abc"}, {4, "def"}, {2, "X"}}, 0, ""},
+      {"room refused", false, -1, {{1, "abc"}, {4, "def"}}, 1, ""},
+      {"room held up to the file-size limit", true, 5, {{1, "abc"}}, 0, ""},
+      // Cut short at the limit, then refused: two calls, as a kernel limit makes them.
+      {"a write past the limit", true, 5, {{1, "abc"}, {4, "def"}}, 2, "OUT: cannot write: File too large"},
+      {"a write that leaves a hole", true, -1, {{1, "abc"}, {5000, "def"}}, 2, ""},
+  };
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem folder;
+    FaultPlan plan;
+    plan.grant_reservations = c.granted;
+    plan.size_limit = c.size_limit;
+    FaultFileSystem faults(folder, plan);
+    FileTable files(faults);
+    files.hold_writes_in_reserved_room();
+    files.open("OUT", 2);
+    // A file asks for room once its writes have been sent on early a few times.
+    for (int i = 0; i < BufferedFile::kEarlyFlushesBeforeReserving; ++i) {
+      files.write(2, 1, "-");
+      files.flush_writes_that_may_fail();
+    }
+    const int sent_before = faults.writes();
+    for (const auto& [position, bytes] : c.writes) files.write(2, position, bytes);
+    std::string message;
+    try {
+      files.flush_writes_that_may_fail();
+    } catch (const ProgramEnd& end) {
+      message = end.reason;
+    }
+    EXPECT_EQ(faults.writes() - sent_before, c.writes_sent);
+    EXPECT_EQ(message, c.message);
+    EXPECT_GE(faults.reservations(), 1);
+    if (message.empty()) {
+      files.close_all();
+      EXPECT_EQ(folder.contents("OUT")->substr(0, 3), c.writes.size() == 3 ? "aXc" : "abc");
+    }
+  }
 }
 
 TEST_F(FileTableFaults, AbandoningDropsTheUnfinishedFilesBufferAndRemovesIt) {

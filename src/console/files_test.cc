@@ -68,6 +68,32 @@ TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "KRSX.LB5"));
 }
 
+// The folder is listed once and kept current by the table's own creates and removes; what others
+// change is seen after the next wait for the user.
+TEST_F(FilesTest, TheNamesListedOnceFollowTheTablesOwnChangesAndTheFolderAfterAWait) {
+  put("KRSXLIB.M01", "one");
+  FileTable files(dir_);
+  EXPECT_TRUE(files.exists("krsxlib.m01"));
+  files.open("krsxlib.m02", 2);  // created under the name as given
+  files.close(2);
+  EXPECT_TRUE(files.exists("KRSXLIB.M02"));
+  files.open("KRSXLIB.M02", 1);  // the file just made, not a second one
+  files.close(1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "KRSXLIB.M02"));
+  files.remove("KRSXLIB.m01");
+  EXPECT_FALSE(files.exists("KRSXLIB.M01"));
+  put("krsxlib.M01", "made meanwhile");
+  put("KRSXLIB.m01", "and this");
+  files.settle();
+  files.open("KRSXLIB.M01", 1);  // of two names that differ in case only, the first in byte order
+  EXPECT_EQ(files.length(1), 8);
+  files.close(1);
+  std::filesystem::remove(dir_ / "KRSXLIB.m01");
+  std::filesystem::remove(dir_ / "krsxlib.M01");
+  files.settle();
+  EXPECT_FALSE(files.exists("KRSXLIB.M01"));
+}
+
 TEST_F(FilesTest, WritesAtExplicitPositionsAndExtends) {
   FileTable files(dir_);
   files.open("out", 2);

@@ -32,9 +32,23 @@ bool starts_pair(std::string_view sjis, std::size_t i) {
   return byte >= 0x81 && is_sjis_lead(byte) && i + 1 < sjis.size();
 }
 
+// Whether no byte can begin a two-byte character.
+bool all_single_bytes(std::string_view bytes) {
+  for (char byte : bytes) {
+    if (static_cast<std::uint8_t>(byte) >= 0x81) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TextPlane::put(std::string_view sjis) {
+  // Most prints are a few one-byte characters that fit in the cursor's row.
+  if (cursor_column_ <= kTextColumns &&
+      sjis.size() <= static_cast<std::size_t>(kTextColumns + 1 - cursor_column_) && all_single_bytes(sjis)) {
+    put_singles(sjis);
+    return;
+  }
   std::size_t i = 0;
   while (i < sjis.size()) {
     if (starts_pair(sjis, i)) {
@@ -64,10 +78,12 @@ void TextPlane::put_singles(std::string_view bytes) {
   for (char byte : bytes) {
     Cell& target = row[index];
     // Overwriting half of a two-byte character leaves its other half as a blank.
-    if (target.kind == CellKind::lead && index + 1 < kTextColumns)
-      row[index + 1] = Cell{' ', target.colour, CellKind::single};
-    else if (target.kind == CellKind::trail && index > 0)
-      row[index - 1] = Cell{' ', target.colour, CellKind::single};
+    if (target.kind != CellKind::single) {
+      if (target.kind == CellKind::lead && index + 1 < kTextColumns)
+        row[index + 1] = Cell{' ', target.colour, CellKind::single};
+      else if (target.kind == CellKind::trail && index > 0)
+        row[index - 1] = Cell{' ', target.colour, CellKind::single};
+    }
     target = Cell{static_cast<std::uint8_t>(byte), colour, CellKind::single};
     ++index;
   }
@@ -114,8 +130,24 @@ std::string TextPlane::row_bytes(int row) const {
 
 GraphicsPlane::GraphicsPlane() = default;
 
+GraphicsPlane::GraphicsPlane(const GraphicsPlane& other)
+    : revision_(other.revision_), band_revisions_(other.band_revisions_), stroke_(other.stroke_) {
+  if (!other.pixels_) return;
+  make_pixels();
+  std::copy_n(other.pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight, pixels_.get());
+}
+
+GraphicsPlane& GraphicsPlane::operator=(const GraphicsPlane& other) {
+  if (this != &other) *this = GraphicsPlane(other);
+  return *this;
+}
+
+void GraphicsPlane::make_pixels() {
+  pixels_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kPixelWidth) * kPixelHeight);
+}
+
 void GraphicsPlane::clear() {
-  pixels_.fill(0);
+  if (pixels_) std::fill_n(pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight, 0);
   stroke_ = PixelBox{};
   ++revision_;
   for (auto& band : band_revisions_) ++band;

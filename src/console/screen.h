@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -89,24 +90,46 @@ struct PixelBox {
 class GraphicsPlane {
  public:
   GraphicsPlane();
+  // A copy holds pixels of its own (a display keeps the last screen after the run).
+  GraphicsPlane(const GraphicsPlane& other);
+  GraphicsPlane& operator=(const GraphicsPlane& other);
+  GraphicsPlane(GraphicsPlane&&) noexcept = default;
+  GraphicsPlane& operator=(GraphicsPlane&&) noexcept = default;
   // Colour 0 to 7 of a pixel; 0 outside the plane.
   int at(int x, int y) const {
-    if (!inside(x, y)) return 0;
+    if (!inside(x, y) || !pixels_) return 0;
     return pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
   }
   // The 640 pixels of row y, 0 to 399.
-  const std::uint8_t* row(int y) const { return &pixels_[static_cast<std::size_t>(y) * kPixelWidth]; }
+  const std::uint8_t* row(int y) const {
+    return pixels_ ? &pixels_[static_cast<std::size_t>(y) * kPixelWidth] : kBlackRow.data();
+  }
   std::uint64_t revision() const { return revision_; }
   // The changes to pixel rows 16 * band to 16 * band + 15; band 0 to 24.
   std::uint64_t band_revision(int band) const { return band_revisions_[static_cast<std::size_t>(band)]; }
   // Pixels outside the plane are passed over.
   void plot(int x, int y, int colour) {
     if (!inside(x, y)) return;
+    if (!pixels_) make_pixels();
     pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)] =
         static_cast<std::uint8_t>(colour & 7);
     ++revision_;
     ++band_revisions_[static_cast<std::size_t>(y / kBandHeight)];
     add_to_stroke(x, y);
+  }
+  // Pixels x to x + count - 1 of row y in the colours given; those outside the plane are passed
+  // over, as plot() passes them over one by one.
+  void plot_row(int x, int y, const std::uint8_t* colours, int count) {
+    if (static_cast<unsigned>(y) >= kPixelHeight) return;
+    int from = std::max(0, -x);
+    int to = std::min(count, kPixelWidth - x);
+    if (from >= to) return;
+    if (!pixels_) make_pixels();
+    std::uint8_t* pixel = &pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
+    for (int i = from; i < to; ++i) pixel[i] = static_cast<std::uint8_t>(colours[i] & 7);
+    revision_ += static_cast<std::uint64_t>(to - from);
+    band_revisions_[static_cast<std::size_t>(y / kBandHeight)] += static_cast<std::uint64_t>(to - from);
+    add_row_to_stroke(x + from, x + to - 1, y);
   }
   void clear();
 
@@ -132,8 +155,18 @@ class GraphicsPlane {
     }
     stroke_ = PixelBox{x, y, x, y};
   }
+  // As add_to_stroke for each pixel from left to right in turn: after the first, each next one
+  // lies beside the box.
+  void add_row_to_stroke(int left, int right, int y) {
+    add_to_stroke(left, y);
+    if (right > stroke_.right) stroke_.right = right;
+  }
 
-  std::array<std::uint8_t, kPixelWidth * kPixelHeight> pixels_{};
+  // The plane is black until the first pixel is drawn; a program that never draws (the library
+  // maker) never holds it.
+  void make_pixels();
+  static constexpr std::array<std::uint8_t, kPixelWidth> kBlackRow{};
+  std::unique_ptr<std::uint8_t[]> pixels_;
   std::uint64_t revision_ = 0;
   std::array<std::uint64_t, kBands> band_revisions_{};
   PixelBox stroke_;

@@ -10,12 +10,14 @@
 #include "console/program_end.h"
 
 namespace krsx {
+
+volatile std::sig_atomic_t signal_flag::pending = 0;
+
 namespace {
 
-volatile sig_atomic_t pending_signal = 0;
 // Above 0 while signals are only noted: always in the programs, during whole-file writes in the
 // tool.
-volatile sig_atomic_t noting = 1;
+volatile std::sig_atomic_t noting = 1;
 
 void note_signal(int number) {
   if (noting == 0) {
@@ -23,7 +25,7 @@ void note_signal(int number) {
     raise(number);
     return;
   }
-  pending_signal = number;
+  signal_flag::pending = number;
 }
 
 void handle_ending_signals() {
@@ -63,7 +65,7 @@ SignalsNoted::SignalsNoted() { noting = noting + 1; }
 
 SignalsNoted::~SignalsNoted() {
   noting = noting - 1;
-  if (noting == 0 && pending_signal != 0) end_by_signal(pending_signal);
+  if (noting == 0 && signal_flag::pending != 0) end_by_signal(signal_flag::pending);
 }
 
 void end_by_signal(int number) {
@@ -77,14 +79,13 @@ void end_by_signal(int number) {
   _exit(128 + number);
 }
 
-bool signal_pending() { return pending_signal != 0; }
+bool signal_pending() { return signal_flag::pending != 0; }
 
-void note_interrupt() { pending_signal = SIGINT; }
+void note_interrupt() { signal_flag::pending = SIGINT; }
 
-void throw_if_signalled() {
-  int number = pending_signal;
-  if (number == 0) return;
-  pending_signal = 0;
+void signal_flag::throw_pending() {
+  int number = pending;
+  pending = 0;
   throw ProgramEnd{number == SIGINT ? kStatusInterrupt : 128 + number, signal_reason(number)};
 }
 

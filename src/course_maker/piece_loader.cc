@@ -34,12 +34,14 @@ void CourseMaker::load_piece() {
   const bool search_pass = state_.stage != Stage::direction;
   files.seek(kInput, library::first_row_position(state_.piece_number, state_.section_offset));
   for (int row_index = 0; row_index < row_count; ++row_index) {
-    std::string stored = files.read(kInput, series::kRowBytes);
+    std::string_view read = files.read_view(kInput, series::kRowBytes);
     // The search passes over short library files, so this is a file that changed during the run.
-    if (stored.size() < static_cast<std::size_t>(series::kRowBytes)) {
+    if (read.size() < static_cast<std::size_t>(series::kRowBytes)) {
       fail(state_.library_file_name + " ends inside piece " + std::to_string(state_.piece_number));
     }
-    std::string_view row = stored;
+    char stored[series::kRowBytes];
+    std::copy(read.begin(), read.end(), stored);
+    std::string_view row(stored, series::kRowBytes);
     char mirrored[tiles::kMirroredRowBytes];
     console_.locate(6, 2);
     if (reversed) {
@@ -67,10 +69,11 @@ void CourseMaker::draw_preview_line() {
   // pixels to its right (show_candidate moves preview_line up for them).
   int left_edge = kStripPitch * state_.course_number + kStripLeftOfCourseZero;
   if (state_.pieces_shown > kPiecesInFirstColumn) left_edge += kSecondColumnShift;
-  for (int column = 1; column <= series::kCells; ++column) {
-    console_.plot(static_cast<float>(left_edge + column - 1), static_cast<float>(state_.preview_line),
-                  state_.colour_digits[place_index(column)] - '0');
-  }
+  std::uint8_t colours[series::kCells];
+  for (int column = 1; column <= series::kCells; ++column)
+    colours[place_index(column)] = static_cast<std::uint8_t>(state_.colour_digits[place_index(column)] - '0');
+  console_.plot_row(static_cast<float>(left_edge), static_cast<float>(state_.preview_line), colours,
+                    series::kCells);
   ++state_.preview_line;
 }
 

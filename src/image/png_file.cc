@@ -1,5 +1,6 @@
 #include "image/png_file.h"
 
+#include <dlfcn.h>
 #include <png.h>
 
 #include <cstring>
@@ -8,16 +9,55 @@
 namespace krsx {
 namespace {
 
+// libpng is loaded when the first picture is read or written, not linked: the two programs
+// draw a picture only for kitty graphics and screenshots, and a run that draws none should not
+// pay for loading libpng and zlib. The header gives the functions' types.
+constexpr const char* kPngLibrary = "libpng16.so.16";
+
+struct PngApi {
+  decltype(&png_image_free) image_free = nullptr;
+  decltype(&png_image_write_to_file) write_to_file = nullptr;
+  decltype(&png_image_write_to_memory) write_to_memory = nullptr;
+  decltype(&png_image_begin_read_from_file) begin_read_from_file = nullptr;
+  decltype(&png_image_begin_read_from_memory) begin_read_from_memory = nullptr;
+  decltype(&png_image_finish_read) finish_read = nullptr;
+};
+
+template <typename Function>
+bool take(void* library, const char* name, Function& into) {
+  into = reinterpret_cast<Function>(dlsym(library, name));
+  return into != nullptr;
+}
+
+// The table, or the reason it cannot be had; a library once opened stays loaded.
+const Result<PngApi>& png_api() {
+  static const Result<PngApi> api = []() -> Result<PngApi> {
+    void* library = dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return Error{std::string("cannot load ") + kPngLibrary + ": " + dlerror()};
+    PngApi loaded;
+    if (take(library, "png_image_free", loaded.image_free) &&
+        take(library, "png_image_write_to_file", loaded.write_to_file) &&
+        take(library, "png_image_write_to_memory", loaded.write_to_memory) &&
+        take(library, "png_image_begin_read_from_file", loaded.begin_read_from_file) &&
+        take(library, "png_image_begin_read_from_memory", loaded.begin_read_from_memory) &&
+        take(library, "png_image_finish_read", loaded.finish_read))
+      return loaded;
+    return Error{std::string("cannot load ") + kPngLibrary + ": a function is missing"};
+  }();
+  return api;
+}
+
 // A damaged or hostile header must not make us allocate gigabytes.
 constexpr png_uint_32 kMaxSide = 16384;
 
 struct ImageControl {
   png_image image;
-  ImageControl() {
+  const PngApi& png;
+  explicit ImageControl(const PngApi& api) : png(api) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
   }
-  ~ImageControl() { png_image_free(&image); }
+  ~ImageControl() { png.image_free(&image); }
 };
 
 void describe_rgb(png_image& control, const Image& image) {
@@ -34,23 +74,25 @@ std::string cause(const png_image& control) {
 
 Result<void> write_png(const std::string& path, const Image& image) {
   if (image.width() <= 0 || image.height() <= 0) return Error{path + ": cannot write an empty image"};
-  ImageControl control;
+  if (!png_api()) return Error{path + ": " + png_api().error().message};
+  ImageControl control(*png_api());
   describe_rgb(control.image, image);
-  if (!png_image_write_to_file(&control.image, path.c_str(), 0, image.bytes().data(), 0, nullptr))
+  if (!control.png.write_to_file(&control.image, path.c_str(), 0, image.bytes().data(), 0, nullptr))
     return Error{path + ": " + cause(control.image)};
   return {};
 }
 
 Result<std::string> encode_png(const Image& image) {
   if (image.width() <= 0 || image.height() <= 0) return Error{"cannot encode an empty image"};
-  ImageControl control;
+  if (!png_api()) return Error{png_api().error().message};
+  ImageControl control(*png_api());
   describe_rgb(control.image, image);
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&control.image, nullptr, &size, 0, image.bytes().data(), 0,
+  if (!control.png.write_to_memory(&control.image, nullptr, &size, 0, image.bytes().data(), 0,
                                  nullptr))
     return Error{cause(control.image)};
   std::string out(size, '\0');
-  if (!png_image_write_to_memory(&control.image, out.data(), &size, 0, image.bytes().data(), 0,
+  if (!control.png.write_to_memory(&control.image, out.data(), &size, 0, image.bytes().data(), 0,
                                  nullptr))
     return Error{cause(control.image)};
   out.resize(size);
@@ -60,14 +102,15 @@ Result<std::string> encode_png(const Image& image) {
 namespace {
 
 // Finishes a read begun from a file or from memory; name goes into the messages.
-Result<Image> finish_read(png_image& control, const std::string& name) {
+Result<Image> finish_read(ImageControl& reading, const std::string& name) {
+  png_image& control = reading.image;
   if (control.width > kMaxSide || control.height > kMaxSide)
     return Error{name + ": image too large (" + std::to_string(control.width) + "x" +
                     std::to_string(control.height) + ")"};
   control.format = PNG_FORMAT_RGB;
   Image image(static_cast<int>(control.width), static_cast<int>(control.height));
   png_color black{0, 0, 0};
-  if (!png_image_finish_read(&control, &black, image.bytes().data(), 0, nullptr))
+  if (!reading.png.finish_read(&control, &black, image.bytes().data(), 0, nullptr))
     return Error{name + ": " + cause(control)};
   return image;
 }
@@ -75,17 +118,19 @@ Result<Image> finish_read(png_image& control, const std::string& name) {
 }  // namespace
 
 Result<Image> read_png(const std::string& path) {
-  ImageControl control;
-  if (!png_image_begin_read_from_file(&control.image, path.c_str()))
+  if (!png_api()) return Error{path + ": " + png_api().error().message};
+  ImageControl control(*png_api());
+  if (!control.png.begin_read_from_file(&control.image, path.c_str()))
     return Error{path + ": " + cause(control.image)};
-  return finish_read(control.image, path);
+  return finish_read(control, path);
 }
 
 Result<Image> decode_png(std::string_view bytes) {
-  ImageControl control;
-  if (!png_image_begin_read_from_memory(&control.image, bytes.data(), bytes.size()))
+  if (!png_api()) return Error{"PNG data: " + png_api().error().message};
+  ImageControl control(*png_api());
+  if (!control.png.begin_read_from_memory(&control.image, bytes.data(), bytes.size()))
     return Error{"PNG data: " + cause(control.image)};
-  return finish_read(control.image, "PNG data");
+  return finish_read(control, "PNG data");
 }
 
 }  // namespace krsx

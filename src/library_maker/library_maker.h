@@ -65,7 +65,7 @@ class LibraryMaker {
   void lane_check();
   void map_error_dialogue();
 
-  void write_output(const std::string& bytes);
+  void write_output(std::string_view bytes);
   void mark_unfinished_before_open();
   std::string display_input_name() const;
 
@@ -85,7 +85,6 @@ class LibraryMaker {
   std::string input_name_;             // "krsx.LBn"
   std::int64_t input_length_ = 0;      // its length, read once the file is open
   std::int64_t rewind_position_ = 1;   // where each course's search starts, after the header
-  int window_size_ = 64;               // bytes read at a time
 
   // Output: KRSXLIB.HED, then each library file, file 2.
   std::string output_name_;            // the file being written (marked unfinished meanwhile)
@@ -105,7 +104,7 @@ class LibraryMaker {
   int piece_number_ = 0;                         // the piece it belongs to, 0 to 9
   CodeRequest code_request_ = CodeRequest::none; // the lane code this row gives its piece, if any
   std::int64_t piece_line_position_ = 0;         // where the piece's header line is in file 2
-  std::string row_buffer_;                       // the row just decoded
+  std::string_view row_buffer_;                  // the row just decoded, in the decoder
   rle::GridDecoder decoder_;                     // the run-length decoder over the grid
   std::string grid_window_;                      // the window of file 1 being decoded
   std::size_t grid_window_next_ = 0;             // the next byte of it

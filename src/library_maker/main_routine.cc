@@ -95,7 +95,6 @@ void LibraryMaker::name_libraries() {
 
 void LibraryMaker::write_header_file() {
   FileTable& files = console_.files();
-  window_size_ = 64;
   write_position_ = 1;
   input_length_ = files.length(kInput);
   console_.locate(14, 5);
@@ -219,7 +218,7 @@ void LibraryMaker::finish() {
   end_program();
 }
 
-void LibraryMaker::write_output(const std::string& bytes) {
+void LibraryMaker::write_output(std::string_view bytes) {
   console_.files().write(kOutput, write_position_, bytes);
   write_position_ += static_cast<std::int64_t>(bytes.size());
 }

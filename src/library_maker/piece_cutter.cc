@@ -71,6 +71,7 @@ void LibraryMaker::begin_piece() {
 void LibraryMaker::decode_row() {
   for (;;) {
     if (grid_window_next_ == grid_window_.size()) read_grid_window();
+    if (decoder_.partial_row().size() == series::kRowBytes) decoder_.next_row();
     std::string_view rest = std::string_view(grid_window_).substr(grid_window_next_);
     auto [status, used] = decoder_.feed(rest);
     grid_window_next_ += used;
@@ -80,7 +81,7 @@ void LibraryMaker::decode_row() {
     }
     if (status == rle::GridDecoder::Status::row_complete) break;
   }
-  row_buffer_ = decoder_.take_row();
+  row_buffer_ = decoder_.row();
   if (code_request_ == CodeRequest::none) return;
   for (char byte : row_buffer_) {
     mark_string_ += library::is_obstacle(static_cast<std::uint8_t>(byte)) ? '1' : '0';
@@ -96,7 +97,7 @@ void LibraryMaker::write_lane_code() {
   console_.files().write(kOutput, at, lane_code_);
 }
 
-// One byte of the grid; the series file is read a window at a time.
+// One byte of the grid; the series file is read a stretch of the read cache at a time.
 std::uint8_t LibraryMaker::next_grid_byte() {
   if (grid_window_next_ == grid_window_.size()) read_grid_window();
   ++grid_read_position_;
@@ -105,7 +106,7 @@ std::uint8_t LibraryMaker::next_grid_byte() {
 
 void LibraryMaker::read_grid_window() {
   console_.files().seek(kInput, grid_read_position_);
-  grid_window_.assign(console_.files().read_view(kInput, window_size_));
+  grid_window_.assign(console_.files().read_stretch(kInput));
   grid_window_next_ = 0;
   if (grid_window_.empty()) {
     grid_damaged(row_counter_ == 0 ? "the file ends inside the section header"

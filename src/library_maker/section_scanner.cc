@@ -10,18 +10,22 @@
 
 namespace krsx {
 
+// The old program read the series file in windows of 64 bytes. The first match of a name or a
+// marker, and the bytes copied on the way, are the same whatever the windows, so the scans read
+// whole stretches of the file table's read cache.
+
 void LibraryMaker::copy_section() {
-  WindowScan scan{console_.files(), kInput, window_size_};
+  WindowScan scan{console_.files(), kInput, WindowScan::kWholeStretches};
   std::int64_t from = console_.files().position(kInput);
   std::int64_t name_at = scan.find_text(from, section_name_);
   if (name_at == 0) return;
   // The name itself reads as a marker, so the section's end is searched from its second byte on.
   scan.find_marker(name_at, name_at + 1,
-                   [this](std::string_view bytes) { write_output(std::string(bytes)); });
+                   [this](std::string_view bytes) { write_output(bytes); });
 }
 
 bool LibraryMaker::convert_grid_section() {
-  WindowScan scan{console_.files(), kInput, window_size_};
+  WindowScan scan{console_.files(), kInput, WindowScan::kWholeStretches};
   std::int64_t from = console_.files().position(kInput);
   section_position_ = scan.find_text(from, section_name_);
   if (section_position_ == 0) return false;
@@ -47,11 +51,11 @@ void LibraryMaker::show_progress_line() {
 // Bytes between a grid's end and the next marker go to the library file; when no marker
 // follows, nothing is written, so the first search passes over them without writing.
 void LibraryMaker::copy_grid_trailer() {
-  WindowScan scan{console_.files(), kInput, window_size_};
+  WindowScan scan{console_.files(), kInput, WindowScan::kWholeStretches};
   std::int64_t marker_at = scan.find_marker(grid_end_position_, grid_end_position_);
   if (marker_at <= grid_end_position_) return;
   scan.copy_range(grid_end_position_, marker_at,
-                  [this](std::string_view bytes) { write_output(std::string(bytes)); });
+                  [this](std::string_view bytes) { write_output(bytes); });
 }
 
 }  // namespace krsx

@@ -20,6 +20,10 @@ struct WindowScan {
   using Finder = std::function<std::size_t(std::string_view buffer, std::size_t from)>;
   using Sink = std::function<void(std::string_view bytes)>;
 
+  // A window size that reads whatever the file table's read stretch holds at a time. The first
+  // match and the bytes handed on are the same whatever the windows.
+  static constexpr int kWholeStretches = 0;
+
   FileTable& files;
   int file_number;
   int window_size;
@@ -36,6 +40,9 @@ struct WindowScan {
                            const Sink& sink = {}) const;
   // Hands the bytes from `from` up to, not including, `to` to sink, a window at a time.
   void copy_range(std::int64_t from, std::int64_t to, const Sink& sink) const;
+
+ private:
+  std::string_view read_window() const;
 };
 
 }  // namespace krsx

@@ -23,14 +23,33 @@ std::string_view without_count(std::string_view line);
 // byte of the next print, and the line so far is converted at once.
 void PlainDisplay::printed(std::string_view sjis) {
   if (sjis.empty()) return;
+  const auto last = static_cast<std::uint8_t>(sjis.back());
+  const bool ends_in_lead = last >= 0x81 && is_sjis_lead(last);
+  const bool unchanged = !ends_in_lead && left_out_with({}) && left_out_with(sjis);
+  if (!unchanged) before_visible_change();
   take_typed_line_end();
   raw_ += sjis;
-  if (is_sjis_lead(static_cast<std::uint8_t>(sjis.back()))) convert_pending();
+  if (ends_in_lead) convert_pending();
   line_open_ = true;
 }
 
 void PlainDisplay::echoed(std::string_view sjis) {
   if (!waited_) printed(sjis);
+}
+
+// A run that ends now writes the open line as line_ended() would; this is the part of its rules
+// that needs no conversion: a positioned line, none of it written yet, that is blank or the bytes
+// of the last line again. Anything else counts as shown.
+bool PlainDisplay::left_out_with(std::string_view more) const {
+  if (waited_) return false;
+  if (!line_open_ && more.empty()) return true;
+  if (!line_positioned_ || current_written_ != 0 || converted_ != 0) return false;
+  const bool blank = raw_.find_first_not_of(' ') == std::string::npos &&
+                     more.find_first_not_of(' ') == std::string_view::npos;
+  if (blank) return true;
+  return last_raw_whole_ && raw_.size() + more.size() == last_raw_.size() &&
+         std::string_view(last_raw_).substr(0, raw_.size()) == raw_ &&
+         std::string_view(last_raw_).substr(raw_.size()) == more;
 }
 
 void PlainDisplay::convert_pending() {
@@ -59,6 +78,8 @@ void PlainDisplay::take_typed_line_end() {
 }
 
 void PlainDisplay::line_ended() {
+  // An open line ends as it would at the run's end; only an empty one adds what would not be.
+  if (!line_open_ && !left_out_with({" ", 1})) before_visible_change();
   if (waited_) {
     take_typed_line_end();
     return;
@@ -90,12 +111,16 @@ void PlainDisplay::line_ended() {
   }
   start_line();
   if (buffer_.size() >= kFlushSize) {
+    // A transcript that cannot be written ends the run here, so a write of the files that would
+    // have failed before this goes out first and is the failure reported.
+    before_visible_change();
     flush();
     end_if_unwritable();
   }
 }
 
 void PlainDisplay::cursor_moved() {
+  if (waited_) before_visible_change();
   take_typed_line_end();
   if (line_open_) line_ended();
   line_positioned_ = true;
@@ -134,6 +159,7 @@ void PlainDisplay::release() {
 
 void PlainDisplay::refresh(const TextPlane&, const GraphicsPlane&, bool waiting) {
   if (!waiting) return;
+  before_visible_change();
   flush_current();
   flush();
   end_if_unwritable();

@@ -15,6 +15,11 @@
 // write: CAUSE", status 1), and a closed pipe ends it as SIGPIPE would (status 141, no
 // message); either way the unfinished output file is removed.
 //
+// The transcript tells the console of its visible changes: the moments after which the transcript
+// that a run ending there would leave is no longer what it was. Printing onto a line that will be
+// left out as a wipe or a repeat changes nothing of it, so the files' writes may wait across the
+// many labels the course maker prints.
+//
 // When the answers are typed on the same terminal in its line mode (typing_here), the terminal
 // has echoed each answer and its Enter already: the transcript then leaves out the echo and the
 // line end that follows a wait, so each answer appears once.
@@ -40,8 +45,12 @@ class PlainDisplay : public Display {
   void cursor_placed(int row, int column) override;
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
+  bool tells_visible_changes() const override { return true; }
+  bool draws_only_before_waits() const override { return true; }
 
  private:
+  // Whether the open line, as it would read with more appended, is left out when it ends.
+  bool left_out_with(std::string_view more) const;
   void flush();
   // Throws the end of the run once the transcript could not be written.
   void end_if_unwritable();

@@ -17,6 +17,8 @@
 #include "testing/fakes/fault_file_system.h"
 #include "console/files.h"
 #include "testing/fakes/memory_file_system.h"
+#include "testing/fakes/null_display.h"
+#include "testing/fakes/scripted_keyboards.h"
 #include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
 #include "testing/faults_fixture.h"
@@ -36,9 +38,30 @@ struct Ending {
   Files files;
 };
 
+// A transcript that does not tell the console of its changes, which then sends every write that
+// may fail on before each change, as it does for a screen.
+class TellsNothing : public Display {
+ public:
+  explicit TellsNothing(Display& inner) : inner_(inner) {}
+  void printed(std::string_view sjis) override { inner_.printed(sjis); }
+  void line_ended() override { inner_.line_ended(); }
+  void cursor_moved() override { inner_.cursor_moved(); }
+  void cursor_placed(int row, int column) override { inner_.cursor_placed(row, column); }
+  void echoed(std::string_view sjis) override { inner_.echoed(sjis); }
+  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override {
+    inner_.refresh(text, graphics, waiting);
+  }
+  void close(const TextPlane& text, const GraphicsPlane& graphics) override { inner_.close(text, graphics); }
+
+ private:
+  Display& inner_;
+};
+
 // With a seed, the clock and the random source are one seeded source, as KRSXMAK --seed has them.
+// With hide_visible_changes the transcript is shown through TellsNothing.
 Ending in_process(const Files& start, const std::string& answers, const FaultPlan& plan,
-                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0) {
+                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0,
+                  bool hide_visible_changes = false) {
   MemoryFileSystem folder;
   for (const auto& [name, bytes] : start) folder.put(name, bytes);
   FaultFileSystem limited(folder, plan);
@@ -49,7 +72,9 @@ Ending in_process(const Files& start, const std::string& answers, const FaultPla
   ProgramEnd end;
   {
     PipeKeyboard keyboard(in);
-    PlainDisplay display(out);
+    PlainDisplay transcript(out);
+    TellsNothing hiding(transcript);
+    Display& display = hide_visible_changes ? static_cast<Display&>(hiding) : transcript;
     FileTable files(limited);
     SeededSource seeded(seed);
     end = run_dialogue(Machine{display, keyboard, seeded, seeded, files}, dialogue);
@@ -146,6 +171,91 @@ TEST(InProcessFileFaults, APlanThatCannotBeWrittenLeavesTheEarlierOne) {
   Files expected = start;
   expected["KRSX.MAK"] = kernel.files.at("KRSX.MAK");
   EXPECT_EQ(ending.files, expected);
+}
+
+// The transcript tells the console when it changes, and the files' writes wait until then (and
+// past it, within held room). The same transcript made while every write goes out before each
+// change the console makes (the display hides that it tells of its changes, and no room is held):
+// the transcripts, the ends and the files agree at failure points all through a series.
+Ending through_a_pipe(const Files& start, std::int64_t limit, bool display_tells_changes,
+                      bool grant_reservations = false) {
+  FaultPlan plan = size_limit(limit);
+  plan.grant_reservations = grant_reservations;
+  return in_process(start, auto_series_answers(), plan, "KRSXMAK",
+                    [](Console& console) { CourseMaker(console).run(); }, 5, !display_tells_changes);
+}
+
+TEST(InProcessFileFaults, CourseMakerThroughAPipeEndsAlikeWhenItsWritesWaitForTheTranscript) {
+  const Files start = library_set();
+  std::vector<std::int64_t> limits = {-1, 0, 31, 32, 33, 500};
+  for (std::int64_t limit = 1000; limit < 200000; limit += 4999) limits.push_back(limit);
+  for (std::int64_t limit : limits) {
+    SCOPED_TRACE(limit);
+    Ending every_change = through_a_pipe(start, limit, false);
+    expect_alike(every_change, through_a_pipe(start, limit, true));
+    expect_alike(every_change, through_a_pipe(start, limit, true, true));  // with held room too
+  }
+}
+
+// On a screen every change is shown, so a buffered write may wait across a change only where the
+// file system holds its room. The same run under file-size limits, on a screen, with the room
+// held and with every reservation refused (the writes then go out before each change, as they
+// always did): the screen left, the status, the message and the files are the same.
+struct ScreenEnding {
+  ProgramEnd end;
+  std::vector<std::string> rows;
+  std::vector<std::uint8_t> pixels;
+  Files files;
+  int writes = 0;
+  int reservations = 0;
+};
+
+ScreenEnding on_a_screen(const Files& start, std::int64_t size_limit, bool grant_reservations) {
+  MemoryFileSystem folder;
+  for (const auto& [name, bytes] : start) folder.put(name, bytes);
+  FaultPlan plan;
+  plan.size_limit = size_limit;
+  plan.grant_reservations = grant_reservations;
+  FaultFileSystem limited(folder, plan);
+  std::vector<std::string> answers;
+  std::string answer_text = auto_series_answers();
+  for (std::size_t at = 0, end; (end = answer_text.find('\n', at)) != std::string::npos; at = end + 1)
+    answers.push_back(answer_text.substr(at, end - at));
+  ScriptedLineKeyboard keyboard(answers);
+  NullDisplay display;
+  FileTable files(limited);
+  SeededSource seeded(3);
+  Console console(Machine{display, keyboard, seeded, seeded, files});
+  ScreenEnding ending;
+  ending.end = run_dialogue(console, [](Console& c) { CourseMaker(c).run(); });
+  for (int row = 1; row <= kTextRows; ++row) ending.rows.push_back(console.text().row_bytes(row));
+  for (int y = 0; y < kPixelHeight; ++y)
+    ending.pixels.insert(ending.pixels.end(), console.graphics().row(y), console.graphics().row(y) + kPixelWidth);
+  for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
+  ending.writes = limited.writes();
+  ending.reservations = limited.reservations();
+  return ending;
+}
+
+TEST(InProcessFileFaults, CourseMakerOnAScreenEndsAlikeWithTheRoomHeldOrRefused) {
+  const Files start = library_set();
+  // In the header copy, in the first course, later on, and no limit at all.
+  for (std::int64_t limit : {500, 40000, 120000, -1}) {
+    SCOPED_TRACE(limit);
+    ScreenEnding refused = on_a_screen(start, limit, false);
+    ScreenEnding held = on_a_screen(start, limit, true);
+    EXPECT_EQ(refused.end.status, limit < 0 ? 0 : 1) << refused.end.reason;
+    EXPECT_EQ(held.end.status, refused.end.status);
+    EXPECT_EQ(held.end.reason, refused.end.reason);
+    EXPECT_EQ(held.rows, refused.rows);
+    EXPECT_TRUE(held.pixels == refused.pixels) << "the previews differ";
+    EXPECT_TRUE(held.files == refused.files) << "the files differ";
+    // Held room lets the rows of a piece go out together instead of one write a row.
+    if (limit < 0 || limit > 100000) {
+      EXPECT_GT(held.reservations, 0);
+      EXPECT_LT(held.writes * 10, refused.writes);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "testing/fakes/fault_file_system.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace krsx {
@@ -32,14 +33,22 @@ class FaultFile : public OpenedFile {
     return system_.read(*below_, offset, into, size);
   }
   IoResult write_at(std::int64_t offset, const char* from, std::size_t size) override {
-    return system_.write(*below_, offset, from, size);
+    const bool room_held = offset + static_cast<std::int64_t>(size) <= reserved_end_;
+    return system_.write(*below_, offset, from, size, room_held);
   }
   IoResult size() override { return system_.size(*below_); }
   int sync() override { return below_->sync(); }
+  IoResult reserve(std::int64_t offset, std::int64_t length) override {
+    IoResult held = system_.reserve(offset, length);
+    if (held.error == 0) reserved_end_ = std::max(reserved_end_, offset + held.count);
+    return held;
+  }
+  void release() noexcept override { reserved_end_ = 0; }
 
  private:
   FaultFileSystem& system_;
   std::unique_ptr<OpenedFile> below_;
+  std::int64_t reserved_end_ = 0;
 };
 
 std::unique_ptr<OpenedFile> FaultFileSystem::open_or_create(const std::string& name, int& error) {
@@ -96,17 +105,27 @@ IoResult FaultFileSystem::read(OpenedFile& file, std::int64_t offset, char* into
 }
 
 IoResult FaultFileSystem::write(OpenedFile& file, std::int64_t offset, const char* from,
-                                std::size_t size) {
+                                std::size_t size, bool room_held) {
   ++writes_;
   if (plan_.signalling_write > 0 && writes_ == plan_.signalling_write) std::raise(plan_.signal_number);
   if (interrupted()) return IoResult{0, EINTR};
-  if (plan_.failing_write > 0 && writes_ >= plan_.failing_write) return IoResult{0, plan_.write_error};
+  if (plan_.failing_write > 0 && writes_ >= plan_.failing_write && !room_held)
+    return IoResult{0, plan_.write_error};
   if (plan_.size_limit >= 0 && size > 0) {
     if (offset >= plan_.size_limit) return IoResult{0, EFBIG};
     if (offset + static_cast<std::int64_t>(size) > plan_.size_limit)
       size = static_cast<std::size_t>(plan_.size_limit - offset);
   }
   return file.write_at(offset, from, size);
+}
+
+IoResult FaultFileSystem::reserve(std::int64_t offset, std::int64_t length) {
+  ++reservations_;
+  if (!plan_.grant_reservations) return IoResult{0, EOPNOTSUPP};
+  std::int64_t end = offset + length;
+  if (plan_.size_limit >= 0) end = std::min(end, plan_.size_limit);
+  if (end <= offset) return IoResult{0, EFBIG};
+  return IoResult{end - offset, 0};
 }
 
 IoResult FaultFileSystem::size(OpenedFile& file) {

@@ -1,7 +1,7 @@
 // FaultFileSystem: another file system (real or in memory) with failures injected as the kernel
 // makes them: a full disk or a file-size limit at a chosen write, a read-only folder, a name that
 // cannot be removed, reads that fail or come back short, a size that cannot be had, calls
-// interrupted by a signal. It needs no privileges, so the file table's every failure can be
+// interrupted by a signal, room held ahead of the writes granted or refused. It needs no privileges, so the file table's every failure can be
 // tested in-process; the end-to-end tests make the same failures real with the kernel.
 //
 // It also counts the calls that reach the file system below, so a test can see how many reads
@@ -48,6 +48,10 @@ struct FaultPlan {
   std::string signalling_open;
   // Every file made new for a whole-file write (create_new) fails with this error; 0 for none.
   int create_error = 0;
+  // Reservations of room ahead are refused (EOPNOTSUPP) unless granted here; granted, they end at
+  // size_limit (and are refused at or past it with EFBIG), and a write within what is held never
+  // fails for want of room, as the kernel keeps the room of fallocate(FALLOC_FL_KEEP_SIZE).
+  bool grant_reservations = false;
 };
 
 // The plans that tests make most: the nth write and every later one failing with error, writes
@@ -76,14 +80,17 @@ class FaultFileSystem : public FileSystem {
   }
 
   FaultPlan& plan() { return plan_; }
-  // The reads and writes made so far (interrupted ones included).
+  // The reads and writes made so far (interrupted ones included), and the reservations asked.
   int reads() const { return reads_; }
   int writes() const { return writes_; }
+  int reservations() const { return reservations_; }
 
  private:
   friend class FaultFile;
   IoResult read(OpenedFile& file, std::int64_t offset, char* into, std::size_t size);
-  IoResult write(OpenedFile& file, std::int64_t offset, const char* from, std::size_t size);
+  IoResult write(OpenedFile& file, std::int64_t offset, const char* from, std::size_t size,
+                 bool room_held);
+  IoResult reserve(std::int64_t offset, std::int64_t length);
   IoResult size(OpenedFile& file);
   bool interrupted();
 
@@ -91,6 +98,7 @@ class FaultFileSystem : public FileSystem {
   FaultPlan plan_;
   int reads_ = 0;
   int writes_ = 0;
+  int reservations_ = 0;
 };
 
 }  // namespace krsx

@@ -29,6 +29,8 @@ class MemoryFile : public OpenedFile {
     return IoResult{static_cast<std::int64_t>(size), 0};
   }
   IoResult size() override { return IoResult{static_cast<std::int64_t>(bytes_->size()), 0}; }
+  // Memory has room for whatever the programs write.
+  IoResult reserve(std::int64_t, std::int64_t length) override { return IoResult{length, 0}; }
 
  private:
   std::shared_ptr<std::string> bytes_;

@@ -46,7 +46,7 @@ bool wait_for_growth(const std::filesystem::path& path, std::uintmax_t size) {
   while (std::chrono::steady_clock::now() < deadline) {
     std::error_code error;
     if (std::filesystem::file_size(path, error) > size && !error) return true;
-    std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(200us);
   }
   return false;
 }
@@ -108,6 +108,7 @@ class TerminalSignals : public ::testing::Test {
     EXPECT_TRUE(screen.line_mode());
     EXPECT_TRUE(screen.screen().contains(std::string(program) + ": " + c.reason)) << screen.dump();
   }
+  static void stop_while_writing_the_first_library(const StopCase& c);
 };
 
 TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
@@ -123,25 +124,44 @@ TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
       expect_ended(screen, c, "KRSXLIB");
       folder.check_files();
     }
-    {
-      FaultFolder folder;
-      folder.put("KRSX.LB0", slow_series(folder.series()));
-      folder.put_earlier_libraries();
-      folder.expect(std::string(library::kHeaderFileName), folder.series().header_file());
-      folder.gone("KRSXLIB.M01");  // replaced by the answer, and unfinished at the signal
-      PtyScreen screen(folder.path(), KRSXLIB_PATH);
-      ASSERT_TRUE(library_maker_past_course_1(screen));
-      // Past the first rows of the map library, while the padding still lies between the run
-      // and the direction section: the library is then certainly unfinished.
-      ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 1000)) << screen.dump();
-      // Held still while the signal is sent, so that a busy machine cannot let it finish the
-      // library first; it takes the signal as soon as it goes on.
-      ::kill(screen.pid(), SIGSTOP);
-      deliver(screen, c.signal_number);
+    stop_while_writing_the_first_library(c);
+  }
+}
+
+// Stops the library maker while it writes KRSXLIB.M01: it is held still as soon as the file is
+// there, and the signal is sent only when the library is still unfinished then (short of its
+// full size, no question about course 2 on the screen). A machine fast or busy enough to let
+// the run finish the library first makes the case start again.
+void TerminalSignals::stop_while_writing_the_first_library(const StopCase& c) {
+  constexpr int kAttempts = 10;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    FaultFolder folder;
+    folder.put("KRSX.LB0", slow_series(folder.series()));
+    folder.put_earlier_libraries();
+    folder.expect(std::string(library::kHeaderFileName), folder.series().header_file());
+    folder.gone("KRSXLIB.M01");  // replaced by the answer, and unfinished at the signal
+    const std::filesystem::path library_file = folder.path() / "KRSXLIB.M01";
+    PtyScreen screen(folder.path(), KRSXLIB_PATH);
+    ASSERT_TRUE(library_maker_past_course_1(screen));
+    // Longer than the earlier library: the run has begun to write it.
+    ASSERT_TRUE(wait_for_growth(library_file, std::string("earlier library 1").size())) << screen.dump();
+    ::kill(screen.pid(), SIGSTOP);
+    screen.settle(100ms);
+    std::error_code error;
+    const bool finished = std::filesystem::file_size(library_file, error) >= std::uintmax_t{library::kFileBytes} ||
+                          screen.screen().contains("コース　２を");
+    if (finished && attempt < kAttempts) {
+      ::kill(screen.pid(), SIGKILL);
       ::kill(screen.pid(), SIGCONT);
-      expect_ended(screen, c, "KRSXLIB");
-      folder.check_files();
+      screen.wait_for_exit();
+      continue;
     }
+    // Held still while the signal is sent; it takes the signal as soon as it goes on.
+    deliver(screen, c.signal_number);
+    ::kill(screen.pid(), SIGCONT);
+    expect_ended(screen, c, "KRSXLIB");
+    folder.check_files();
+    return;
   }
 }
 

@@ -2,11 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+
+// Room is held ahead only where the kernel says which file system a file is on (Linux); the
+// page's in-memory file system has no such thing, and there every reservation is refused.
+#if __has_include(<linux/magic.h>)
+#include <linux/magic.h>
+#define KRSX_RESERVATIONS 1
+#else
+#define KRSX_RESERVATIONS 0
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +27,7 @@ IoResult outcome(ssize_t count) {
   return IoResult{count, 0};
 }
 
+#if KRSX_RESERVATIONS
 #ifndef XFS_SUPER_MAGIC
 #define XFS_SUPER_MAGIC 0x58465342
 #endif
@@ -47,6 +56,7 @@ std::int64_t file_size_limit() {
     return INT64_MAX;
   return static_cast<std::int64_t>(limit.rlim_cur);
 }
+#endif
 
 class PosixFile : public OpenedFile {
  public:
@@ -72,6 +82,11 @@ class PosixFile : public OpenedFile {
   int sync() override { return ::fsync(fd_) == 0 ? 0 : errno; }
 
   IoResult reserve(std::int64_t offset, std::int64_t length) override {
+#if !KRSX_RESERVATIONS
+    (void)offset;
+    (void)length;
+    return IoResult{0, EOPNOTSUPP};
+#else
     struct statfs info {};
     if (::fstatfs(fd_, &info) != 0) return IoResult{0, errno};
     if (!keeps_reservations(info)) return IoResult{0, EOPNOTSUPP};
@@ -86,6 +101,7 @@ class PosixFile : public OpenedFile {
     }
     reserved_end_ = std::max(reserved_end_, end);
     return IoResult{end - offset, 0};
+#endif
   }
 
   void release() noexcept override {
@@ -101,7 +117,9 @@ class PosixFile : public OpenedFile {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) return;
     from = std::max<std::int64_t>(from, info.st_size);
+#if KRSX_RESERVATIONS
     if (to > from) ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, to - from);
+#endif
   }
 
   int fd_;

@@ -153,6 +153,9 @@ TEST_F(WholeFileOnDisk, RefusesWhatIsNoRegularFile) {
 }
 
 TEST_F(WholeFileOnDisk, AnInputUnderAnotherNameIsRefused) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the page's file system makes no hard links";
+#endif
   PosixFileSystem folder(dir_);
   std::filesystem::create_hard_link(dir_ / "KRSXLIB.M01", dir_ / "other.mak");
   EXPECT_EQ(check_target(folder, "other.mak", {folder.identify("KRSXLIB.M01", true)}).message(),
@@ -179,6 +182,9 @@ TEST_F(WholeFileOnDisk, ReplacesTheFileAsOneRename) {
 }
 
 TEST_F(WholeFileOnDisk, OneRunAtATimeInAFolder) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the page's file system keeps no locks: the page runs one program at a time";
+#endif
   Result<FolderLock> first = FolderLock::take(dir_.string());
   ASSERT_TRUE(first.ok()) << first.message();
   Result<FolderLock> second = FolderLock::take(dir_.string());

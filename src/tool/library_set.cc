@@ -16,18 +16,27 @@ bool is_code(const std::string& code) {
 }
 
 LibraryFileState read_one(const std::filesystem::path& directory, int number) {
+  const std::string name = library::file_name(number);
+  std::filesystem::path path = directory / name;
+  std::error_code exists_error;
+  if (!std::filesystem::exists(path, exists_error)) return library_file_state(number, nullptr);
+  Result<std::string> bytes = read_whole_file(path.string());
+  if (!bytes) {
+    LibraryFileState state = library_file_state(number, nullptr);
+    state.findings.problem(offset_place(0), "cannot be read: " + bytes.message());
+    return state;
+  }
+  return library_file_state(number, &*bytes);
+}
+
+}  // namespace
+
+LibraryFileState library_file_state(int number, const std::string* bytes) {
   LibraryFileState state;
   state.number = number;
   state.name = library::file_name(number);
   state.codes.number = number;
-  std::filesystem::path path = directory / state.name;
-  std::error_code exists_error;
-  if (!std::filesystem::exists(path, exists_error)) return state;
-  Result<std::string> bytes = read_whole_file(path.string());
-  if (!bytes) {
-    state.findings.problem(offset_place(0), "cannot be read: " + bytes.message());
-    return state;
-  }
+  if (bytes == nullptr) return state;
   state.size = bytes->size();
   if (bytes->empty()) return state;
   if (bytes->size() < static_cast<std::size_t>(library::kFileBytes)) {
@@ -53,8 +62,6 @@ LibraryFileState read_one(const std::filesystem::path& directory, int number) {
   }
   return state;
 }
-
-}  // namespace
 
 const char* status_name(LibraryFileState::Status status) {
   switch (status) {

@@ -7,9 +7,13 @@
 
 namespace krsx::tool {
 
+FolderFiles::FolderFiles(const std::map<std::string, std::string>& files) : on_disk_(false) {
+  for (const auto& [name, bytes] : files) files_.emplace(name, bytes);
+}
+
 const std::string* FolderFiles::file(const std::string& name) {
   auto [known, first] = files_.try_emplace(name);
-  if (first) {
+  if (first && on_disk_) {
     const std::filesystem::path path = std::filesystem::path(directory_) / name;
     std::error_code missing;
     if (std::filesystem::exists(path, missing)) {

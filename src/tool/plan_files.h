@@ -16,7 +16,11 @@ namespace krsx::tool {
 
 class FolderFiles {
  public:
+  // The files of a folder on disk.
   explicit FolderFiles(std::string directory) : directory_(std::move(directory)) {}
+  // Files held in memory, by name (as a page holds the files a user opened); every other name
+  // is missing, and names are shown as they are.
+  explicit FolderFiles(const std::map<std::string, std::string>& files);
 
   // nullptr when the file is missing or cannot be read.
   const std::string* header_file();
@@ -30,6 +34,7 @@ class FolderFiles {
   const std::string* file(const std::string& name);
 
   std::string directory_;
+  bool on_disk_ = true;
   std::map<std::string, std::optional<std::string>> files_;
 };
 

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "formats/library.h"
+#include "formats/piece_rule.h"
+#include "formats/series_build.h"
 #include "formats/series.h"
 #include "formats/tiles.h"
 #include "tool/series_check.h"
@@ -13,9 +15,7 @@ namespace {
 
 constexpr int kLibraries = 80;
 
-std::string position_place(int course, int position) {
-  return "course " + std::to_string(course) + ", position " + std::to_string(position);
-}
+using series_build::position_place;
 
 // A section header with the course digit and the data length field left out.
 std::string header_body(std::string_view header) {
@@ -131,8 +131,8 @@ class Recovery {
   }
 
   std::vector<Match> matches_at(const CourseSections& sections, int position, int toggle) {
-    const int first_piece = position == 1 ? 0 : position == plan::kPositions ? library::kLastPiece : 1;
-    const int last_piece = position == 1 ? 0 : position == plan::kPositions ? library::kLastPiece : 8;
+    const int first_piece = piece_rule::first_piece_at(position);
+    const int last_piece = piece_rule::last_piece_at(position);
     const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1);
     std::vector<Match> matches;
     for (int number = 1; number <= kLibraries; ++number) {
@@ -160,16 +160,9 @@ class Recovery {
 
   std::optional<Match> match_piece(const std::string& file, int number, int piece, bool reversed,
                                    const CourseSections& sections, std::size_t first_row, int toggle) {
-    const std::string line = file.substr(static_cast<std::size_t>(library::header_line_position(piece) - 1),
-                                         library::kHeaderLineBytes);
-    std::string entry = library::entry_code(line);
-    std::string exit = library::exit_code(line);
-    if (reversed) {
-      entry = library::reverse_code(entry);
-      exit = library::reverse_code(exit);
-    }
-    if (exit == "111") return std::nullopt;
-    if (previous_exit_ && !library::codes_connect(*previous_exit_, entry)) return std::nullopt;
+    const piece_rule::Codes codes = piece_rule::used_codes(file, piece, reversed);
+    if (!piece_rule::usable_exit(codes.exit)) return std::nullopt;
+    if (previous_exit_ && !piece_rule::may_follow(*previous_exit_, codes)) return std::nullopt;
     tiles::MirrorToggle unused;
     if (!rows_match(file, piece, reversed, library::kDirectionOffset, sections.direction->rows, first_row, unused)) {
       return std::nullopt;
@@ -179,7 +172,7 @@ class Recovery {
       if (start != toggle && !reversed) break;
       tiles::MirrorToggle chain{start};
       if (!rows_match(file, piece, reversed, 0, sections.map->rows, first_row, chain)) continue;
-      Match match{plan::Piece{number, piece, reversed, plan::Chain::carried}, chain.value, exit};
+      Match match{plan::Piece{number, piece, reversed, plan::Chain::carried}, chain.value, codes.exit};
       if (start != toggle) match.piece.chain = start == 1 ? plan::Chain::next_140 : plan::Chain::next_137;
       return match;
     }
@@ -190,7 +183,7 @@ class Recovery {
   FolderFiles& files_;
   RecoveredPlan result_;
   // The exit code of the piece matched before; nothing after a position that nothing matched.
-  std::optional<std::string> previous_exit_ = std::string("000");
+  std::optional<std::string> previous_exit_ = std::string(piece_rule::kSeriesStart);
 };
 
 }  // namespace

@@ -4,10 +4,8 @@
 // without running the library maker's dialogue.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "generator/series_model.h"
@@ -21,10 +19,5 @@ struct LibrarySet {
 
 // The header file and the eight library files that a sound series gives.
 LibrarySet build_library_set(const generator::Series& series);
-
-// The files of the demo, by name, in the order they are written: the two synthetic series
-// KRSX.LB0 (seed) and KRSX.LB1 (seed + 1), and with libraries the library file set they give,
-// KRSXLIB.HED (from KRSX.LB0) and KRSXLIB.M01 to KRSXLIB.M16 (each series' after it).
-std::vector<std::pair<std::string, std::string>> demo_files(std::uint32_t seed, bool libraries);
 
 }  // namespace krsx::tool

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "console/screen.h"
-#include "terminal/terminal_display.h"
+#include "terminal/cells/screen_cells.h"
 
 namespace {
 

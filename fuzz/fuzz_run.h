@@ -18,9 +18,12 @@
 #include "console/display.h"
 #include "console/files.h"
 #include "console/keyboard.h"
-#include "console/memory_file_system.h"
+#include "testing/fakes/memory_file_system.h"
 #include "console/program_end.h"
 #include "console/run_dialogue.h"
+#include "testing/fakes/scripted_keyboards.h"
+#include "testing/fakes/null_display.h"
+#include "testing/fakes/fixed_sources.h"
 
 namespace krsx::fuzz {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 
 namespace krsx {
 namespace {

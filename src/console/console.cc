@@ -3,6 +3,7 @@
 #include "console/basic_text.h"
 #include "console/line_input.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 
 namespace krsx {

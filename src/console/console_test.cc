@@ -7,6 +7,9 @@
 #include "console/line_input.h"
 #include "console/program_end.h"
 #include "console/sjis.h"
+#include "testing/fakes/scripted_keyboards.h"
+#include "testing/fakes/null_display.h"
+#include "testing/fakes/fixed_sources.h"
 
 namespace krsx {
 namespace {

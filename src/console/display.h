@@ -33,10 +33,4 @@ class Display {
   }
 };
 
-// Shows nothing; unit tests read the planes directly.
-class NullDisplay : public Display {
- public:
-  void refresh(const TextPlane&, const GraphicsPlane&, bool) override {}
-};
-
 }  // namespace krsx

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "console/memory_file_system.h"
+#include "testing/fakes/memory_file_system.h"
 #include "console/posix_file_system.h"
 
 namespace krsx {

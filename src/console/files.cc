@@ -6,6 +6,7 @@
 
 #include "console/posix_file_system.h"
 #include "console/program_end.h"
+#include "console/signals.h"
 
 namespace krsx {
 namespace {

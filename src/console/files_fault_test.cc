@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "console/fault_file_system.h"
+#include "testing/fakes/fault_file_system.h"
 #include "console/files.h"
-#include "console/memory_file_system.h"
+#include "testing/fakes/memory_file_system.h"
 #include "console/program_end.h"
 
 namespace krsx {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <functional>
 
-#include "console/fault_file_system.h"
-#include "console/memory_file_system.h"
+#include "testing/fakes/fault_file_system.h"
+#include "testing/fakes/memory_file_system.h"
 #include "console/program_end.h"
 
 namespace krsx {

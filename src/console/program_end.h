@@ -12,7 +12,8 @@ inline constexpr int kStatusInterrupt = 130;
 
 struct ProgramEnd {
   int status = kStatusDone;
-  // Shown on standard error after the terminal is restored; empty for the dialogue's own ends.
+  // Shown on standard error after the terminal is restored. Empty for most of the dialogue's own
+  // ends; one of them gives a hint (the course maker without KRSXLIB.HED, status 0).
   std::string reason;
   // An abnormal end removes the unfinished output file.
   bool abnormal() const { return status != kStatusDone; }
@@ -20,12 +21,5 @@ struct ProgramEnd {
 
 [[noreturn]] void end_program(int status = kStatusDone, std::string reason = {});
 [[noreturn]] void fail(std::string reason);
-
-// Signals that end the run (SIGINT, SIGTERM, SIGHUP) only set a flag; the console and the file
-// table check it at every service and unwind from there.
-void install_signal_handlers();
-// Throws the ProgramEnd of a signal that has arrived (status 128 + signal number).
-void throw_if_signalled();
-bool signal_pending();
 
 }  // namespace krsx

@@ -4,8 +4,11 @@
 
 #include <stdexcept>
 
-#include "console/fault_file_system.h"
-#include "console/memory_file_system.h"
+#include "testing/fakes/fault_file_system.h"
+#include "testing/fakes/memory_file_system.h"
+#include "testing/fakes/scripted_keyboards.h"
+#include "testing/fakes/null_display.h"
+#include "testing/fakes/fixed_sources.h"
 
 namespace krsx {
 namespace {

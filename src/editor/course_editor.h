@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/result.h"
+#include "base/result.h"
 #include "formats/piece_rule.h"
 #include "formats/plan.h"
 #include "image/image.h"

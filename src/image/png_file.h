@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/result.h"
+#include "base/result.h"
 #include "image/image.h"
 
 namespace krsx {

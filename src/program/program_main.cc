@@ -1,16 +1,13 @@
 #include "program/program_main.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <string_view>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/run_dialogue.h"
 #include "terminal/terminal.h"
-#include "terminal/terminal_display.h"
-#include "terminal/terminal_keyboard.h"
 
 namespace krsx {
 namespace {
@@ -65,24 +62,6 @@ bool names_a_series_file(std::string_view path) {
 int usage_error(const char* program_name, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program_name, message.c_str(), program_name);
   return kStatusUsage;
-}
-
-// The chosen front end, or the reason it cannot be had.
-Result<FrontEnd> choose_front_end(const ProgramOptions& options, const char* program_name,
-                                  const WindowFactory& window_factory) {
-  switch (options.display) {
-    case DisplayChoice::automatic: return make_front_end(0, 1, options.graphics);
-    case DisplayChoice::terminal:
-      if (!::isatty(1)) return Error{"--display=terminal: standard output is not a terminal"};
-      return make_terminal_front_end(0, 1, options.graphics);
-    case DisplayChoice::plain: return make_plain_front_end(0, 1);
-    case DisplayChoice::window:
-      if (!window_factory) {
-        return Error{"--display=window: this build has no window display (SDL2 was not found)"};
-      }
-      return window_factory(program_name);
-  }
-  return Error{"no such display"};
 }
 
 // The dialogue in the current folder, on the chosen front end; the reason of an abnormal end goes
@@ -167,16 +146,13 @@ std::string usage_text(const char* program_name, OptionSet set) {
 }
 
 int run_program(int argc, char** argv, const char* program_name,
-                const std::function<void(Console&)>& dialogue,
-                const WindowFactory& window_factory) {
-  return run_program(
-      argc, argv, program_name, OptionSet::common,
-      [&](Console& console, const ProgramOptions&) { dialogue(console); }, window_factory);
+                const std::function<void(Console&)>& dialogue) {
+  return run_program(argc, argv, program_name, OptionSet::common,
+                     [&](Console& console, const ProgramOptions&) { dialogue(console); });
 }
 
 int run_program(int argc, char** argv, const char* program_name, OptionSet set,
-                const std::function<void(Console&, const ProgramOptions&)>& dialogue,
-                const WindowFactory& window_factory) {
+                const std::function<void(Console&, const ProgramOptions&)>& dialogue) {
   Result<ProgramOptions> parsed = parse_command_line(argc, argv, set);
   if (!parsed) return usage_error(program_name, parsed.message());
   const ProgramOptions& options = *parsed;
@@ -188,15 +164,15 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
     std::printf("%s %s\n", program_name, kVersion);
     return kStatusDone;
   }
-  if (options.display == DisplayChoice::terminal && !::isatty(1))
+  if (terminal_refused(options.display))
     return usage_error(program_name, "--display=terminal: standard output is not a terminal");
 
   install_signal_handlers();
-  Result<FrontEnd> front_end = choose_front_end(options, program_name, window_factory);
+  Result<FrontEnd> front_end = choose_front_end(options.display, options.graphics, program_name);
   if (!front_end) {
     std::fprintf(stderr, "%s: %s\n", program_name, front_end.message().c_str());
-    return options.display == DisplayChoice::window && window_factory ? kStatusFailure
-                                                                       : kStatusUsage;
+    return options.display == DisplayChoice::window && window_display_built() ? kStatusFailure
+                                                                               : kStatusUsage;
   }
   return run_here(*front_end, program_name, options.seed,
                   [&](Console& console) { dialogue(console, options); });

@@ -18,15 +18,13 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/result.h"
-#include "terminal/front_ends.h"
+#include "base/result.h"
+#include "program/front_ends.h"
 #include "terminal/graphics_probe.h"
 
 namespace krsx {
 
 inline constexpr int kStatusUsage = 2;
-
-enum class DisplayChoice { automatic, terminal, plain, window };
 
 // Which options a program takes beside the common ones.
 enum class OptionSet { common, course_maker };
@@ -46,16 +44,10 @@ Result<ProgramOptions> parse_command_line(int argc, const char* const* argv,
                                           OptionSet set = OptionSet::common);
 std::string usage_text(const char* program_name, OptionSet set = OptionSet::common);
 
-// Opens the window front end, or gives the reason no window can be opened. Programs built
-// without the window display pass none.
-using WindowFactory = std::function<Result<FrontEnd>(const char* program_name)>;
-
 int run_program(int argc, char** argv, const char* program_name,
-                const std::function<void(Console&)>& dialogue,
-                const WindowFactory& window_factory = {});
+                const std::function<void(Console&)>& dialogue);
 // The same for a program with options of its own, which its dialogue is given.
 int run_program(int argc, char** argv, const char* program_name, OptionSet set,
-                const std::function<void(Console&, const ProgramOptions&)>& dialogue,
-                const WindowFactory& window_factory = {});
+                const std::function<void(Console&, const ProgramOptions&)>& dialogue);
 
 }  // namespace krsx

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "terminal/terminal.h"
 
 namespace krsx {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/sixel_graphics.h"
+#include "terminal/pixels/sixel_graphics.h"
 
 namespace krsx {
 

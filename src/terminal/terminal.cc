@@ -14,15 +14,14 @@
 
 #include "terminal/fd_writer.h"
 #include "console/program_end.h"
+#include "console/signals.h"
+#include "terminal/resize_watch.h"
 
 namespace krsx {
 namespace {
 
 termios original_modes;
-volatile sig_atomic_t resized = 0;
 std::terminate_handler previous_terminate = nullptr;
-
-void note_resize(int) { resized = 1; }
 
 void restore_at_exit() { Terminal::instance().restore(); }
 
@@ -98,7 +97,7 @@ int wait_for_input(int fd, int timeout_ms, bool wake_on_resize) {
   ::sigprocmask(SIG_BLOCK, &held, &previous);
   // Held back, no signal can slip in between this look at the flags and the start of the wait;
   // ppoll lets them in again only while it waits.
-  if (signal_pending() || (wake_on_resize && resized)) {
+  if (signal_pending() || (wake_on_resize && ResizeWatch::pending())) {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     throw_if_signalled();
     errno = EINTR;
@@ -116,25 +115,6 @@ int wait_for_input(int fd, int timeout_ms, bool wake_on_resize) {
 int open_nonblocking_copy(int fd) {
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   return ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
-void Terminal::watch_resize() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = note_resize;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // interrupts a wait on the keyboard, so that the display can redraw
-  ::sigaction(SIGWINCH, &action, nullptr);
-}
-
-bool Terminal::take_resize() {
-  if (!resized) return false;
-  resized = 0;
-  return true;
-}
-
-void Terminal::woke() {
-  if (wake_hook_) wake_hook_();
 }
 
 void Terminal::install_last_resort() {

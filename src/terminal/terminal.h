@@ -13,11 +13,10 @@
 // cursor: the terminal has echoed a ^C or an unfinished answer when the run is stopped.
 // message_lead() gives what standard error needs first so that a message starts at column 1.
 //
-// A change of the terminal's size (SIGWINCH) is noted here; whoever waits on the keyboard calls
-// woke() after an interrupted wait, and the display, which has registered a wake hook, redraws.
+// A change of the terminal's size is not noted here: the display and the keyboard of a front end
+// share a ResizeWatch (resize_watch.h).
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace krsx {
@@ -53,15 +52,6 @@ class Terminal {
   // used it in line mode and ended by a signal (status 128 and above) or with a line left open.
   std::string message_lead(int status) const;
 
-  // Starts noting SIGWINCH.
-  void watch_resize();
-  // True once after each change of size.
-  bool take_resize();
-
-  void set_wake_hook(std::function<void()> hook) { wake_hook_ = std::move(hook); }
-  // A wait on the keyboard was interrupted, or gives the display a chance to catch up.
-  void woke();
-
  private:
   Terminal() = default;
   void install_last_resort();
@@ -73,7 +63,6 @@ class Terminal {
   int leave_fd_ = -1;
   std::string leave_sequence_;
   bool last_resort_installed_ = false;
-  std::function<void()> wake_hook_;
 };
 
 }  // namespace krsx

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "terminal/block_cells.h"
-#include "terminal/glyphs.h"
 #include "terminal/terminal.h"
 
 namespace krsx {
@@ -22,11 +20,6 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(30);
 constexpr unsigned kCallsPerClockRead = 16;
 // The machine's colour numbers in the ANSI palette, whose red and blue are the other way round.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-// Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
-// 2 lower left, 3 lower right.
-constexpr const char* kQuadrants[16] = {
-    " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
-    "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
 
 std::string move_sequence(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -39,67 +32,18 @@ std::pair<int, int> terminal_size(int fd) {
   return {size.ws_row, size.ws_col};
 }
 
-bool is_blank(const Cell& cell) { return cell.kind == CellKind::single && cell.byte == ' '; }
-
 }  // namespace
 
-ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
-  int x0 = (column - 1) * kCellWidth;
-  int y0 = (row - 1) * kCellHeight;
-  CellPixels pixels;
-  if (row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns) {
-    // A row of the cell at a time, straight from the plane: this is most of a frame's work.
-    for (int y = 0; y < kBlockCellHeight; ++y)
-      std::memcpy(&pixels[y * kBlockCellWidth], graphics.row(y0 + y) + x0, kBlockCellWidth);
-  } else {
-    for (int y = 0; y < kBlockCellHeight; ++y)
-      for (int x = 0; x < kBlockCellWidth; ++x)
-        pixels[y * kBlockCellWidth + x] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
-  }
-  BlockCell block = block_cell(pixels);
-  if (block.mask == 0) return ShownCell{" ", kInitialColour, block.background, Part::single};
-  return ShownCell{kQuadrants[block.mask], block.foreground, block.background, Part::single};
-}
-
-void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line) {
-  const auto& cells = text.row_cells(row);
-  for (int column = 1; column <= kTextColumns; ++column) {
-    const Cell& cell = cells[column - 1];
-    ShownCell& shown = line[column - 1];
-    if (is_blank(cell)) {
-      shown = graphics ? render_pixels(*graphics, row, column)
-                       : ShownCell{" ", kInitialColour, 0, Part::single};
-      continue;
-    }
-    shown = ShownCell{"?", cell.colour & 7, 0, Part::single};
-    if (cell.kind == CellKind::single) {
-      shown.glyph = cell_glyph_utf8(std::string(1, static_cast<char>(cell.byte)));
-    } else if (cell.kind == CellKind::lead && column < kTextColumns &&
-               cells[column].kind == CellKind::trail) {
-      std::string bytes{static_cast<char>(cell.byte), static_cast<char>(cells[column].byte)};
-      shown.glyph = cell_glyph_utf8(bytes);
-      shown.part = Part::lead;
-      line[column] = ShownCell{"", shown.foreground, 0, Part::trail};
-      ++column;
-    }
-    // A half of a character without its other half shows as "?".
-  }
-}
-
-ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) {
-  ShownScreen screen;
-  for (int row = 1; row <= kTextRows; ++row) render_row(text, &graphics, row, screen[row - 1]);
-  return screen;
-}
-
-TerminalDisplay::TerminalDisplay(int fd, TerminalGraphics graphics)
-    : out_(fd), graphics_(graphics) {
-  if (::isatty(fd)) Terminal::instance().watch_resize();
-  Terminal::instance().set_wake_hook([this] { on_wake(); });
+TerminalDisplay::TerminalDisplay(int fd, TerminalGraphics graphics,
+                                 std::shared_ptr<ResizeWatch> resize)
+    : out_(fd), graphics_(graphics), resize_(std::move(resize)) {
+  if (!resize_) resize_ = std::make_shared<ResizeWatch>();
+  if (::isatty(fd)) resize_->start();
+  resize_->set_wake_hook([this] { on_wake(); });
 }
 
 TerminalDisplay::~TerminalDisplay() {
-  Terminal::instance().set_wake_hook(nullptr);
+  resize_->set_wake_hook(nullptr);
   if (!closed_ && started_) {
     flush();
     Terminal::instance().restore();
@@ -178,7 +122,7 @@ void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsP
 }
 
 void TerminalDisplay::present(bool waiting) {
-  if (Terminal::instance().take_resize()) forget_shown();
+  if (resize_->take()) forget_shown();
   if (!started_) start();
   if (check_size()) {
     std::string pixels;
@@ -359,7 +303,7 @@ void TerminalDisplay::flush() {
 
 // A wait on the keyboard was interrupted: after a change of size everything is drawn anew.
 void TerminalDisplay::on_wake() {
-  if (closed_ || !started_ || !Terminal::instance().take_resize()) return;
+  if (closed_ || !started_ || !resize_->take()) return;
   forget_shown();
   present(true);
 }

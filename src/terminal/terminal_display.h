@@ -30,38 +30,22 @@
 #include <string>
 
 #include "console/display.h"
+#include "terminal/cells/screen_cells.h"
 #include "terminal/fd_writer.h"
 #include "terminal/graphics_probe.h"
-#include "terminal/kitty_graphics.h"
+#include "terminal/pixels/kitty_graphics.h"
+#include "terminal/resize_watch.h"
 #include "render/screen_renderer.h"
-#include "terminal/sixel_graphics.h"
+#include "terminal/pixels/sixel_graphics.h"
 
 namespace krsx {
 
-// What one terminal cell shows. A two-byte character is a lead cell holding the glyph and a trail
-// cell with an empty glyph.
-struct ShownCell {
-  enum class Part : std::uint8_t { single, lead, trail };
-  std::string glyph;  // UTF-8; empty: unknown (never matches) or a trail
-  int foreground = -1;
-  int background = -1;
-  Part part = Part::single;
-  bool operator==(const ShownCell&) const = default;
-};
-
-using ShownLine = std::array<ShownCell, kTextColumns>;
-using ShownScreen = std::array<ShownLine, kTextRows>;
-
-// The terminal cells for the two planes.
-ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
-// The same for one row, 1 to 25; without graphics the blank cells stay blank.
-void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line);
-// The block character and colours for the pixels behind one text cell.
-ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
-
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {});
+  // The resize watch is the one the raw keyboard on the same terminal wakes; without one the
+  // display watches on its own.
+  explicit TerminalDisplay(int fd, TerminalGraphics graphics = {},
+                           std::shared_ptr<ResizeWatch> resize = nullptr);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -94,6 +78,7 @@ class TerminalDisplay : public Display {
 
   FdWriter out_;
   TerminalGraphics graphics_;
+  std::shared_ptr<ResizeWatch> resize_;
   std::string buffer_;
   ShownScreen wanted_{};
   // What each row of wanted_ was rendered from: its text cells and its band of pixels.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 #include "terminal/terminal.h"
 #include "console/utf8_split.h"
@@ -108,7 +109,8 @@ std::size_t KeyDecoder::utf8_length(bool final) const {
   return length;
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), read_fd_(open_nonblocking_copy(fd)) {
+TerminalKeyboard::TerminalKeyboard(int fd, std::shared_ptr<ResizeWatch> resize)
+    : fd_(fd), read_fd_(open_nonblocking_copy(fd)), resize_(std::move(resize)) {
   Terminal::instance().enter_raw(fd);
 }
 
@@ -137,7 +139,7 @@ bool TerminalKeyboard::fill(int timeout_ms) {
   int count = wait_for_input(fd_, timeout_ms, /*wake_on_resize=*/true);
   if (count < 0 && errno == EINTR) {
     throw_if_signalled();
-    Terminal::instance().woke();
+    if (resize_) resize_->woke();
     return false;
   }
   if (count <= 0) return false;

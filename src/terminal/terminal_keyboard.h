@@ -5,15 +5,17 @@
 // hang-up end_of_input. Other control bytes and escape sequences are swallowed, also the string
 // replies (APC, DCS, OSC, up to their ST or BEL) of a terminal that answers a query late. A wait that a
 // signal interrupts ends the run when the signal does (throw_if_signalled), and otherwise lets the
-// display catch up (Terminal::woke) and goes on. The terminal's modes are given back at
+// display catch up (ResizeWatch::woke) and goes on. The terminal's modes are given back at
 // destruction.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/keyboard.h"
+#include "terminal/resize_watch.h"
 
 namespace krsx {
 
@@ -39,7 +41,9 @@ class KeyDecoder {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(int fd);
+  // The resize watch is the display's on the same terminal, which a wait interrupted by a
+  // change of size wakes; none when no display watches.
+  explicit TerminalKeyboard(int fd, std::shared_ptr<ResizeWatch> resize = nullptr);
   ~TerminalKeyboard() override;
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
@@ -60,6 +64,7 @@ class TerminalKeyboard : public Keyboard {
   // wait has just seen, so a blocking read after the wait could sleep with the interrupt already
   // taken. -1 where it cannot be opened; fd_ is read then.
   int read_fd_ = -1;
+  std::shared_ptr<ResizeWatch> resize_;
   KeyDecoder decoder_;
   bool ended_ = false;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 
 namespace krsx {

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_file_system.h"
+#include "testing/fakes/memory_file_system.h"
 #include "console/program_end.h"
 #include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
 #include "testing/course_maker_probe.h"
 #include "testing/library_fixture.h"
+#include "testing/fakes/scripted_keyboards.h"
+#include "testing/fakes/null_display.h"
+#include "testing/fakes/fixed_sources.h"
 
 namespace krsx::test {
 

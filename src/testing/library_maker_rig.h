@@ -13,13 +13,15 @@
 #include "testing/library_oracle.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "console/memory_file_system.h"
+#include "testing/fakes/memory_file_system.h"
 #include "console/program_end.h"
 #include "console/run_dialogue.h"
 #include "console/sjis.h"
 #include "formats/rle.h"
 #include "formats/series.h"
 #include "library_maker/library_maker.h"
+#include "testing/fakes/null_display.h"
+#include "testing/fakes/fixed_sources.h"
 
 namespace krsx::test {
 

@@ -15,7 +15,7 @@
 
 #include "testing/graphics_decode.h"
 #include "render/screen_renderer.h"
-#include "terminal/sixel_graphics.h"
+#include "terminal/pixels/sixel_graphics.h"
 #include "image/image.h"
 #include "image/png_file.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/result.h"
+#include "base/result.h"
 
 namespace krsx::tool {
 

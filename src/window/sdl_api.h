@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "console/result.h"
+#include "base/result.h"
 
 namespace krsx {
 

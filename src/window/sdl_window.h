@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/keyboard.h"
-#include "console/result.h"
+#include "base/result.h"
 #include "image/image.h"
 
 namespace krsx {

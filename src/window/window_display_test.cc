@@ -15,6 +15,7 @@
 #include "image/png_file.h"
 #include "window/sdl_api.h"
 #include "window/window_keyboard.h"
+#include "testing/fakes/fixed_sources.h"
 
 namespace krsx {
 namespace {

@@ -1,18 +1,18 @@
 // The window front end: a WindowDisplay and a WindowKeyboard on one SDL window. The programs get
-// it through run_program's window factory, so that the console itself never needs SDL.
+// it through choose_front_end() (program/front_ends.h), so that the console itself never needs SDL.
 #pragma once
 
 #include <string>
 
 #include "console/front_end.h"
-#include "console/result.h"
+#include "base/result.h"
 #include "window/sdl_window.h"
 
 namespace krsx {
 
 // The reason instead when no window can be opened (no display, say).
 Result<FrontEnd> make_window_front_end(const WindowOptions& options);
-// The programs' window factory for run_program: a window titled with the program's name.
+// The programs' window: titled with the program's name.
 Result<FrontEnd> open_program_window(const char* program_name);
 
 }  // namespace krsx

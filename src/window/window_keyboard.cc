@@ -1,6 +1,7 @@
 #include "window/window_keyboard.h"
 
 #include "console/program_end.h"
+#include "console/signals.h"
 
 namespace krsx {
 namespace {

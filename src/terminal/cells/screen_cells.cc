@@ -1,0 +1,73 @@
+#include "terminal/cells/screen_cells.h"
+
+#include <cstring>
+
+#include "terminal/cells/glyphs.h"
+#include "render/screen_renderer.h"
+#include "terminal/pixels/block_cells.h"
+
+namespace krsx {
+namespace {
+
+using Part = ShownCell::Part;
+
+// Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
+// 2 lower left, 3 lower right.
+constexpr const char* kQuadrants[16] = {
+    " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
+    "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+
+bool is_blank(const Cell& cell) { return cell.kind == CellKind::single && cell.byte == ' '; }
+
+}  // namespace
+
+ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
+  int x0 = (column - 1) * kCellWidth;
+  int y0 = (row - 1) * kCellHeight;
+  CellPixels pixels;
+  if (row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns) {
+    // A row of the cell at a time, straight from the plane: this is most of a frame's work.
+    for (int y = 0; y < kBlockCellHeight; ++y)
+      std::memcpy(&pixels[y * kBlockCellWidth], graphics.row(y0 + y) + x0, kBlockCellWidth);
+  } else {
+    for (int y = 0; y < kBlockCellHeight; ++y)
+      for (int x = 0; x < kBlockCellWidth; ++x)
+        pixels[y * kBlockCellWidth + x] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
+  }
+  BlockCell block = block_cell(pixels);
+  if (block.mask == 0) return ShownCell{" ", kInitialColour, block.background, Part::single};
+  return ShownCell{kQuadrants[block.mask], block.foreground, block.background, Part::single};
+}
+
+void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line) {
+  const auto& cells = text.row_cells(row);
+  for (int column = 1; column <= kTextColumns; ++column) {
+    const Cell& cell = cells[column - 1];
+    ShownCell& shown = line[column - 1];
+    if (is_blank(cell)) {
+      shown = graphics ? render_pixels(*graphics, row, column)
+                       : ShownCell{" ", kInitialColour, 0, Part::single};
+      continue;
+    }
+    shown = ShownCell{"?", cell.colour & 7, 0, Part::single};
+    if (cell.kind == CellKind::single) {
+      shown.glyph = cell_glyph_utf8(std::string(1, static_cast<char>(cell.byte)));
+    } else if (cell.kind == CellKind::lead && column < kTextColumns &&
+               cells[column].kind == CellKind::trail) {
+      std::string bytes{static_cast<char>(cell.byte), static_cast<char>(cells[column].byte)};
+      shown.glyph = cell_glyph_utf8(bytes);
+      shown.part = Part::lead;
+      line[column] = ShownCell{"", shown.foreground, 0, Part::trail};
+      ++column;
+    }
+    // A half of a character without its other half shows as "?".
+  }
+}
+
+ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) {
+  ShownScreen screen;
+  for (int row = 1; row <= kTextRows; ++row) render_row(text, &graphics, row, screen[row - 1]);
+  return screen;
+}
+
+}  // namespace krsx

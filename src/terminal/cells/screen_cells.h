@@ -1,0 +1,36 @@
+// The terminal cells that show the two planes, as a pure function of them: each text cell as
+// its UTF-8 glyph in its colour, a two-byte character as a lead cell and a trail cell, and each
+// blank text cell as the quadrant block character that approximates its 8x16 pixels
+// (block_cells.h). The terminal display draws these cells; benchmarks and tests call them alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen.h"
+
+namespace krsx {
+
+// What one terminal cell shows. A two-byte character is a lead cell holding the glyph and a trail
+// cell with an empty glyph.
+struct ShownCell {
+  enum class Part : std::uint8_t { single, lead, trail };
+  std::string glyph;  // UTF-8; empty: unknown (never matches) or a trail
+  int foreground = -1;
+  int background = -1;
+  Part part = Part::single;
+  bool operator==(const ShownCell&) const = default;
+};
+
+using ShownLine = std::array<ShownCell, kTextColumns>;
+using ShownScreen = std::array<ShownLine, kTextRows>;
+
+// The terminal cells for the two planes.
+ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
+// The same for one row, 1 to 25; without graphics the blank cells stay blank.
+void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line);
+// The block character and colours for the pixels behind one text cell.
+ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
+
+}  // namespace krsx

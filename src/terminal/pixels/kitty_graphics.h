@@ -1,0 +1,44 @@
+// The graphics plane as real pixels on a terminal that speaks the kitty graphics protocol. Each
+// tile of the plane (graphics_tiles.h) is one image, sent as PNG and placed over exactly its
+// cells, so the terminal scales it to its own cell size and it stays aligned with the text. The
+// images lie under the text (z-index -1: above cell backgrounds, below the glyphs), so the text
+// is drawn as usual and blank cells show the pixels. Replies are suppressed (q=2) and the cursor
+// stays where it was (C=1), so nothing comes back on the keyboard and the text is not moved.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "terminal/pixels/graphics_tiles.h"
+
+namespace krsx {
+
+// The base of the image ids used here; tile t is image kKittyFirstImageId + t.
+inline constexpr std::uint32_t kKittyFirstImageId = 0x4B5200;
+
+// Moves the cursor to rect's top-left cell and sends pixels (rect's size in 8x16 cells) as image
+// id, placed over the rect's columns and rows, replacing an earlier image of that id.
+std::string kitty_place(const Image& pixels, CellRect rect, std::uint32_t image_id);
+// Removes an image and its placement.
+std::string kitty_delete(std::uint32_t image_id);
+
+// The sender for one terminal: keeps the plane as last sent, and sends only changed tiles. An
+// all-black tile is not sent but deleted where it was shown, since the terminal's background is
+// black already.
+class KittyPlane {
+ public:
+  // Bytes that bring the terminal up to date with graphics (a 640x400 image); empty when nothing
+  // changed. The cursor position afterwards is the one of the last tile sent.
+  std::string update(const Image& graphics);
+  // Deletes every image sent, for the end of the run or a full redraw.
+  std::string clear();
+
+ private:
+  Image sent_;
+  std::vector<bool> shown_ = std::vector<bool>(kTilesAcross * kTilesDown, false);
+};
+
+// Standard base64 with padding.
+std::string base64(std::string_view bytes);
+
+}  // namespace krsx

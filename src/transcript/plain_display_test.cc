@@ -1,0 +1,168 @@
+#include "transcript/plain_display.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/sjis.h"
+
+namespace krsx {
+namespace {
+
+// A plain display writing into a pipe, and what came out of the pipe.
+class PlainDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
+  void TearDown() override {
+    ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  // Everything written so far, after the display has been destroyed.
+  std::string drain() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    return out;
+  }
+  int fds_[2] = {-1, -1};
+  TextPlane text_;
+  GraphicsPlane graphics_;
+};
+
+TEST_F(PlainDisplayTest, WritesPrintedAndEchoedTextAsUtf8Lines) {
+  {
+    PlainDisplay display(fds_[1]);
+    display.printed(sjis("ﾗｲﾌﾞﾗﾘｨ コース〜"));
+    display.line_ended();
+    display.printed(sjis("数は"));
+    display.printed("? ");
+    display.echoed("12");
+    display.line_ended();
+    display.close(text_, graphics_);
+  }
+  EXPECT_EQ(drain(), "ﾗｲﾌﾞﾗﾘｨ コース〜\n数は? 12\n");
+}
+
+TEST_F(PlainDisplayTest, TypedOnTheSameTerminalTheAnswerAndItsEnterAreNotRepeated) {
+  {
+    PlainDisplay display(fds_[1], /*typing_here=*/true);
+    display.printed(sjis("数は"));
+    display.printed("? ");
+    display.refresh(text_, graphics_, true);  // the terminal shows "12" and its Enter
+    display.echoed("12");
+    display.line_ended();
+    display.printed("next");
+    display.refresh(text_, graphics_, true);  // a key wait: the user's Enter ends "next"
+    display.cursor_moved();
+    display.printed("last");
+    display.close(text_, graphics_);
+  }
+  // The terminal itself shows "12", an Enter after it and one after "next".
+  EXPECT_EQ(drain(), std::string("数は? nextlast\n"));
+}
+
+TEST_F(PlainDisplayTest, CursorMovesStartANewLineOnlyAfterText) {
+  {
+    PlainDisplay display(fds_[1]);
+    display.cursor_moved();  // nothing printed yet: no empty line
+    display.printed("A");
+    display.cursor_moved();
+    display.cursor_moved();  // the line is already empty
+    display.printed("B");
+    display.line_ended();
+    display.cursor_moved();
+    display.printed("C");
+    display.close(text_, graphics_);  // the last line is ended for the shell's prompt
+  }
+  EXPECT_EQ(drain(), "A\nB\nC\n");
+}
+
+TEST_F(PlainDisplayTest, RowWipesAndTrailingBlanksAreLeftOut) {
+  {
+    PlainDisplay display(fds_[1]);
+    display.printed("heading ");
+    display.line_ended();
+    display.line_ended();  // an empty line at the cursor stays
+    display.cursor_moved();
+    display.printed(std::string(70, ' '));  // a wiped row
+    display.line_ended();
+    display.cursor_moved();
+    display.printed("       ");
+    display.cursor_moved();
+    display.printed("label");
+    display.printed("  ");
+    display.line_ended();
+    display.cursor_moved();
+    display.printed("label");  // the same label again at its place
+    display.line_ended();
+    display.printed("label");  // printed at the cursor: a line of the dialogue
+    display.line_ended();
+    display.close(text_, graphics_);
+  }
+  EXPECT_EQ(drain(), "heading\n\nlabel\nlabel\n");
+}
+
+// A repeat is a line of the same text, whatever bytes made it: each print is converted on its
+// own, so a lead byte at the end of one print never pairs with the next print's first byte.
+TEST_F(PlainDisplayTest, RepeatsAreTheSameTextNotTheSameBytes) {
+  {
+    PlainDisplay display(fds_[1]);
+    auto label = [&](std::vector<std::string> prints) {
+      display.cursor_moved();
+      for (const auto& print : prints) display.printed(print);
+      display.line_ended();
+    };
+    label({"\x82\xA0"});       // one character
+    label({"\x82", "\xA0"});   // the same bytes, two bytes that are no character
+    label({"\x82", "\xA0"});   // a repeat
+    label({"\x82\xA0"});       // the character again
+    label({"\x82", "\xA0"});   // and the two bytes again
+    label({"??"});             // other bytes, the same text: a repeat
+    label({"\x82\xA0  "});     // the character again
+    label({"\x82\xA0"});       // a repeat without the blanks
+    display.close(text_, graphics_);
+  }
+  const std::string character = "\xE3\x81\x82";
+  EXPECT_EQ(drain(), character + "\n??\n" + character + "\n??\n" + character + "\n");
+}
+
+TEST_F(PlainDisplayTest, ControlBytesAreNeverWrittenRaw) {
+  {
+    PlainDisplay display(fds_[1]);
+    display.printed(std::string("a\x1b[2Jb\x07\x1f\x7f", 9));
+    display.printed("\x80\xA0\xFF");  // bytes that are no character
+    display.close(text_, graphics_);
+  }
+  EXPECT_EQ(drain(), "a^[[2Jb^G^_^????\n");
+}
+
+TEST_F(PlainDisplayTest, WaitingFlushesWhatWasPrinted) {
+  PlainDisplay display(fds_[1]);
+  display.printed("ready? ");
+  display.refresh(text_, graphics_, false);
+  display.refresh(text_, graphics_, true);
+  char buffer[64];
+  ssize_t n = ::read(fds_[0], buffer, sizeof buffer);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, n), "ready? ");
+}
+
+TEST_F(PlainDisplayTest, AClosedReaderDoesNotEndTheRun) {
+  ::close(fds_[0]);
+  fds_[0] = -1;
+  ::signal(SIGPIPE, SIG_IGN);
+  PlainDisplay display(fds_[1]);
+  display.printed("lost");
+  display.close(text_, graphics_);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace krsx

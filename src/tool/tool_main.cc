@@ -1,8 +1,3 @@
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "tool/commands.h"
 
 namespace krsx::tool {
@@ -32,15 +27,6 @@ int usage_error(std::ostream& err, const std::string& command, const std::string
                 const std::string& usage) {
   err << "krsxtool" << (command.empty() ? "" : " " + command) << ": " << message << "\n" << usage;
   return kUsageError;
-}
-
-Result<std::string> read_whole_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Error{std::strerror(errno)};
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) return Error{"read error"};
-  return bytes.str();
 }
 
 std::optional<int> parse_count(const std::string& text, int min, int max) {

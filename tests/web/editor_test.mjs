@@ -115,13 +115,21 @@ test('a series composed by clicks and keys, undone and redone, saved, equals krs
 });
 
 test('a mirrored piece is drawn mirrored, its label not', async () => {
-  const drawn = await page.evaluate(() => {
+  const pair = await page.evaluate(() => {
     krsx.editor.select(1, 2);
-    const cards = Array.from(document.querySelectorAll('#ked-offers .ked-offer'));
-    const stored = cards.find((card) => !card.dataset.label.endsWith('R') &&
-                                        cards.some((other) => other.dataset.label === card.dataset.label + 'R'));
-    if (!stored) return null;
-    const mirrored = cards.find((card) => card.dataset.label === stored.dataset.label + 'R');
+    const labels = krsx.editor.offered(1, 2);
+    return labels.find((label) => !label.endsWith('R') && labels.includes(label + 'R'));
+  });
+  assert.ok(pair, 'a piece offered both ways at course 1, position 2');
+  // The pictures are drawn as they come into view.
+  for (const label of [pair, pair + 'R']) {
+    const card = page.locator('#ked-offers .ked-offer[data-label="' + label + '"]');
+    await card.scrollIntoViewIfNeeded();
+    await page.waitForFunction((l) => document.querySelector('#ked-offers .ked-offer[data-label="' + l + '"]').dataset.drawn === 'yes', label);
+  }
+  const drawn = await page.evaluate((pair) => {
+    const stored = document.querySelector('#ked-offers .ked-offer[data-label="' + pair + '"]');
+    const mirrored = document.querySelector('#ked-offers .ked-offer[data-label="' + pair + 'R"]');
     const pixels = (card) => {
       const canvas = card.querySelector('canvas');
       return { width: canvas.width, data: Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data) };
@@ -129,8 +137,7 @@ test('a mirrored piece is drawn mirrored, its label not', async () => {
     const label = mirrored.querySelector('b');
     return { stored: pixels(stored), mirrored: pixels(mirrored), label: label.textContent,
              transform: getComputedStyle(label).transform + getComputedStyle(mirrored).transform };
-  });
-  assert.ok(drawn, 'a piece offered both ways at course 1, position 2');
+  }, pair);
   const { width } = drawn.stored;
   const at = (picture, x, y) => picture.data.slice((y * width + x) * 4, (y * width + x) * 4 + 3).join(',');
   let differing = 0;

@@ -57,9 +57,31 @@
     return pictureCanvas(krsx.withHeap([label], (l) => module()._krsx_editor_piece_picture(course, position, l, scale)));
   }
 
+  // The pictures of the strips, kept while the piece at a position stays: the picture of a piece
+  // at a position changes with the piece only (the chain's two images of tile 138 share a colour).
+  const slotPictures = new Map();
+  function slotPicture(course, position, label) {
+    const key = course + ' ' + position + ' ' + label;
+    if (!slotPictures.has(key)) slotPictures.set(key, piecePicture(course, position, label, kSlotScale));
+    return slotPictures.get(key);
+  }
+
+  // The offers' pictures are drawn as they come into view: a position may offer some hundred.
+  const offerView = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (!entry.isIntersecting) continue;
+      const card = entry.target;
+      offerView.unobserve(card);
+      const picture = piecePicture(Number(card.dataset.course), Number(card.dataset.position), card.dataset.label, kOfferScale);
+      card.querySelector('canvas').replaceWith(picture);
+      card.dataset.drawn = 'yes';
+    }
+  }, { root: null, rootMargin: '300px' });
+
   // --- what the tab shows ------------------------------------------------------------------------
   function drawCourses() {
     const box = $('ked-courses');
+    const shown = new Set();
     box.textContent = '';
     for (let course = 1; course <= kCourses; course++) {
       const row = document.createElement('div');
@@ -77,7 +99,8 @@
         slot.dataset.position = position;
         if (course === selected.course && position === selected.position) slot.classList.add('ked-selected');
         if (at.label) {
-          slot.appendChild(piecePicture(course, position, at.label, kSlotScale));
+          shown.add(course + ' ' + position + ' ' + at.label);
+          slot.appendChild(slotPicture(course, position, at.label));
         } else {
           const empty = document.createElement('div');
           empty.className = 'ked-empty';
@@ -93,6 +116,7 @@
       }
       box.appendChild(row);
     }
+    for (const key of slotPictures.keys()) if (!shown.has(key)) slotPictures.delete(key);
   }
 
   function drawOffers() {
@@ -113,6 +137,7 @@
       reasons.appendChild(item);
     }
     const list = $('ked-offers');
+    for (const card of list.children) offerView.unobserve(card);
     list.textContent = '';
     offers.forEach((offer, index) => {
       const card = document.createElement('div');
@@ -122,7 +147,13 @@
       if (index === current) card.classList.add('ked-current');
       if (offer.label === at.label) card.classList.add('ked-taken');
       if (offer.dead_end) card.classList.add('ked-dead-end');
-      card.appendChild(piecePicture(course, position, offer.label, kOfferScale));
+      card.dataset.course = course;
+      card.dataset.position = position;
+      const placeholder = document.createElement('canvas');
+      placeholder.width = 25 * kOfferScale;
+      placeholder.height = (position === kPositions ? 60 : 50) * kOfferScale;
+      card.appendChild(placeholder);
+      offerView.observe(card);
       const label = document.createElement('b');
       label.textContent = offer.label;
       card.appendChild(label);
@@ -172,8 +203,12 @@
       throw new Error(reason);
     }
     if (course !== selected.course || position !== selected.position) current = -1;
+    const before = document.getElementById('ked-slot-' + selected.course + '-' + selected.position);
+    if (before) before.classList.remove('ked-selected');
     selected = { course, position };
-    refresh();
+    const now = document.getElementById('ked-slot-' + course + '-' + position);
+    if (now) now.classList.add('ked-selected');
+    if (state) drawOffers();
   }
 
   // The position after (step 1) or before (-1) the selected one, through the whole series.

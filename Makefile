@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test sanitize fuzz demo package clean
+.PHONY: all deps build web test sanitize fuzz demo package clean
 
 all: build
 
@@ -13,7 +13,19 @@ build: deps
 	@cmake -S . -B $(BUILD) -G "Unix Makefiles" >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The page: both programs built to WebAssembly by emscripten, in one self-contained
+# $(BUILD)/web/krsx.html. Without emscripten there is nothing to build (and its tests skip).
+WEB_PAGE = $(abspath $(BUILD))/web/krsx.html
+web: deps
+	@command -v emcmake >/dev/null || { echo "make web needs emscripten (Debian: emscripten)" >&2; exit 1; }
+	@emcmake cmake -S . -B $(BUILD)/wasm -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+	  -DKRSX_PAGE_OUTPUT=$(WEB_PAGE) >/dev/null
+	@cmake --build $(BUILD)/wasm -j $(JOBS)
+	@echo "$(WEB_PAGE)"
+
+# The page is built first where emscripten is there, so that its browser tests run.
 test: build
+	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; fi
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -1,6 +1,6 @@
 # Installs the build into PREFIX (removed first) and checks that the programs and the manual
 # pages are where a Linux user looks for them. Run by ctest as InstallLayout:
-#   cmake -DBUILD=build -DPREFIX=build/install-check -P scripts/check_install.cmake
+#   cmake -DBUILD=build -DVERSION=1.10 -DPREFIX=build/install-check -P scripts/check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -24,7 +24,7 @@ foreach(program KRSXLIB KRSXMAK krsxtool)
   endforeach()
 endforeach()
 execute_process(COMMAND ${PREFIX}/bin/krsxtool --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT version STREQUAL "krsxtool 1.10\n")
+if(NOT status EQUAL 0 OR NOT version STREQUAL "krsxtool ${VERSION}\n")
   message(FATAL_ERROR "the installed krsxtool does not run: ${status} ${version}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

@@ -114,6 +114,7 @@ std::string Console::edit_line(bool down_arrow_answers) {
   std::size_t bytes = 0;
   for (;;) {
     refresh(true);
+    machine_.keyboard.awaiting(Keyboard::Wait::line);
     Key key = machine_.keyboard.read_key(true);
     throw_if_signalled();
     switch (key.kind) {
@@ -190,6 +191,7 @@ std::string Console::wait_key(KeyWait wait) {
     return *line;
   }
   for (;;) {
+    machine_.keyboard.awaiting(Keyboard::Wait::key);
     Key key = machine_.keyboard.read_key(true);
     throw_if_signalled();
     switch (key.kind) {

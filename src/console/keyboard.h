@@ -33,6 +33,10 @@ class Keyboard {
   virtual bool gives_lines() const = 0;
   // Line keyboards: the next line without its line end; nullopt at the end of input.
   virtual std::optional<std::string> read_line() { return std::nullopt; }
+  // What the console is about to wait for with read_key(true): a key of a line being typed, or
+  // one key alone. A front end that tells its user that the program waits (the page) keeps it.
+  enum class Wait { line, key };
+  virtual void awaiting(Wait what) { (void)what; }
   // Key keyboards: the next key, waiting for it when wait is set.
   virtual Key read_key(bool wait) {
     (void)wait;

@@ -37,6 +37,8 @@ void install_signal_handlers() {
 
 bool signal_pending() { return pending_signal != 0; }
 
+void note_interrupt() { pending_signal = SIGINT; }
+
 void throw_if_signalled() {
   int number = pending_signal;
   if (number == 0) return;

@@ -9,5 +9,8 @@ void install_signal_handlers();
 // Throws the ProgramEnd of a signal that has arrived (status 128 + signal number).
 void throw_if_signalled();
 bool signal_pending();
+// A front end that takes Ctrl-C as a key while the program works (the page) notes it as the
+// signal would, so that the run unwinds at the next service.
+void note_interrupt();
 
 }  // namespace krsx

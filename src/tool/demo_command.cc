@@ -3,18 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "formats/library.h"
-#include "generator/series_file.h"
-#include "generator/series_model.h"
 #include "tool/command_line.h"
 #include "tool/commands.h"
-#include "tool/library_builder.h"
+#include "tool/demo_files.h"
 
 namespace krsx::tool {
 
 namespace {
-
-constexpr int kSeries = 2;
 
 constexpr const char* kUsage =
     "usage: krsxtool demo [--seed N] [--libraries] DIR\n"
@@ -57,17 +52,8 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kProblems;
   }
   bool written = true;
-  for (int digit = 0; digit < kSeries; ++digit) {
-    generator::Series series = generator::make_series(static_cast<std::uint32_t>(seed + digit));
-    written = write_bytes(folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series), out) && written;
-    if (!libraries) continue;
-    LibrarySet set = build_library_set(series);
-    if (digit == 0) written = write_bytes(folder / std::string(library::kHeaderFileName), set.header_file, out) && written;
-    for (int course = 1; course <= 8; ++course) {
-      std::string name = library::file_name(library::library_number(digit, course));
-      written = write_bytes(folder / name, set.libraries[static_cast<std::size_t>(course - 1)], out) && written;
-    }
-  }
+  for (const auto& [name, bytes] : demo_files(static_cast<std::uint32_t>(seed), libraries))
+    written = write_bytes(folder / name, bytes, out) && written;
   return written ? kSound : kProblems;
 }
 

@@ -1,11 +1,9 @@
+#include "base/version.h"
 #include "tool/commands.h"
 
 namespace krsx::tool {
 
 namespace {
-
-// The version of the programs that the tool goes with.
-constexpr const char* kToolVersion = "1.10";
 
 constexpr const char* kOverview =
     "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
@@ -47,7 +45,7 @@ int run_tool(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kSound;
   }
   if (command == "--version") {
-    out << "krsxtool " << kToolVersion << "\n";
+    out << "krsxtool " << kVersion << "\n";
     return kSound;
   }
   if (command == "info") return info_command(rest, out, err);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/version.h"
 #include "formats/library.h"
 #include "formats/series.h"
 #include "generator/damage.h"
@@ -155,7 +156,7 @@ TEST_F(KrsxtoolTest, AMarkerInsideAGridIsNotedAsHarmlessToTheLibraryMaker) {
 TEST_F(KrsxtoolTest, VersionIsPrinted) {
   test::RunResult version = tool({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "krsxtool 1.10\n");
+  EXPECT_EQ(version.out, std::string("krsxtool ") + kVersion + "\n");
   EXPECT_EQ(version.err, "");
 }
 

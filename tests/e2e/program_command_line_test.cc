@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/version.h"
 #include "testing/process.h"
 
 namespace krsx::test {
@@ -26,7 +27,7 @@ TEST(ProgramCommandLineTest, HelpAndVersionPrintAndEndWithoutTouchingFiles) {
     EXPECT_EQ(help.err, "");
     RunResult version = run_in(folder.path(), program.path, "", {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string(program.name) + " 1.10\n");
+    EXPECT_EQ(version.out, std::string(program.name) + " " + kVersion + "\n");
     EXPECT_TRUE(file_names(folder.path()).empty()) << program.name;
   }
 }

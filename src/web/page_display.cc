@@ -1,0 +1,84 @@
+#include "web/page_display.h"
+
+#include "console/sjis.h"
+
+namespace krsx::web {
+namespace {
+
+// While the program works the canvas is drawn at most this often, and the browser gets its
+// turn at most this long after the last one.
+constexpr std::uint64_t kFrameMs = 30;
+
+}  // namespace
+
+PageDisplay::PageDisplay(PageHooks hooks, const BitmapFont& font)
+    : hooks_(std::move(hooks)), renderer_(font), frame_(kPageWidth, kPageHeight) {}
+
+void PageDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
+  text_ = &text;
+  graphics_ = &graphics;
+  const std::uint64_t now = hooks_.now_ms();
+  if (waiting || now - last_draw_ms_ >= kFrameMs) {
+    draw(text, graphics, waiting);
+    last_draw_ms_ = now;
+  }
+  if (!waiting && now - last_turn_ms_ >= kFrameMs) {
+    hooks_.give_turn();
+    last_turn_ms_ = hooks_.now_ms();
+  }
+}
+
+void PageDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
+  last_text_ = text;
+  last_graphics_ = graphics;
+  text_ = &*last_text_;
+  graphics_ = &*last_graphics_;
+  drawn_ = false;
+  draw(*text_, *graphics_, false);
+}
+
+void PageDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
+  const bool same = drawn_ && text.revision() == text_revision_ &&
+                    graphics.revision() == graphics_revision_ && cursor == cursor_shown_ &&
+                    text.cursor_row() == cursor_row_ && text.cursor_column() == cursor_column_;
+  if (same) return;
+  renderer_.render_into(frame_, text, graphics, RenderOptions{.cursor = cursor});
+  to_rgba(frame_, rgba_);
+  hooks_.draw(rgba_.data());
+  drawn_ = true;
+  text_revision_ = text.revision();
+  graphics_revision_ = graphics.revision();
+  cursor_shown_ = cursor;
+  cursor_row_ = text.cursor_row();
+  cursor_column_ = text.cursor_column();
+}
+
+const std::vector<std::uint8_t>& PageDisplay::screenshot() {
+  Image image(kPageWidth, kPageHeight);
+  if (text_ && graphics_) renderer_.render_into(image, *text_, *graphics_);
+  to_rgba(image, shot_);
+  return shot_;
+}
+
+std::string PageDisplay::screen_text() const {
+  std::string text;
+  for (int row = 1; text_ && row <= kTextRows; ++row) {
+    std::string line = sjis_to_utf8(text_->row_bytes(row));
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+void PageDisplay::to_rgba(const Image& image, std::vector<std::uint8_t>& rgba) {
+  const std::vector<std::uint8_t>& rgb = image.bytes();
+  rgba.resize(static_cast<std::size_t>(kPageWidth) * kPageHeight * 4);
+  for (std::size_t pixel = 0, from = 0, to = 0; pixel < rgb.size() / 3; ++pixel, from += 3, to += 4) {
+    rgba[to] = rgb[from];
+    rgba[to + 1] = rgb[from + 1];
+    rgba[to + 2] = rgb[from + 2];
+    rgba[to + 3] = 0xFF;
+  }
+}
+
+}  // namespace krsx::web

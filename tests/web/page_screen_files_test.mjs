@@ -1,0 +1,128 @@
+// The page's screen and files: its screenshot of a screen with a preview equals the window
+// renderer's picture of the same screen; the files stay in the browser's storage across a
+// reload until cleared; a file and all files (as a zip) download with their bytes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { openBrowser, openPage } from './browser.mjs';
+import { assertSameFiles, check, demoFolder, folderFiles, pageRun, putFiles, removeFolder, tempFolder, tools } from './runs.mjs';
+
+let browser;
+let page;
+let demo;
+
+before(async () => {
+  browser = await openBrowser();
+  page = await openPage(browser, process.env.KRSX_PAGE);
+  const folder = demoFolder(true);
+  demo = folderFiles(folder);
+  removeFolder(folder);
+});
+
+after(async () => {
+  assert.deepEqual(page.krsxErrors, [], 'errors in the page');
+  await browser.close();
+});
+
+// Two PNG images decoded by the browser: their sizes, how many pixels differ, how many colours
+// the first shows.
+async function comparePictures(first, second) {
+  return page.evaluate(async (urls) => {
+    const decoded = [];
+    for (const url of urls) {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      decoded.push({ width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data });
+    }
+    const [a, b] = decoded;
+    let differing = 0;
+    const colours = new Set();
+    for (let i = 0; i < a.data.length; i += 4) {
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) differing++;
+      colours.add(a.data[i] << 16 | a.data[i + 1] << 8 | a.data[i + 2]);
+    }
+    return { sizes: [a.width, a.height, b.width, b.height], differing, colours: colours.size };
+  }, [first, second]);
+}
+
+test('a screenshot equals the window renderer\'s picture of the same screen', async () => {
+  const cases = [
+    { program: 'KRSXMAK', answers: ['16', 'Y'], args: ['--seed', '1'] },  // the first preview
+    { program: 'KRSXMAK', answers: ['16', 'Y', 'N', 'N', 'Y'], args: ['--seed', '1'] },
+    { program: 'KRSXLIB', answers: ['0'], args: [] },
+  ];
+  for (const c of cases) {
+    const folder = tempFolder();
+    try {
+      putFiles(folder, demo);
+      const picture = join(folder, 'native.png');
+      check(spawnSync(tools.screenPicture, [c.program, folder, picture, ...c.answers], { encoding: 'utf8' }), 'screen_picture');
+      const native = 'data:image/png;base64,' + readFileSync(picture).toString('base64');
+      // The page waits for the next answer; its screen then is the native screen when the
+      // answers ran out.
+      const run = await pageRun(page, c.program, demo, c.answers, c.args, { interruptAfter: c.answers.length, screenshot: true });
+      const compared = await comparePictures(run.shot, native);
+      assert.deepEqual(compared.sizes, [640, 400, 640, 400]);
+      assert.ok(compared.colours > 2, 'the screen shows text and pixels');
+      assert.equal(compared.differing, 0, c.program + ' ' + c.answers.join(','));
+    } finally {
+      removeFolder(folder);
+    }
+  }
+});
+
+test('the files stay in the browser\'s storage across a reload until cleared', async () => {
+  const bytes = Buffer.from([0, 1, 2, 0xff, 0x81, 0x40]);
+  await page.evaluate(async (data) => {
+    await krsx.clearFiles();
+    await krsx.putFile('KRSX.LB7', new Uint8Array(data));
+    await krsx.demo();
+  }, Array.from(bytes));
+  await page.reload();
+  await page.evaluate(() => krsx.ready);
+  const kept = await page.evaluate(async () => {
+    const files = await krsx.files();
+    return { names: Object.keys(files), lb7: Array.from(files['KRSX.LB7'] || []), m16: (files['KRSXLIB.M16'] || []).length };
+  });
+  assert.ok(kept.names.includes('KRSXLIB.HED'));
+  assert.deepEqual(kept.lb7, Array.from(bytes));
+  assert.equal(kept.m16, demo['KRSXLIB.M16'].length);
+  await page.evaluate(() => krsx.clearFiles());
+  await page.reload();
+  assert.deepEqual(await page.evaluate(async () => { await krsx.ready; return Object.keys(await krsx.files()); }), []);
+});
+
+// The stored entries of a zip file.
+function unzip(bytes) {
+  const files = {};
+  let at = 0;
+  while (bytes.readUInt32LE(at) === 0x04034b50) {
+    const size = bytes.readUInt32LE(at + 18);
+    const nameLength = bytes.readUInt16LE(at + 26);
+    const extra = bytes.readUInt16LE(at + 28);
+    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString('utf8');
+    const start = at + 30 + nameLength + extra;
+    files[name] = bytes.subarray(start, start + size);
+    at = start + size;
+  }
+  return files;
+}
+
+test('a file and all files download with their bytes', async () => {
+  await page.evaluate(async () => { await krsx.clearFiles(); await krsx.demo(); });
+  const [zip] = await Promise.all([page.waitForEvent('download'), page.click('#krsx-zip')]);
+  const zipped = unzip(readFileSync(await zip.path()));
+  assertSameFiles(assert, zipped, demo, 'the zip');
+  const link = page.locator('#krsx-file-list a', { hasText: 'KRSXLIB.M03' });
+  const [one] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  assert.equal(one.suggestedFilename(), 'KRSXLIB.M03');
+  assert.ok(Buffer.compare(readFileSync(await one.path()), demo['KRSXLIB.M03']) === 0);
+});

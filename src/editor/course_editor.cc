@@ -19,12 +19,6 @@ constexpr std::string_view kEmptyMark = "?";
 constexpr std::string_view kPlanComment =
     "a course plan made with the course editor; krsxtool build makes KRSX.MAK of it from the library files";
 
-std::string fault_line(const series_build::Fault& fault) {
-  std::string line = fault.file.empty() ? "" : fault.file + ": ";
-  if (!fault.place.empty()) line += fault.place + (fault.message.empty() ? "" : ": ");
-  return line + fault.message;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -219,7 +213,7 @@ Result<void> CourseEditor::choose(int course, int position, std::string_view lab
         }
         std::vector<series_build::Fault> faults = checker.check(*slot, c, p);
         if (c == course && p == position) {
-          for (const series_build::Fault& fault : faults) reasons.push_back(fault_line(fault));
+          for (const series_build::Fault& fault : faults) reasons.push_back(series_build::fault_line(fault));
         }
       }
     }
@@ -284,7 +278,7 @@ void CourseEditor::recheck() {
       const bool known_before = checker.previous_exit().has_value();
       const std::string before_label = checker.previous_label();
       for (const series_build::Fault& fault : checker.check(*slot, course, position)) {
-        state.reasons.push_back(fault_line(fault));
+        state.reasons.push_back(series_build::fault_line(fault));
       }
       exits_[index(course)][index(position)] = checker.previous_exit();
       if (!state.reasons.empty()) {
@@ -405,7 +399,7 @@ Result<std::string> CourseEditor::build() const {
   series_build::Built built =
       series_build::build(reading.series, header_file_.empty() ? nullptr : &header_file_, libraries);
   if (!built.sound()) {
-    for (const series_build::Fault& fault : built.faults) reasons.push_back(fault_line(fault));
+    for (const series_build::Fault& fault : built.faults) reasons.push_back(series_build::fault_line(fault));
     return Error{joined(reasons)};
   }
   return std::move(built.bytes);

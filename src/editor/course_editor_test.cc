@@ -9,7 +9,7 @@
 #include "formats/library.h"
 #include "formats/series.h"
 #include "formats/series_build.h"
-#include "tool/library_builder.h"
+#include "tool/demo_files.h"
 #include "tool/render.h"
 #include "tool/series_check.h"
 
@@ -19,16 +19,9 @@ namespace {
 using ::testing::HasSubstr;
 using Kind = PositionState::Kind;
 
-// The library file set of the demo: the libraries of the synthetic series of seeds 1 and 2.
 std::map<std::string, std::string> demo_set() {
   std::map<std::string, std::string> files;
-  for (int digit : {0, 1}) {
-    tool::LibrarySet set = tool::build_library_set(generator::make_series(static_cast<std::uint32_t>(1 + digit)));
-    if (digit == 0) files["KRSXLIB.HED"] = set.header_file;
-    for (int course = 1; course <= 8; ++course) {
-      files[library::file_name(library::library_number(digit, course))] = set.libraries[static_cast<std::size_t>(course - 1)];
-    }
-  }
+  for (auto& [name, bytes] : tool::demo_files(1, true)) files[name] = std::move(bytes);
   return files;
 }
 

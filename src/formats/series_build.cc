@@ -20,6 +20,10 @@ std::string position_place(int course, int position) {
   return "course " + std::to_string(course) + ", position " + std::to_string(position);
 }
 
+std::string fault_line(const Fault& fault) {
+  return (fault.file.empty() ? "" : fault.file + ": ") + (fault.place.empty() ? "" : fault.place + ": ") + fault.message;
+}
+
 Checker::Checker(const LibraryFiles& libraries, bool name_library_faults_once)
     : libraries_(libraries), name_library_faults_once_(name_library_faults_once) {}
 

@@ -86,6 +86,9 @@ std::vector<std::string> rows_as_used(std::string_view library_file, const plan:
 
 // "course 3, position 5"
 std::string position_place(int course, int position);
+// "FILE: place: message" as the faults are reported, without "FILE: " when the fault names no
+// file and without "place: " when it has none.
+std::string fault_line(const Fault& fault);
 
 // header_file: the bytes of KRSXLIB.HED, nullptr when it is missing.
 Built build(const plan::Series& series, const std::string* header_file, const LibraryFiles& libraries);

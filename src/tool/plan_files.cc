@@ -53,7 +53,7 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
   }
   for (series_build::Fault& fault : result.faults) {
     fault.file = fault.file.empty() ? plan_path : files.shown_name(fault.file);
-    result.fault_lines.push_back(fault.file + ": " + (fault.place.empty() ? "" : fault.place + ": ") + fault.message);
+    result.fault_lines.push_back(series_build::fault_line(fault));
   }
   return result;
 }

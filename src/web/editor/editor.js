@@ -125,7 +125,10 @@
     offers = result.ok ? result.offers : [];
     const at = state.positions[course - 1][position - 1];
     const taken = offers.findIndex((offer) => offer.label === at.label);
-    if (current >= offers.length || current < 0) current = Math.max(0, taken);
+    // Marked for Enter: the piece there, else the first after which the course can be completed.
+    if (current >= offers.length || current < 0) {
+      current = taken >= 0 ? taken : Math.max(0, offers.findIndex((offer) => !offer.dead_end));
+    }
     $('ked-where').textContent = 'Course ' + course + ', position ' + position + ': ' +
       (offers.length ? offers.length + (offers.length === 1 ? ' piece fits' : ' pieces fit') + ' here'
                      : (result.ok ? result.reason : result.error));
@@ -159,7 +162,8 @@
       card.appendChild(label);
       const codes = document.createElement('span');
       codes.className = 'ked-codes';
-      codes.textContent = 'in ' + offer.entry + ' out ' + offer.exit;
+      codes.textContent = offer.entry + ' \u2192 ' + offer.exit;
+      codes.title = 'entry code ' + offer.entry + ', exit code ' + offer.exit + ' (as used)';
       card.appendChild(codes);
       if (offer.dead_end) {
         const dead = document.createElement('span');
@@ -218,10 +222,17 @@
     select(Math.floor(index / kPositions) + 1, (index % kPositions) + 1);
   }
 
+  // After a change: what it did, and every position that no longer fits, with the reason.
   function changed(result, message) {
     accepted(result);
-    say(message || '', false);
     refresh();
+    const broken = state.positions.flat().filter((at) => at.state === 'broken');
+    const lines = message ? [message] : [];
+    if (broken.length) {
+      lines.push(broken.length + (broken.length === 1 ? ' position does not fit:' : ' positions do not fit:'));
+      for (const at of broken) lines.push(...at.reasons);
+    }
+    say(lines.join('\n'), false);
     return result;
   }
 
@@ -403,8 +414,11 @@
   });
 
   section.addEventListener('krsx-tab-shown', () => { if (state) $('ked-courses').focus(); });
-  krsx.ready.then(() => {
+  // A library set kept among the page's files since the last visit is opened at once.
+  krsx.ready.then(async () => {
     refresh();
     say('Open a library set: the demo set, or the library files (KRSXLIB.HED and KRSXLIB.Mnn)', false);
+    const kept = await krsx.files();
+    if (Object.keys(kept).some((name) => kLibraryName.test(name))) quietly(openFiles(kept));
   });
 })();

@@ -15,18 +15,25 @@ build: deps
 
 # The page: both programs built to WebAssembly by emscripten, in one self-contained
 # $(BUILD)/web/krsx.html. Without emscripten there is nothing to build (and its tests skip).
+# The page embeds the part of the font that the screen can show, made by the native build.
 WEB_PAGE = $(abspath $(BUILD))/web/krsx.html
+WEB_FONT = $(abspath $(BUILD))/web/page_font.hex
 web: deps
 	@command -v emcmake >/dev/null || { echo "make web needs emscripten (Debian: emscripten)" >&2; exit 1; }
+	@cmake -S . -B $(BUILD) -G "Unix Makefiles" >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target krsx_page_font >/dev/null
+	@mkdir -p $(BUILD)/web && $(BUILD)/krsx_page_font /usr/share/unifont/unifont_jp.hex $(WEB_FONT)
 	@emcmake cmake -S . -B $(BUILD)/wasm -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-	  -DKRSX_PAGE_OUTPUT=$(WEB_PAGE) >/dev/null
+	  -DKRSX_PAGE_OUTPUT=$(WEB_PAGE) -DKRSX_PAGE_FONT=$(WEB_FONT) >/dev/null
 	@cmake --build $(BUILD)/wasm -j $(JOBS)
 	@echo "$(WEB_PAGE)"
 
-# The page is built first where emscripten is there, so that its browser tests run.
+# The page is built first where emscripten is there, so that its browser tests run, and the
+# core's unit tests run under node as built for the page.
 test: build
 	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; fi
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ -f $(BUILD)/wasm/CTestTestfile.cmake ]; then cd $(BUILD)/wasm && ctest --output-on-failure -j $(JOBS); fi
 
 # The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -151,26 +151,44 @@ window.krsx = (function () {
     for (const resolve of waiting) resolve(what);
   }
 
+  // The module wakes from a wait for a key when a key or Ctrl-C comes.
+  function wake() {
+    if (module && module.krsxWake) module.krsxWake();
+  }
+
   const hooks = {
     draw(rgba) {
-      lastFrame = new ImageData(new Uint8ClampedArray(rgba), kWidth, kHeight);
+      if (!lastFrame) lastFrame = new ImageData(kWidth, kHeight);
+      lastFrame.data.set(rgba);
       emit('screen', lastFrame);
     },
     beep() { beep(); },
     waiting(what) { setWait(what); },
   };
 
+  // The beep: a short tone, one at a time (beeps that come while one sounds are part of it).
+  // Browsers let a page sound only after the user has pressed or clicked something, so the
+  // audio is set up then; before that a beep is silent.
   let audio = null;
+  let soundingUntil = 0;
+  const kBeepSeconds = 0.1;
+  const kBeepHertz = 2000;
+  function allowSound() {
+    if (audio) return;
+    try { audio = new (window.AudioContext || window.webkitAudioContext)(); } catch (error) { audio = null; }
+  }
+  for (const kind of ['pointerdown', 'keydown']) window.addEventListener(kind, allowSound, { capture: true });
   function beep() {
+    if (!audio || performance.now() < soundingUntil) return;
+    soundingUntil = performance.now() + kBeepSeconds * 1000;
     try {
-      audio = audio || new (window.AudioContext || window.webkitAudioContext)();
       const tone = audio.createOscillator();
       const gain = audio.createGain();
-      tone.frequency.value = 2000;
+      tone.frequency.value = kBeepHertz;
       gain.gain.value = 0.08;
       tone.connect(gain).connect(audio.destination);
       tone.start();
-      tone.stop(audio.currentTime + 0.1);
+      tone.stop(audio.currentTime + kBeepSeconds);
     } catch (error) { /* no sound here */ }
   }
 
@@ -247,14 +265,18 @@ window.krsx = (function () {
       if (text === '') return;
       withHeap([text], (t) => module._krsx_type(t));
       if (waitState !== 'ended') setWait('running');
+      wake();
     },
     downArrow() {
       if (!runningNow) throw new Error('downArrow: no program is running');
       module._krsx_down_arrow();
       setWait('running');
+      wake();
     },
     interrupt() {
-      if (runningNow) module._krsx_interrupt();
+      if (!runningNow) return;
+      module._krsx_interrupt();
+      wake();
     },
     ended() {
       if (!run) return Promise.reject(new Error('ended: no program has been started'));

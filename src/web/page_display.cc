@@ -8,6 +8,9 @@ namespace {
 // While the program works the canvas is drawn at most this often, and the browser gets its
 // turn at most this long after the last one.
 constexpr std::uint64_t kFrameMs = 30;
+// While the program works the clock is read at every 16th refresh only: the course maker
+// refreshes after every few dozen pixels, and reading the page's clock costs a call out.
+constexpr unsigned kRefreshesPerClockRead = 16;
 
 }  // namespace
 
@@ -17,11 +20,14 @@ PageDisplay::PageDisplay(PageHooks hooks, const BitmapFont& font)
 void PageDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
   text_ = &text;
   graphics_ = &graphics;
+  if (!waiting && ++refreshes_ % kRefreshesPerClockRead != 0) return;
   const std::uint64_t now = hooks_.now_ms();
   if (waiting || now - last_draw_ms_ >= kFrameMs) {
     draw(text, graphics, waiting);
     last_draw_ms_ = now;
   }
+  // A wait gives the browser its turn itself (the keyboard suspends the dialogue there).
+  if (waiting) last_turn_ms_ = now;
   if (!waiting && now - last_turn_ms_ >= kFrameMs) {
     hooks_.give_turn();
     last_turn_ms_ = hooks_.now_ms();
@@ -73,11 +79,13 @@ std::string PageDisplay::screen_text() const {
 void PageDisplay::to_rgba(const Image& image, std::vector<std::uint8_t>& rgba) {
   const std::vector<std::uint8_t>& rgb = image.bytes();
   rgba.resize(static_cast<std::size_t>(kPageWidth) * kPageHeight * 4);
-  for (std::size_t pixel = 0, from = 0, to = 0; pixel < rgb.size() / 3; ++pixel, from += 3, to += 4) {
-    rgba[to] = rgb[from];
-    rgba[to + 1] = rgb[from + 1];
-    rgba[to + 2] = rgb[from + 2];
-    rgba[to + 3] = 0xFF;
+  const std::uint8_t* from = rgb.data();
+  std::uint8_t* to = rgba.data();
+  for (const std::uint8_t* end = from + rgb.size(); from != end; from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = 0xFF;
   }
 }
 

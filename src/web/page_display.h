@@ -63,6 +63,7 @@ class PageDisplay : public Display {
   int cursor_column_ = 0;
   std::uint64_t last_draw_ms_ = 0;
   std::uint64_t last_turn_ms_ = 0;
+  unsigned refreshes_ = 0;
 };
 
 }  // namespace krsx::web

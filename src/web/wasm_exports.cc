@@ -31,12 +31,29 @@ EM_JS(void, page_draw, (const std::uint8_t* rgba), {
 });
 EM_JS(void, page_beep, (), { Module.krsxHooks.beep(); });
 EM_JS(void, page_waiting, (const char* what), { Module.krsxHooks.waiting(UTF8ToString(what)); });
+// The dialogue suspended until the page types a key or Ctrl-C (or a while has passed, to look
+// again), and for one turn of the browser's event loop while it works: a message to itself,
+// which, unlike a timer, is not held back by the browser's minimum delay.
+EM_ASYNC_JS(void, page_sleep_until_key, (int most_ms), {
+  await new Promise((resolve) => {
+    Module.krsxWake = resolve;
+    setTimeout(resolve, most_ms);
+  });
+  Module.krsxWake = null;
+});
+EM_ASYNC_JS(void, page_give_turn, (), {
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(0);
+  });
+});
 
 namespace krsx::web {
 namespace {
 
-// How long a wait for a key sleeps between looks at the queue.
-constexpr int kKeyPollMs = 15;
+// The longest a wait for a key sleeps before it looks at the queue again (the page wakes it).
+constexpr int kKeyPollMs = 250;
 
 // The page's files: a folder of the module's file system in memory, which the page's script
 // fills and reads (Module.FS); the programs work in it as natively in theirs.
@@ -52,7 +69,7 @@ PageDisplay& display() {
   static PageDisplay page_display(PageHooks{
       .draw = [](const std::uint8_t* rgba) { page_draw(rgba); },
       .beep = [] { page_beep(); },
-      .give_turn = [] { emscripten_sleep(0); },
+      .give_turn = [] { page_give_turn(); },
       .now_ms = now_ms,
   });
   return page_display;
@@ -60,7 +77,7 @@ PageDisplay& display() {
 
 PageKeyboard& keyboard() {
   static PageKeyboard page_keyboard([](const char* what) { page_waiting(what); },
-                                    [] { emscripten_sleep(kKeyPollMs); });
+                                    [] { page_sleep_until_key(kKeyPollMs); });
   return page_keyboard;
 }
 

@@ -304,6 +304,16 @@ std::string text_of(const Draft& draft) {
   return text;
 }
 
+// The draws of the fill are the same in every build (the page's too): a seed names a series.
+TEST(CourseEditor, FillGivesTheSameSeriesForASeedInEveryBuild) {
+  CourseEditor editor = opened(demo());
+  ASSERT_TRUE(editor.fill(7));
+  const std::string text = editor.plan();
+  EXPECT_EQ(text.substr(text.find("course 1:"), text.find("course 3:") - text.find("course 1:")),
+            "course 1: M10-0R M11-4R M09-1 M15-6R M12-4 M01-3R M03-1 M12-1 M05-4 M06-9\n"
+            "course 2: M14-0 M03-4R M02-5 M08-2 M10-7R M07-1 M03-6 M14-6R M10-5R M02-9R\n");
+}
+
 TEST(CourseEditor, FillMeetsThePieceAfterAGap) {
   const std::map<std::string, std::string> files = lane_set();
   CourseEditor editor = opened(files);

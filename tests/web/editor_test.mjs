@@ -112,6 +112,34 @@ test('a series composed by clicks and keys, undone and redone, saved, equals krs
             'KRSX.MAK differs from krsxtool build (' + series.bytes.length + ' bytes against ' + native.bytes.length + ')');
   const built = Buffer.from(await page.evaluate(async () => Array.from(await krsx.editor.build())));
   assert.ok(Buffer.compare(built, native.bytes) === 0);
+
+  // The whole series on the page is krsxtool render's picture of the plan, pixel for pixel.
+  const rendered = spawnSync(tools.krsxtool, ['render', 'check.plan', '.', '-o', 'check.png', '--scale', '1'],
+                             { cwd: folder, encoding: 'utf8' });
+  assert.equal(rendered.status, 0, rendered.stdout);
+  const picture = 'data:image/png;base64,' + readFileSync(join(folder, 'check.png')).toString('base64');
+  const compared = await page.evaluate(async (url) => {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const expected = context.getImageData(0, 0, image.width, image.height).data;
+    const shown = document.getElementById('ked-series-picture');
+    const actual = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
+    let differing = 0;
+    for (let i = 0; i < expected.length; i++) if (expected[i] !== actual[i]) differing++;
+    return { sizes: [image.width, image.height, shown.width, shown.height], differing };
+  }, picture);
+  assert.deepEqual(compared, { sizes: [250, 524, 250, 524], differing: 0 });
+
+  // The saved plan loaded back by the file picker, after the plan was emptied.
+  await editor('loadPlan', '');
+  await page.setInputFiles('#ked-plan-file', { name: 'krsx.plan', mimeType: 'text/plain', buffer: plan.bytes });
+  await page.waitForFunction((text) => krsx.editor.plan() === text, filled);
 });
 
 test('a mirrored piece is drawn mirrored, its label not', async () => {
@@ -214,6 +242,15 @@ test('a series of the course maker is opened, edited and built again as krsxtool
   await page.waitForFunction(() => /^KRSX\.DAT opened/.test(document.getElementById('ked-status').textContent));
   const recovered = await editor('plan');
   assert.match(recovered, /R=14[07]/);
+  // Cut short, the series is refused with krsxtool plan's problems, and the plan stays.
+  writeFileSync(join(folder, 'short.mak'), original.subarray(0, original.length - 4000));
+  const native = spawnSync(tools.krsxtool, ['plan', 'short.mak', '.'], { cwd: folder, encoding: 'utf8' });
+  assert.equal(native.status, 1);
+  const refusal = await page.evaluate((bytes) => {
+    try { krsx.editor.openSeries(new Uint8Array(bytes), 'short.mak'); return ''; } catch (error) { return error.message; }
+  }, Array.from(original.subarray(0, original.length - 4000)));
+  assert.equal(refusal + '\n', native.stderr);
+  assert.equal(await editor('plan'), recovered);
   assert.ok(Buffer.compare(await download('#ked-save-series').then((file) => file.bytes), original) === 0,
             'the series opened and built again is the course maker\'s');
 
@@ -232,9 +269,9 @@ test('a series of the course maker is opened, edited and built again as krsxtool
   assert.ok(taken, 'another piece fits at course 4, position 5');
   const plan = await download('#ked-save-plan');
   const series = await download('#ked-save-series');
-  const native = nativeBuild(plan.bytes.toString('utf8'));
-  assert.equal(native.status, 0, native.out);
-  assert.ok(Buffer.compare(series.bytes, native.bytes) === 0);
+  const rebuilt = nativeBuild(plan.bytes.toString('utf8'));
+  assert.equal(rebuilt.status, 0, rebuilt.out);
+  assert.ok(Buffer.compare(series.bytes, rebuilt.bytes) === 0);
   assert.ok(Buffer.compare(series.bytes, original) !== 0);
 });
 

@@ -140,7 +140,7 @@ Result<void> CourseEditor::check_place(int course, int position) const {
 std::optional<std::string> CourseEditor::exit_before(int course, int position) const {
   std::optional<std::pair<int, int>> previous = before(course, position);
   if (!previous) return std::string(piece_rule::kSeriesStart);
-  return exits_[index(previous->first)][index(previous->second)];
+  return checked_.exits[index(previous->first)][index(previous->second)];
 }
 
 Result<std::vector<Offer>> CourseEditor::offered(int course, int position) const {
@@ -201,22 +201,10 @@ Result<void> CourseEditor::choose(int course, int position, std::string_view lab
     // The builder's reason, as krsxtool build would give it for this piece at this place.
     Draft tried = draft();
     tried[index(course)][index(position)] = *piece;
-    series_build::LibraryFiles libraries = [this](int number) { return library(number); };
-    series_build::Checker checker(libraries, false);
+    const Checked checked = check(tried);
+    const PositionState& there = checked.states[index(course)][index(position)];
     std::vector<std::string> reasons;
-    for (int c = 1; c <= course; ++c) {
-      for (int p = 1; p <= plan::kPositions && (c < course || p <= position); ++p) {
-        const Slot& slot = tried[index(c)][index(p)];
-        if (!slot) {
-          checker.gap();
-          continue;
-        }
-        std::vector<series_build::Fault> faults = checker.check(*slot, c, p);
-        if (c == course && p == position) {
-          for (const series_build::Fault& fault : faults) reasons.push_back(series_build::fault_line(fault));
-        }
-      }
-    }
+    if (there.kind == PositionState::Kind::broken) reasons = there.reasons;
     if (reasons.empty()) reasons.push_back(series_build::position_place(course, position) + ": " +
                                            nothing_offered_reason(course, position));
     return Error{joined(reasons)};
@@ -258,20 +246,21 @@ void CourseEditor::change(const Draft& draft) {
   recheck();
 }
 
-void CourseEditor::recheck() {
+CourseEditor::Checked CourseEditor::check(const Draft& draft) const {
   series_build::LibraryFiles libraries = [this](int number) { return library(number); };
   series_build::Checker checker(libraries, false);
-  marked_ = draft();
+  Checked checked;
+  checked.marked = draft;
   for (int course = 1; course <= plan::kCourses; ++course) {
     std::optional<int> toggle = 0;
     for (int position = 1; position <= plan::kPositions; ++position) {
-      const Slot& slot = draft()[index(course)][index(position)];
-      PositionState& state = states_[index(course)][index(position)];
+      const Slot& slot = draft[index(course)][index(position)];
+      PositionState& state = checked.states[index(course)][index(position)];
       state = PositionState{};
-      toggles_[index(course)][index(position)] = toggle;
+      checked.toggles[index(course)][index(position)] = toggle;
       if (!slot) {
         checker.gap();
-        exits_[index(course)][index(position)].reset();
+        checked.exits[index(course)][index(position)].reset();
         toggle.reset();
         continue;
       }
@@ -280,14 +269,14 @@ void CourseEditor::recheck() {
       for (const series_build::Fault& fault : checker.check(*slot, course, position)) {
         state.reasons.push_back(series_build::fault_line(fault));
       }
-      exits_[index(course)][index(position)] = checker.previous_exit();
+      checked.exits[index(course)][index(position)] = checker.previous_exit();
       if (!state.reasons.empty()) {
         state.kind = PositionState::Kind::broken;
       } else if (!known_before) {
         state.kind = PositionState::Kind::unchecked;
         std::optional<std::pair<int, int>> previous = before(course, position);
         state.reasons.push_back(
-            previous && !draft()[index(previous->first)][index(previous->second)]
+            previous && !draft[index(previous->first)][index(previous->second)]
                 ? series_build::position_place(previous->first, previous->second) + " is empty: " +
                       plan::label(*slot) + " is not checked against anything"
                 : "nothing may follow " + before_label + ": " + plan::label(*slot) + " is not checked against it");
@@ -295,7 +284,7 @@ void CourseEditor::recheck() {
         state.kind = PositionState::Kind::fits;
       }
       // The chain: a mark that the pieces before give anyway is dropped from the plan.
-      Slot& marked = marked_[index(course)][index(position)];
+      Slot& marked = checked.marked[index(course)][index(position)];
       if (toggle && slot->chain != plan::Chain::carried &&
           (*toggle == 1) == (slot->chain == plan::Chain::next_140)) {
         marked->chain = plan::Chain::carried;
@@ -313,14 +302,15 @@ void CourseEditor::recheck() {
       }
     }
   }
+  return checked;
 }
 
 const PositionState& CourseEditor::state(int course, int position) const {
-  return states_[index(course)][index(position)];
+  return checked_.states[index(course)][index(position)];
 }
 
 bool CourseEditor::sound() const {
-  for (const auto& course : states_) {
+  for (const auto& course : checked_.states) {
     for (const PositionState& state : course) {
       if (state.kind != PositionState::Kind::fits) return false;
     }
@@ -330,7 +320,7 @@ bool CourseEditor::sound() const {
 
 std::string CourseEditor::plan() const {
   std::string text = "# " + std::string(kPlanComment) + "\n";
-  for (int course = 1; course <= plan::kCourses; ++course) text += course_text(course, marked_[index(course)]) + "\n";
+  for (int course = 1; course <= plan::kCourses; ++course) text += course_text(course, checked_.marked[index(course)]) + "\n";
   return text;
 }
 
@@ -411,7 +401,7 @@ std::vector<std::string> CourseEditor::piece_rows(int course, int position, cons
       piece.piece > library::kLastPiece) {
     return {};
   }
-  std::optional<int> toggle = check_place(course, position) ? toggles_[index(course)][index(position)] : 0;
+  std::optional<int> toggle = check_place(course, position) ? checked_.toggles[index(course)][index(position)] : 0;
   tiles::MirrorToggle chain{toggle.value_or(0)};
   return series_build::rows_as_used(*file, piece, 0, chain);
 }

@@ -110,7 +110,7 @@ class CourseEditor {
   const std::string* library(int number) const;
   // Makes draft the plan being edited, as a change that undo() takes back.
   void change(const Draft& draft);
-  void recheck();
+  void recheck() { checked_ = check(draft()); }
   std::optional<std::string> exit_before(int course, int position) const;
   // The pieces that may follow a piece that left by exit, at a position.
   std::vector<Offer> offers_after(const std::string& exit, int position) const;
@@ -125,14 +125,21 @@ class CourseEditor {
   std::vector<Draft> history_ = std::vector<Draft>(1);
   std::size_t at_ = 0;
 
-  // Worked out by recheck() for draft():
-  std::array<std::array<PositionState, plan::kPositions>, plan::kCourses> states_{};
-  // The exit code, as used, of the piece at each position when something may follow it.
-  std::array<std::array<std::optional<std::string>, plan::kPositions>, plan::kCourses> exits_{};
-  // The chain toggle before each position, when known.
-  std::array<std::array<std::optional<int>, plan::kPositions>, plan::kCourses> toggles_{};
-  // draft() with the chain marks that the chain before them gives dropped.
-  Draft marked_{};
+  // What the check of a draft works out, position by position.
+  template <typename T>
+  using PerPosition = std::array<std::array<T, plan::kPositions>, plan::kCourses>;
+  struct Checked {
+    PerPosition<PositionState> states{};
+    // The exit code, as used, of the piece at each position when something may follow it.
+    PerPosition<std::optional<std::string>> exits{};
+    // The chain toggle before each position, when known.
+    PerPosition<std::optional<int>> toggles{};
+    // The draft with the chain marks that the chain before them gives dropped.
+    Draft marked{};
+  };
+  // Every piece of a draft checked by the series builder's checker, in series order.
+  Checked check(const Draft& draft) const;
+  Checked checked_;  // of draft()
 };
 
 }  // namespace krsx::editor

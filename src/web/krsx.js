@@ -171,7 +171,7 @@ window.krsx = (function () {
   // audio is set up then; before that a beep is silent.
   let audio = null;
   let soundingUntil = 0;
-  const kBeepSeconds = 0.1;
+  const kBeepSeconds = 0.12;  // as the window's: 120 ms of a 2 kHz square wave
   const kBeepHertz = 2000;
   function allowSound() {
     if (audio) return;
@@ -184,6 +184,7 @@ window.krsx = (function () {
     try {
       const tone = audio.createOscillator();
       const gain = audio.createGain();
+      tone.type = 'square';
       tone.frequency.value = kBeepHertz;
       gain.gain.value = 0.08;
       tone.connect(gain).connect(audio.destination);

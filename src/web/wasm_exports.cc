@@ -23,6 +23,7 @@
 #include "program/program_options.h"
 #include "tool/demo_files.h"
 #include "web/page_display.h"
+#include "web/page_files.h"
 #include "web/page_keyboard.h"
 
 // The page's side of the hooks (krsx.js sets Module.krsxHooks before the first run).
@@ -55,9 +56,7 @@ namespace {
 // The longest a wait for a key sleeps before it looks at the queue again (the page wakes it).
 constexpr int kKeyPollMs = 250;
 
-// The page's files: a folder of the module's file system in memory, which the page's script
-// fills and reads (Module.FS); the programs work in it as natively in theirs.
-constexpr const char* kFolder = "/krsx";
+constexpr const char* kFolder = kPageFolder;
 
 std::uint64_t now_ms() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -72,6 +72,21 @@ test('KRSXLIB on damaged series ends, asks and refuses as natively', async () =>
   }
 });
 
+test('KRSXMAK on missing and damaged library files says and makes what it does natively', async () => {
+  const without = (name) => Object.fromEntries(Object.entries(demo).filter(([file]) => file !== name));
+  const replaced = (name, bytes) => ({ ...demo, [name]: bytes });
+  const garbled = Buffer.from(demo['KRSXLIB.M01']);
+  garbled.fill(0x58, 0, 200);
+  const cases = [
+    { what: 'no header file', files: without('KRSXLIB.HED'), answers: ['16', 'Y', ''] },
+    { what: 'a library cut short', files: replaced('KRSXLIB.M01', demo['KRSXLIB.M01'].subarray(0, 100)), answers: ['16', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''] },
+    { what: 'a library with a garbled piece header', files: replaced('KRSXLIB.M01', garbled), answers: ['16', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''] },
+    { what: 'an empty library', files: replaced('KRSXLIB.M05', Buffer.alloc(0)), answers: ['16', 'Y', 'N', 'N', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''] },
+    { what: 'fewer libraries than counted', files: without('KRSXLIB.M16'), answers: ['16', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''] },
+  ];
+  for (const c of cases) await sameAsNative('KRSXMAK', c.files, c.answers, ['--seed', '5']);
+});
+
 test('KRSXMAK seeded AUTO runs make the same series and plan', async () => {
   for (const seed of ['1', '77', '4000000000']) {
     const answers = ['16', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''];

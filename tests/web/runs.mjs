@@ -63,7 +63,9 @@ export function nativeRun(program, files, answers, args = []) {
 // the run is interrupted (Ctrl-C) once that many answers are typed, at once when
 // interruptWhileWorking is set, else at the next wait (with screenshot: the screenshot taken
 // there, as shot).
-export async function pageRun(page, program, files, answers, args = [], options = {}) {
+export async function pageRun(page, program, files, answers, args = [], given = {}) {
+  // Only the options go into the page (a test's case may hold its files too).
+  const options = { interruptAfter: given.interruptAfter, interruptWhileWorking: given.interruptWhileWorking, screenshot: given.screenshot };
   const encoded = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
   const result = await page.evaluate(async ({ program, encoded, answers, args, options }) => {
     const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));

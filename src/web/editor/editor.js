@@ -274,6 +274,7 @@
     const result = accepted(answer(module()._krsx_editor_open()));
     say('Library set: ' + result.summary, false);
     refresh();
+    if (krsx.tabs.current() === 'editor') $('ked-courses').focus();
     return result.summary;
   }
 
@@ -287,8 +288,12 @@
   function quietly(promise) {
     Promise.resolve(promise).catch(() => { /* the reason is on the page already */ });
   }
+  // A button's action: a refusal is on the page already; the keys go back to the courses.
   function safely(call) {
-    return () => { try { quietly(call()); } catch (error) { /* shown by accepted() */ } };
+    return () => {
+      try { quietly(call()); } catch (error) { /* shown by accepted() */ }
+      $('ked-courses').focus();
+    };
   }
 
   // --- the scripting interface ---------------------------------------------------------------------
@@ -374,7 +379,8 @@
 
   const section = $('editor');
   section.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLInputElement || !module()) return;
+    // Keys on a button or a field are theirs (Enter on a button presses it).
+    if (event.target.closest('input, button, select, textarea, label, a') || !module()) return;
     const key = event.key;
     const control = event.ctrlKey || event.metaKey;
     const keys = {

@@ -209,6 +209,22 @@ TEST(CourseEditor, RefusesWhatItCannotTakeWithTheReasonAndStaysAsItWas) {
   EXPECT_EQ(CourseEditor().open({{"KRSXLIB.M01", "short"}}).message().substr(0, 33), "no library file among the files: ");
 }
 
+TEST(CourseEditor, OpensTheLibrarySetAmongTheFilesAndLeavesShortLibraryFilesOut) {
+  std::map<std::string, std::string> files = demo();  // the series KRSX.LB0 and KRSX.LB1 among them
+  files["KRSXLIB.M03"].resize(100);
+  files.erase("KRSXLIB.HED");
+  CourseEditor editor;
+  Result<std::string> summary = editor.open(files);
+  ASSERT_TRUE(summary) << summary.message();
+  EXPECT_EQ(*summary, "no KRSXLIB.HED (a series cannot be built without it), 15 library files (KRSXLIB.M01 to "
+                      "KRSXLIB.M16); 1 shorter than 28144 bytes left out");
+  ASSERT_TRUE(editor.fill(1));
+  for (const std::string& label : labels(*editor.offered(1, 2))) EXPECT_FALSE(label.starts_with("M03-")) << label;
+  EXPECT_EQ(editor.choose(1, 1, "M03-0").message(),
+            "KRSXLIB.M03: 100 bytes, short of the 28144 bytes of a library file; course 1, position 1 takes M03-0 from it");
+  EXPECT_EQ(editor.build().message(), "KRSXLIB.HED: missing; every series begins with it");
+}
+
 TEST(CourseEditor, AChangeInTheMiddleMarksTheLaterPiecesThatNoLongerFitAndKeepsThem) {
   CourseEditor editor = opened(lane_set());
   const std::vector<std::string> course = {"M01-0", "M01-1", "M01-2", "M01-3", "M01-6",

@@ -1,6 +1,8 @@
 # Thin wrapper around cmake and ctest; every target does its own set-up.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# More cmake options for every build, as CI gives them: CMAKE_FLAGS=-DKRSX_WERROR=ON.
+CMAKE_FLAGS ?=
 
 .PHONY: all deps build web test sanitize fuzz demo package clean
 
@@ -10,7 +12,7 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -G "Unix Makefiles" >/dev/null
+	@cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The page: both programs built to WebAssembly by emscripten, in one self-contained
@@ -37,7 +39,7 @@ test: build
 
 # The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	@cmake -S . -B build-sanitize -G "Unix Makefiles" -DKRSX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B build-sanitize -G "Unix Makefiles" -DKRSX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^(WindowDisplayTest|SdlApiTest)\.'
 	@# SDL unloads the X11 and sound libraries it loaded itself, so their allocations that live as
@@ -49,7 +51,7 @@ sanitize: deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian: clang)" >&2; exit 1; }
-	@cmake -S . -B build-fuzz -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DKRSX_FUZZ=ON >/dev/null
+	@cmake -S . -B build-fuzz -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DKRSX_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target series_file_fuzzer library_files_fuzzer course_plan_fuzzer
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 

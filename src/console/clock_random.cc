@@ -23,13 +23,14 @@ float fraction_of(std::uint32_t bits) { return static_cast<float>(bits >> 8) / 1
 
 }  // namespace
 
-float SystemRandom::fraction() { return fraction_of(engine_()); }
+// mt19937 gives 32-bit numbers, whatever wider type holds them.
+float SystemRandom::fraction() { return fraction_of(static_cast<std::uint32_t>(engine_())); }
 
-float SeededSource::fraction() { return fraction_of(engine_()); }
+float SeededSource::fraction() { return fraction_of(static_cast<std::uint32_t>(engine_())); }
 
 std::string SeededSource::time_of_day() {
   constexpr std::uint32_t kSecondsPerDay = 24 * 60 * 60;
-  const std::uint32_t seconds = engine_() % kSecondsPerDay;
+  const auto seconds = static_cast<std::uint32_t>(engine_() % kSecondsPerDay);
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
   return buffer;

@@ -131,7 +131,7 @@ std::string Console::edit_line(bool down_arrow_answers) {
         if (!typed.empty()) {
           const TypedCharacter& last = typed.back();
           text_.locate(last.row, last.column);
-          text_.put(std::string(display_width(last.bytes), ' '));
+          text_.put(std::string(as_index(display_width(last.bytes)), ' '));
           text_.locate(last.row, last.column);
           bytes -= last.bytes.size();
           typed.pop_back();

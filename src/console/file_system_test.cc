@@ -11,6 +11,7 @@
 
 #include "testing/fakes/memory_file_system.h"
 #include "console/posix_file_system.h"
+#include "testing/case_names.h"
 
 namespace krsx {
 namespace {
@@ -107,7 +108,8 @@ TEST_P(FileSystems, AFileRemovedWhileOpenStaysReadable) {
 
 INSTANTIATE_TEST_SUITE_P(RealAndInMemory, FileSystems,
                          ::testing::Values([] { return std::unique_ptr<Folder>(new RealFolder); },
-                                           [] { return std::unique_ptr<Folder>(new InMemory); }));
+                                           [] { return std::unique_ptr<Folder>(new InMemory); }),
+    [](const auto& info) { return std::string(info.index == 0 ? "Real" : "InMemory"); });
 
 }  // namespace
 }  // namespace krsx

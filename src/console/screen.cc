@@ -8,7 +8,7 @@ namespace krsx {
 
 TextPlane::TextPlane() { clear(); }
 
-Cell& TextPlane::cell(int row, int column) { return cells_[row - 1][column - 1]; }
+Cell& TextPlane::cell(int row, int column) { return at_place(at_place(cells_, row), column); }
 
 void TextPlane::clear() {
   for (auto& row : cells_) row.fill(Cell{' ', static_cast<std::uint8_t>(colour_), CellKind::single});
@@ -56,7 +56,7 @@ void TextPlane::put(std::string_view sjis) {
 
 // put_cell for each byte, without its row checks: the bytes all land in the cursor's row.
 void TextPlane::put_singles(std::string_view bytes) {
-  Cell* row = cells_[cursor_row_ - 1].data();
+  Cell* row = at_place(cells_, cursor_row_).data();
   const auto colour = static_cast<std::uint8_t>(colour_);
   // The column is kept in a local: the cell writes would otherwise make the compiler store the
   // member after every byte.

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/index.h"
+
 namespace krsx {
 
 constexpr int kTextRows = 25;
@@ -35,10 +37,11 @@ class TextPlane {
   TextPlane();
 
   const Cell& at(int row, int column) const {
-    return cells_[std::clamp(row, 1, kTextRows) - 1][std::clamp(column, 1, kTextColumns) - 1];
+    return cells_[place_index(std::clamp(row, 1, kTextRows))]
+                 [place_index(std::clamp(column, 1, kTextColumns))];
   }
   // The 80 cells of a row; row 1 to 25.
-  const std::array<Cell, kTextColumns>& row_cells(int row) const { return cells_[row - 1]; }
+  const std::array<Cell, kTextColumns>& row_cells(int row) const { return at_place(cells_, row); }
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
   int colour() const { return colour_; }

@@ -74,7 +74,7 @@ TEST(WriteDirectionSection, TakesItsHeaderFromPositionOneAndRowsFromEveryPositio
   }
   rig.files.open("KRSX.MAK", 2);
   m.state.output_position = 1;
-  m.state.stage = 2;
+  m.state.stage = CourseMaker::Stage::direction;
   m.state.section_offset = library::kDirectionOffset;
   m.state.name_character = '6';
   m.write_direction_section();

@@ -58,6 +58,18 @@ class CourseMaker {
   static constexpr int kPositions = 10;
   static constexpr int kHistoryPlaces = 80;
 
+  // The dialogue's file numbers. File 1 is read: KRSXLIB.HED while it is copied, then the
+  // library file of a candidate. File 2 is KRSX.MAK, the series being written.
+  static constexpr int kInput = 1;
+  static constexpr int kOutput = 2;
+
+  // Which pass of a course the procedures are in (the old program's stage 0, 1 and 2).
+  enum class Stage {
+    first_piece = 0,  // the search for position 1, before a piece is accepted: piece 0 only
+    search = 1,       // the search for positions 2 to 10
+    direction = 2,    // the direction pass: the chosen pieces again, from the direction library
+  };
+
   // A candidate as the search remembers it: which piece and which way round.
   struct Candidate {
     int library_number = 0;
@@ -67,42 +79,41 @@ class CourseMaker {
   };
 
   // The state that the main routine and its procedures share, with the names of the dialogue's
-  // own state.
+  // own state, grouped by the procedures that use it most. Positions in files are 1-based.
   struct State {
-    // Main routine.
-    float library_count = 0;
-    std::string output_file_name;
-    bool output_existed = false;
-    std::string answer;
-    std::int64_t output_position = 1;
-    int header_chunk_size = 64;
-    std::string library_file_name;
-    char name_character = 'o';
-    int course_number = 0;
-    int stage = 0;
-    int section_offset = 0;
-    int preview_line = 20;
-    int series_piece_count = 0;
-    bool auto_flag = false;
-    tiles::MirrorToggle mirror_toggle;
-    int piece_number = 0;
-    std::array<PlanRow, kPositions + 1> course_plan{};  // places 1 to 10
+    // The dialogue (main_routine.cc).
+    float library_count = 0;          // library files KRSXLIB.M01 up, as typed (7.5 passes too)
+    std::string output_file_name;     // "KRSX.MAK"
+    bool output_existed = false;      // KRSX.MAK was there before the run (and is replaced)
+    std::string answer;               // the last answer typed
+    int course_number = 0;            // the course being made, 1 to 8
+    Stage stage = Stage::first_piece; // which pass of the course
+    bool auto_flag = false;           // AUTO: the rest of this course is drawn at random
 
-    // Course file assembly.
-    std::int64_t length_field_position = 0;
+    // Output: KRSX.MAK, file 2 (course_file.cc, piece_loader.cc).
+    std::int64_t output_position = 1;        // where the next byte of KRSX.MAK goes
+    int header_chunk_size = 64;              // bytes of KRSXLIB.HED copied at a time
+    char name_character = 'o';               // replaces a section name's last character
+    int section_offset = 0;                  // 0: map library; library::kDirectionOffset: direction
+    std::int64_t length_field_position = 0;  // the length field of the section being written
+    tiles::MirrorToggle mirror_toggle;       // the tile mirror's turn, for reversed pieces
 
-    // Piece search.
-    int course_position = 0;
-    int library_number = 0;
-    int reverse_flag = 1;
-    std::string label;
-    std::string entry_code;
+    // Search: the candidates of one course, file 1 (piece_search.cc).
+    std::string library_file_name;   // the file open as file 1 (KRSXLIB.HED, then KRSXLIB.Mnn)
+    int course_position = 0;         // the position being filled, 1 to 10 (the candidate's)
+    int library_number = 0;          // the candidate's library
+    int piece_number = 0;            // the candidate's piece, 0 to 9
+    int reverse_flag = 1;            // 1: the candidate is taken reversed (mirrored); 0: as stored
+    std::string label;               // the candidate's label, "M_LIB M05-3"
+    std::string entry_code;          // the candidate's lane codes as stored in its header line
     std::string exit_code;
-    std::string exit_code_used;
-    std::string previous_exit_code = "000";
-    std::array<int, kHistoryPlaces + 1> series_history{};  // places 1 to 80
-    int pieces_shown = 0;
-    std::optional<Candidate> first_skipped;
+    std::string exit_code_used;      // its exit code the way round it is taken
+    std::string previous_exit_code = "000";  // the last accepted piece's, which the next must meet
+    int series_piece_count = 0;      // pieces of the series so far, the candidate included
+    std::array<int, kHistoryPlaces + 1> series_history{};  // their piece codes, places 1 to 80
+    std::optional<Candidate> first_skipped;  // the first candidate skipped at this position
+    // The place before the candidate's rows, which a skip goes back to: its rows are written to
+    // KRSX.MAK and drawn before the user answers (show_candidate, restore_saved_place).
     std::int64_t saved_output_position = 0;
     int saved_pieces_shown = 0;
     int saved_preview_line = 0;
@@ -117,15 +128,18 @@ class CourseMaker {
     // has not waited for the user since: a next candidate from it needs no new open or length.
     bool candidate_library_open = false;
 
-    // Random piece choice.
-    int repeat_count = 0;
-    int history_window_start = 0;
+    // Random draws in AUTO (random_choice.cc).
+    int repeat_count = 0;          // draws in a row refused as repeats of the series' pieces
+    int history_window_start = 0;  // series_history places up to this one are no longer checked
 
-    // Piece loading: the colour digits of the row being drawn.
-    std::string colour_digits;
+    // The preview (piece_loader.cc).
+    int preview_line = 20;      // the graphics line the next row of the preview goes to
+    int pieces_shown = 0;       // candidates drawn in this course's strip, the current included
+    std::string colour_digits;  // the colour digits of the row being drawn
 
-    // The pieces of the courses made so far, for the plan file.
-    plan::Series series_plan{};
+    // Plan: the pieces chosen (series_plan.cc, and the direction pass).
+    std::array<PlanRow, kPositions + 1> course_plan{};  // this course's, places 1 to 10
+    plan::Series series_plan{};                         // the courses made so far, for the plan
   };
 
   // What the run has decided so far; the course plan of the course being made among it.
@@ -187,6 +201,9 @@ class CourseMaker {
   // Piece loading and encoding.
   void load_piece();
   void draw_preview_line();
+  // The label shown for a piece: "M_LIB M05-3" in the search (pass 'M'), "V_LIB M05-3" in the
+  // direction pass (pass 'V').
+  static std::string piece_label(char pass, int library_number, int piece_number);
 
   // Course plans.
   void record_course_plan();

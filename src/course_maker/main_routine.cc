@@ -1,5 +1,7 @@
 // The dialogue of a run: library count, output file check, header file check, the eight courses
-// and the end.
+// and the end. Sets library_count, output_file_name and output_existed, course_number, stage and
+// the direction pass's library_file_name and section_offset; opens KRSX.MAK as file 2 and marks
+// it unfinished, opens KRSXLIB.HED as file 1; at the end clears the unfinished mark.
 #include "console/basic_text.h"
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
@@ -44,9 +46,9 @@ void CourseMaker::ask_library_count() {
 bool CourseMaker::check_output_file() {
   FileTable& files = console_.files();
   console_.set_colour(2);
-  files.open(state_.output_file_name, 2);
+  files.open(state_.output_file_name, kOutput);
   console_.set_colour(3);
-  if (files.length(2) > 0) {
+  if (files.length(kOutput) > 0) {
     console_.set_colour(6);
     console_.print_line();
     console_.print("  " + state_.output_file_name);
@@ -65,16 +67,16 @@ bool CourseMaker::check_output_file() {
     console_.print_line();
     state_.answer = console_.read_text(msg::answer_prompt());
     if (state_.answer == "Y" || state_.answer == "y") {
-      files.close(2);
+      files.close(kOutput);
       if (state_.output_existed) files.remove(state_.output_file_name);
       return true;
     }
     if (state_.answer == "Q" || state_.answer == "q") {
-      files.close(2);
+      files.close(kOutput);
       end_program();
     }
     if (state_.answer == "N" || state_.answer == "n") {
-      files.close(2);
+      files.close(kOutput);
       // Only the empty file that the check itself created goes; an earlier series stays.
       if (!state_.output_existed) files.remove(state_.output_file_name);
       return false;
@@ -92,21 +94,21 @@ void CourseMaker::check_header_file() {
   state_.library_file_name = std::string(library::kHeaderFileName);
   console_.locate(5, 2);
   console_.print_line(state_.library_file_name);
-  files.open(state_.library_file_name, 1);
-  if (files.length(1) > 0) return;
+  files.open(state_.library_file_name, kInput);
+  if (files.length(kInput) > 0) return;
   console_.set_colour(4);
   console_.print_line();
   console_.print_line("       " + state_.library_file_name + msg::missing_file());
   console_.print_line();
   console_.print_line(msg::press_any_key());
-  files.close(1);
+  files.close(kInput);
   files.remove(state_.library_file_name);
   console_.wait_key(KeyWait::before_end);
   end_program(kStatusDone, "no KRSXLIB.HED here: run KRSXLIB first to make the library files");
 }
 
 void CourseMaker::start_output() {
-  console_.files().open(state_.output_file_name, 2);
+  console_.files().open(state_.output_file_name, kOutput);
   console_.files().set_unfinished(state_.output_file_name);
   state_.name_character = 'o';
   copy_header_file();
@@ -141,18 +143,17 @@ void CourseMaker::make_course() {
   console_.print_line();
   state_.name_character = number_to_text(static_cast<float>(state_.course_number)).back();
   console_.set_colour(2);
-  state_.stage = 0;
+  state_.stage = Stage::first_piece;
   state_.mirror_toggle = {};
   search_course();
   record_course_plan();
   state_.auto_flag = false;
   state_.piece_number = 0;
   console_.set_colour(6);
-  const std::string digits = two_digits(static_cast<float>(state_.course_plan[1].library_number));
-  state_.library_file_name = "KRSXLIB.M" + digits;
+  state_.library_file_name = library::file_name(state_.course_plan[1].library_number);
   console_.locate(5, 2);
-  console_.print_line("V_LIB M" + digits + "-" + number_to_hex(static_cast<float>(state_.piece_number)));
-  state_.stage = 2;
+  console_.print_line(piece_label('V', state_.course_plan[1].library_number, state_.piece_number));
+  state_.stage = Stage::direction;
   state_.section_offset = library::kDirectionOffset;
   console_.locate(6, 2);
   console_.print_line("       ");
@@ -169,8 +170,8 @@ void CourseMaker::finish_series() {
   console_.beep();
   console_.print_line(msg::finished());
   console_.wait_key(KeyWait::before_end);
-  console_.files().close(1);
-  console_.files().close(2);
+  console_.files().close(kInput);
+  console_.files().close(kOutput);
   end_program();
 }
 

@@ -1,3 +1,4 @@
+// The course maker's messages, held as UTF-8 in the source and converted to Shift-JIS once.
 #include "course_maker/messages.h"
 
 #include "console/sjis.h"

@@ -1,18 +1,26 @@
 // Loading a piece: its rows are read from the library file, mirrored for a reversed piece,
-// encoded into the output file and, in the search pass, drawn as preview lines.
+// encoded into the output file and, in the search pass, drawn as preview lines. Reads file 1 at
+// the piece of piece_number (and section_offset), writes file 2 at output_position and moves it
+// on, turns mirror_toggle, and draws at preview_line, which it moves on.
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
 #include "formats/library.h"
 #include "formats/rle.h"
 #include "formats/series.h"
+#include "base/index.h"
 
 namespace krsx {
 
 namespace {
 
+constexpr int kStripPitch = 60;
+constexpr int kStripLeftOfCourseZero = 52;
+constexpr int kPiecesInFirstColumn = 5;
+constexpr int kSecondColumnShift = 30;
+
 void take_colour_digits(std::string_view row, std::string& digits) {
   digits.resize(series::kCells);
-  for (int column = 0; column < series::kCells; ++column) {
+  for (std::size_t column = 0; column < digits.size(); ++column) {
     digits[column] = tiles::colour_digit(static_cast<std::uint8_t>(row[column]));
   }
 }
@@ -22,11 +30,11 @@ void take_colour_digits(std::string_view row, std::string& digits) {
 void CourseMaker::load_piece() {
   FileTable& files = console_.files();
   const int row_count = library::rows_in_piece(state_.piece_number);
-  const bool reversed = state_.course_plan[state_.course_position].piece_code % 2 == 1;
-  const bool search_pass = state_.stage < 2;
-  files.seek(1, library::first_row_position(state_.piece_number, state_.section_offset));
+  const bool reversed = state_.course_plan[as_index(state_.course_position)].piece_code % 2 == 1;
+  const bool search_pass = state_.stage != Stage::direction;
+  files.seek(kInput, library::first_row_position(state_.piece_number, state_.section_offset));
   for (int row_index = 0; row_index < row_count; ++row_index) {
-    std::string stored = files.read(1, series::kRowBytes);
+    std::string stored = files.read(kInput, series::kRowBytes);
     // The search passes over short library files, so this is a file that changed during the run.
     if (stored.size() < static_cast<std::size_t>(series::kRowBytes)) {
       fail(state_.library_file_name + " ends inside piece " + std::to_string(state_.piece_number));
@@ -44,8 +52,8 @@ void CourseMaker::load_piece() {
       console_.print_line("       ");
     }
     char encoded[rle::kMaxEncodedRowBytes];
-    files.write(2, state_.output_position, std::string_view(encoded, rle::encode_row_to(row, encoded)));
-    state_.output_position = files.position(2);
+    files.write(kOutput, state_.output_position, std::string_view(encoded, rle::encode_row_to(row, encoded)));
+    state_.output_position = files.position(kOutput);
     if (search_pass) {
       take_colour_digits(row, state_.colour_digits);
       draw_preview_line();
@@ -54,11 +62,14 @@ void CourseMaker::load_piece() {
 }
 
 void CourseMaker::draw_preview_line() {
-  int left_edge = 60 * state_.course_number + 52;
-  if (state_.pieces_shown > 5) left_edge += 30;
+  // The courses' preview strips stand side by side, 60 pixels apart, course 1's at x = 112. A
+  // strip is two columns of 25 pixels: pieces 1 to 5 in the left one, 6 to 10 in the one 30
+  // pixels to its right (show_candidate moves preview_line up for them).
+  int left_edge = kStripPitch * state_.course_number + kStripLeftOfCourseZero;
+  if (state_.pieces_shown > kPiecesInFirstColumn) left_edge += kSecondColumnShift;
   for (int column = 1; column <= series::kCells; ++column) {
     console_.plot(static_cast<float>(left_edge + column - 1), static_cast<float>(state_.preview_line),
-                  state_.colour_digits[column - 1] - '0');
+                  state_.colour_digits[place_index(column)] - '0');
   }
   ++state_.preview_line;
 }

@@ -41,7 +41,7 @@ struct LoaderRig : Rig {
     probe.state.output_position = 1;
     probe.state.course_number = 3;
     probe.state.course_position = 2;
-    probe.state.stage = 1;
+    probe.state.stage = CourseMaker::Stage::search;
     probe.state.pieces_shown = 1;
     probe.state.preview_line = 20;
   }
@@ -94,20 +94,20 @@ TEST(LoadPiece, StoredPiecesAreCopiedAsTheyAreAndLastPiecesHaveSixtyRows) {
 }
 
 TEST(LoadPiece, ShowsReverseInRedAndGoesBackToTheColourOfThePass) {
-  for (int stage : {1, 2}) {
+  for (CourseMaker::Stage stage : {CourseMaker::Stage::search, CourseMaker::Stage::direction}) {
     LoaderRig rig(row_of({}));
     rig.probe.state.stage = stage;
     rig.load(1, true);
     EXPECT_EQ(rig.row(6).substr(0, 9), " REVERSE ");
     EXPECT_EQ(rig.colour(6, 2), 4);
-    EXPECT_EQ(rig.console.text().colour(), stage == 1 ? 2 : 6);
+    EXPECT_EQ(rig.console.text().colour(), stage == CourseMaker::Stage::search ? 2 : 6);
   }
 }
 
 TEST(LoadPiece, TheDirectionPassMirrorsDigitsAndDrawsNothing) {
   const std::string directions = std::string("0123456789") + "1234567890" + "12345\r\n";
   LoaderRig rig(row_of({}, 200), directions);
-  rig.probe.state.stage = 2;
+  rig.probe.state.stage = CourseMaker::Stage::direction;
   rig.probe.state.section_offset = library::kDirectionOffset;
   rig.load(4, true);
   // Read from column 25 back, each digit d from 1 to 7 becoming 8 - d.

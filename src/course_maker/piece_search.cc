@@ -1,6 +1,9 @@
 // The piece search of one course: candidates are stepped through (or drawn in auto mode), tested
 // against the previous exit code, shown with their preview, and accepted, skipped, jumped over or
-// abandoned by the user.
+// abandoned by the user. Opens each candidate's library as file 1 and reads its header line;
+// show_candidate has load_piece write the candidate's rows to KRSX.MAK before the question, and
+// a skip or a jump rewinds output_position (restore_saved_place). Works on the search fields of
+// the state, course_plan and series_history; Q and a dead end remove KRSX.MAK.
 #include <cmath>
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "course_maker/course_maker.h"
 #include "course_maker/messages.h"
 #include "formats/library.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -17,6 +21,8 @@ namespace msg = course_messages;
 namespace {
 
 constexpr int kRoundStates = 81 * 10 * 2;  // library number 0 to 80, piece 0 to 9, two flags
+constexpr int kFirstPieceOfSecondColumn = 6;
+constexpr int kSecondColumnRise = 150;
 
 }  // namespace
 
@@ -31,7 +37,7 @@ void CourseMaker::search_course() {
     accept_candidate();
   } while (state_.course_position < kPositions);
   finish_section();
-  console_.files().close(1);
+  console_.files().close(kInput);
 }
 
 void CourseMaker::start_search() {
@@ -63,7 +69,7 @@ bool CourseMaker::test_next_candidate() {
   choose_candidate();
   ++state_.series_piece_count;
   ++state_.course_position;
-  PlanRow& plan = state_.course_plan[state_.course_position];
+  PlanRow& plan = state_.course_plan[as_index(state_.course_position)];
   plan.library_number = state_.library_number;
   plan.piece_number = state_.piece_number;
   if (state_.course_position == kPositions) {
@@ -74,7 +80,7 @@ bool CourseMaker::test_next_candidate() {
   if (fits) {
     read_piece_codes();
     if (state_.auto_flag) reverse_preference();
-    fits = connection_test() && state_.exit_code != "111";
+    fits = connection_test() && state_.exit_code != library::kClosedLaneCode;
   }
   if (!fits) {
     if (state_.auto_flag) ++state_.unfit_draws;
@@ -99,7 +105,7 @@ void CourseMaker::choose_candidate() {
 }
 
 void CourseMaker::sequential_step() {
-  if (state_.stage == 0) {
+  if (state_.stage == Stage::first_piece) {
     state_.piece_number = 0;
     if (state_.reverse_flag == 1) {
       ++state_.library_number;
@@ -107,7 +113,7 @@ void CourseMaker::sequential_step() {
     } else {
       state_.reverse_flag = 1;
     }
-    if (state_.library_number > state_.library_count) state_.library_number = 1;
+    if (static_cast<float>(state_.library_number) > state_.library_count) state_.library_number = 1;
     return;
   }
   if (state_.reverse_flag == 1) {
@@ -118,26 +124,25 @@ void CourseMaker::sequential_step() {
   }
   if (state_.piece_number > 8) {
     ++state_.library_number;
-    if (state_.library_number > state_.library_count) state_.library_number = 1;
+    if (static_cast<float>(state_.library_number) > state_.library_count) state_.library_number = 1;
     state_.piece_number = 1;
   }
 }
 
 bool CourseMaker::open_candidate_library() {
   FileTable& files = console_.files();
-  const std::string digits = two_digits(static_cast<float>(state_.library_number));
-  const std::string name = "KRSXLIB.M" + digits;
-  state_.label = "M_LIB M" + digits + "-" + number_to_hex(static_cast<float>(state_.piece_number));
+  const std::string name = library::file_name(state_.library_number);
+  state_.label = piece_label('M', state_.library_number, state_.piece_number);
   // The same library as the candidate before, with nothing between that could have changed it
   // (no wait for the user, file 1 not given to another file): still open, still complete.
-  if (state_.candidate_library_open && files.is_open(1) && name == state_.library_file_name) {
+  if (state_.candidate_library_open && files.is_open(kInput) && name == state_.library_file_name) {
     return true;
   }
-  files.close(1);
+  files.close(kInput);
   state_.candidate_library_open = false;
   state_.library_file_name = name;
-  files.open(state_.library_file_name, 1);
-  const std::int64_t length = files.length(1);
+  files.open(state_.library_file_name, kInput);
+  const std::int64_t length = files.length(kInput);
   if (length >= library::kFileBytes) {
     state_.candidate_library_open = true;
     return true;
@@ -146,12 +151,12 @@ bool CourseMaker::open_candidate_library() {
   console_.locate(24, 1);
   if (length == 0) {
     console_.print(state_.library_file_name + msg::missing_file());
-    files.close(1);
+    files.close(kInput);
     files.remove(state_.library_file_name);
   } else {
     // A short file may be the only copy of a course: it is reported, never deleted or read.
     console_.print(state_.library_file_name + msg::damaged_file());
-    files.close(1);
+    files.close(kInput);
   }
   console_.set_colour(2);
   return false;
@@ -159,14 +164,14 @@ bool CourseMaker::open_candidate_library() {
 
 void CourseMaker::read_piece_codes() {
   FileTable& files = console_.files();
-  files.seek(1, library::header_line_position(state_.piece_number));
-  const std::string line = files.read(1, library::kHeaderLineBytes);
+  files.seek(kInput, library::header_line_position(state_.piece_number));
+  const std::string line = files.read(kInput, library::kHeaderLineBytes);
   state_.entry_code = library::entry_code(line);
   state_.exit_code = library::exit_code(line);
 }
 
 bool CourseMaker::connection_test() {
-  PlanRow& plan = state_.course_plan[state_.course_position];
+  PlanRow& plan = state_.course_plan[as_index(state_.course_position)];
   const int stored_code = (state_.library_number * 10 + state_.piece_number) * 2;
   if (state_.reverse_flag == 0 && library::codes_connect(state_.previous_exit_code, state_.entry_code)) {
     plan.piece_code = stored_code;
@@ -190,8 +195,11 @@ void CourseMaker::show_candidate() {
   state_.saved_pieces_shown = state_.pieces_shown;
   state_.saved_preview_line = state_.preview_line;
   ++state_.pieces_shown;
-  if (state_.pieces_shown == 6) state_.preview_line -= 150;
-  PlanRow& shown = state_.course_plan[state_.course_position];
+  // Pieces 1 to 5 fill preview lines 20 to 269. The sixth starts the strip's second column
+  // (draw_preview_line) 150 lines higher, so that all ten (530 lines) end above line 400: the
+  // second column holds lines 120 to 379.
+  if (state_.pieces_shown == kFirstPieceOfSecondColumn) state_.preview_line -= kSecondColumnRise;
+  PlanRow& shown = state_.course_plan[as_index(state_.course_position)];
   shown.toggle_before_load = state_.mirror_toggle.value;
   load_piece();
   shown.toggle_after_load = state_.mirror_toggle.value;
@@ -267,8 +275,8 @@ void CourseMaker::confirm_quit() {
   console_.set_colour(7);
   if (state_.answer != "Y" && state_.answer != "y") return;
   FileTable& files = console_.files();
-  files.close(1);
-  files.close(2);
+  files.close(kInput);
+  files.close(kOutput);
   files.remove(state_.output_file_name);
   files.clear_unfinished();
   end_program();
@@ -280,7 +288,7 @@ bool CourseMaker::jump() {
   // Only a library that exists by number: a fraction or a negative number names no file.
   if (number > state_.library_count || number < 1 || number != std::floor(number)) return false;
   const int library = static_cast<int>(number);
-  state_.library_number = state_.stage == 0 ? library - 1 : library;
+  state_.library_number = state_.stage == Stage::first_piece ? library - 1 : library;
   state_.piece_number = 0;
   restore_saved_place();
   undo_candidate();
@@ -306,8 +314,14 @@ void CourseMaker::undo_candidate() {
 
 void CourseMaker::accept_candidate() {
   state_.previous_exit_code = state_.exit_code_used;
-  if (state_.stage == 0) state_.stage = 1;
-  state_.series_history[state_.series_piece_count] = state_.course_plan[state_.course_position].piece_code;
+  if (state_.stage == Stage::first_piece) state_.stage = Stage::search;
+  state_.series_history[as_index(state_.series_piece_count)] =
+      state_.course_plan[as_index(state_.course_position)].piece_code;
+}
+
+std::string CourseMaker::piece_label(char pass, int library_number, int piece_number) {
+  return std::string(1, pass) + "_LIB M" + two_digits(static_cast<float>(library_number)) + "-" +
+         number_to_hex(static_cast<float>(piece_number));
 }
 
 CourseMaker::Candidate CourseMaker::current_candidate() const {
@@ -317,8 +331,8 @@ CourseMaker::Candidate CourseMaker::current_candidate() const {
 void CourseMaker::note_round_state() {
   const int state = (state_.library_number * 10 + state_.piece_number) * 2 + state_.reverse_flag;
   if (state < 0 || state >= kRoundStates) return;
-  if (state_.round_states_seen[state]) end_without_candidate();
-  state_.round_states_seen[state] = true;
+  if (state_.round_states_seen[as_index(state)]) end_without_candidate();
+  state_.round_states_seen[as_index(state)] = true;
 }
 
 void CourseMaker::end_without_candidate() {
@@ -330,8 +344,8 @@ void CourseMaker::end_without_candidate() {
   console_.print(msg::no_fitting_piece());
   console_.wait_key();
   FileTable& files = console_.files();
-  files.close(1);
-  files.close(2);
+  files.close(kInput);
+  files.close(kOutput);
   files.remove(state_.output_file_name);
   files.clear_unfinished();
   end_program(kStatusFailure, "no library piece fits course " + std::to_string(state_.course_number) +

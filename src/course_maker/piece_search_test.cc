@@ -11,6 +11,9 @@ using test::concat;
 using test::repeated;
 using test::Rig;
 
+constexpr CourseMaker::Stage kFirstPiece = CourseMaker::Stage::first_piece;
+constexpr CourseMaker::Stage kSearch = CourseMaker::Stage::search;
+
 struct Step {
   int library;
   int piece;
@@ -24,7 +27,7 @@ std::ostream& operator<<(std::ostream& out, const Step& s) {
 
 // The states that the sequential step goes through from a position's start, with the last piece
 // forced at position 10 as the search does.
-std::vector<Step> steps(float count, int stage, int position, Step start, int n) {
+std::vector<Step> steps(float count, CourseMaker::Stage stage, int position, Step start, int n) {
   Rig rig({});
   test::CourseMakerProbe& m = rig.probe;
   m.state.library_count = count;
@@ -45,32 +48,32 @@ TEST(SequentialStep, OffersCandidatesInTheOrderOfEachPosition) {
   struct Case {
     const char* what;
     float count;
-    int stage;
+    CourseMaker::Stage stage;
     int position;
     Step start;
     std::vector<Step> expected;
   };
   const Case cases[] = {
       {"position 1 from the search's start",
-       8, 0, 1, {0, 0, 1},
+       8, kFirstPiece, 1, {0, 0, 1},
        {{1, 0, 0}, {1, 0, 1}, {2, 0, 0}, {2, 0, 1}, {3, 0, 0}}},
       {"position 1 wraps after library N",
-       8, 0, 1, {8, 0, 0},
+       8, kFirstPiece, 1, {8, 0, 0},
        {{8, 0, 1}, {1, 0, 0}, {1, 0, 1}}},
       {"position 1 with a count of 7.5 wraps after library 7",
-       7.5f, 0, 1, {7, 0, 0},
+       7.5f, kFirstPiece, 1, {7, 0, 0},
        {{7, 0, 1}, {1, 0, 0}}},
       {"positions 2 to 9 from an acceptance in library 3",
-       8, 1, 4, {3, 0, 1},
+       8, kSearch, 4, {3, 0, 1},
        {{3, 1, 0}, {3, 1, 1}, {3, 2, 0}, {3, 2, 1}, {3, 3, 0}}},
       {"positions 2 to 9 move on to the next library after piece 8",
-       8, 1, 5, {3, 8, 0},
+       8, kSearch, 5, {3, 8, 0},
        {{3, 8, 1}, {4, 1, 0}, {4, 1, 1}}},
       {"positions 2 to 9 wrap after library N",
-       8, 1, 5, {8, 8, 1},
+       8, kSearch, 5, {8, 8, 1},
        {{1, 1, 0}, {1, 1, 1}}},
       {"position 10 offers the last piece of each library in turn",
-       8, 1, 10, {3, 0, 1},
+       8, kSearch, 10, {3, 0, 1},
        {{3, 9, 0}, {4, 9, 1}, {5, 9, 0}, {6, 9, 1}, {7, 9, 0}, {8, 9, 1}, {1, 9, 0}}},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,12 @@
 // Auto mode: candidates drawn from the random source and the clock together, the clock's choice
 // of orientation, and the check that keeps a series from using a piece twice the same way round.
+// Sets library_number, piece_number and reverse_flag; reads series_history, keeps repeat_count and
+// history_window_start; check_any_piece_fits reads the header lines of every library as file 1.
 #include "console/basic_text.h"
 #include "course_maker/course_maker.h"
 #include "course_maker/messages.h"
 #include "formats/library.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -24,7 +27,7 @@ int CourseMaker::draw_value() {
 
 void CourseMaker::random_choice() {
   const int divisor = static_cast<int>(round_half_even(state_.library_count));
-  if (state_.stage == 0) {
+  if (state_.stage == Stage::first_piece) {
     state_.piece_number = 0;
     state_.library_number = draw_value() % divisor + 1;
   } else {
@@ -43,7 +46,7 @@ void CourseMaker::reverse_preference() {
 }
 
 bool CourseMaker::repeat_check() {
-  const int code = state_.course_plan[state_.course_position].piece_code;
+  const int code = state_.course_plan[as_index(state_.course_position)].piece_code;
   const int count = state_.series_piece_count;
   bool repeat = false;
   for (int place = state_.history_window_start + 1; place <= count && !repeat; ++place) {
@@ -54,7 +57,7 @@ bool CourseMaker::repeat_check() {
     console_.print("SERCH");
     console_.print_number(static_cast<float>(state_.repeat_count));
     console_.print_line();
-    repeat = state_.series_history[place] == code;
+    repeat = state_.series_history[as_index(place)] == code;
   }
   if (!repeat) {
     state_.repeat_count = 0;
@@ -77,27 +80,28 @@ void CourseMaker::check_any_piece_fits() {
   FileTable& files = console_.files();
   const int divisor = static_cast<int>(round_half_even(state_.library_count));
   const int position = state_.course_position + 1;
-  const int first_piece = state_.stage == 0 ? 0 : position == kPositions ? library::kLastPiece : 1;
-  const int last_piece = state_.stage == 0 ? 0 : position == kPositions ? library::kLastPiece : 8;
-  files.close(1);
+  const bool first = state_.stage == Stage::first_piece;
+  const int first_piece = first ? 0 : position == kPositions ? library::kLastPiece : 1;
+  const int last_piece = first ? 0 : position == kPositions ? library::kLastPiece : 8;
+  files.close(kInput);
   for (int library = 1; library <= divisor; ++library) {
     const std::string name = library::file_name(library);
     // Looking must not create the files that are missing.
     if (!files.exists(name)) continue;
-    files.open(name, 1);
-    const bool complete = files.length(1) >= library::kFileBytes;
+    files.open(name, kInput);
+    const bool complete = files.length(kInput) >= library::kFileBytes;
     for (int piece = first_piece; complete && piece <= last_piece; ++piece) {
-      files.seek(1, library::header_line_position(piece));
-      const std::string line = files.read(1, library::kHeaderLineBytes);
+      files.seek(kInput, library::header_line_position(piece));
+      const std::string line = files.read(kInput, library::kHeaderLineBytes);
       const std::string entry = library::entry_code(line);
-      if (library::exit_code(line) == "111") continue;
+      if (library::exit_code(line) == library::kClosedLaneCode) continue;
       if (library::codes_connect(state_.previous_exit_code, entry) ||
           library::codes_connect(state_.previous_exit_code, library::reverse_code(entry))) {
-        files.close(1);
+        files.close(kInput);
         return;
       }
     }
-    files.close(1);
+    files.close(kInput);
   }
   end_without_candidate();
 }

@@ -8,12 +8,15 @@ namespace {
 
 using test::Rig;
 
+constexpr CourseMaker::Stage kFirstPiece = CourseMaker::Stage::first_piece;
+constexpr CourseMaker::Stage kSearch = CourseMaker::Stage::search;
+
 struct Choice {
   int library;
   int piece;
 };
 
-Choice choose(float count, int stage, int settled, std::vector<std::string> times,
+Choice choose(float count, CourseMaker::Stage stage, int settled, std::vector<std::string> times,
               std::vector<float> fractions) {
   Rig rig({}, std::move(times), std::move(fractions));
   rig.probe.state.library_count = count;
@@ -27,7 +30,7 @@ TEST(RandomChoice, MapsDrawValuesToLibrariesAndPieces) {
   struct Case {
     const char* what;
     float count;
-    int stage;
+    CourseMaker::Stage stage;
     int settled;
     std::vector<std::string> times;
     std::vector<float> fractions;
@@ -35,19 +38,19 @@ TEST(RandomChoice, MapsDrawValuesToLibrariesAndPieces) {
     int piece;
   };
   const Case cases[] = {
-      {"108 with N = 8 gives library 5", 8, 0, 0, {"12:34:59"}, {0.99f}, 5, 0},
-      {"0 gives library 1", 8, 0, 0, {"12:34:50"}, {0.0f}, 1, 0},
-      {"7.5 divides by 8, so library 8 can be drawn", 7.5f, 0, 0, {"12:34:50"}, {0.07f}, 8, 0},
-      {"with N = 80, 109 gives library 30", 80, 0, 0, {"12:34:59"}, {0.999f}, 30, 0},
-      {"the seconds' units digit is added to every draw", 8, 0, 0, {"12:34:53"}, {0.04f}, 8, 0},
-      {"positions 2 to 9: library, then piece", 8, 1, 3, {"12:34:50"}, {0.20f, 0.27f}, 5, 7},
-      {"a piece draw of 40 draws both again", 8, 1, 3, {"12:34:50"},
+      {"108 with N = 8 gives library 5", 8, kFirstPiece, 0, {"12:34:59"}, {0.99f}, 5, 0},
+      {"0 gives library 1", 8, kFirstPiece, 0, {"12:34:50"}, {0.0f}, 1, 0},
+      {"7.5 divides by 8, so library 8 can be drawn", 7.5f, kFirstPiece, 0, {"12:34:50"}, {0.07f}, 8, 0},
+      {"with N = 80, 109 gives library 30", 80, kFirstPiece, 0, {"12:34:59"}, {0.999f}, 30, 0},
+      {"the seconds' units digit is added to every draw", 8, kFirstPiece, 0, {"12:34:53"}, {0.04f}, 8, 0},
+      {"positions 2 to 9: library, then piece", 8, kSearch, 3, {"12:34:50"}, {0.20f, 0.27f}, 5, 7},
+      {"a piece draw of 40 draws both again", 8, kSearch, 3, {"12:34:50"},
        {0.10f, 0.40f, 0.20f, 0.27f}, 5, 7},
-      {"a piece draw of 109 draws both again", 8, 1, 3, {"12:34:59"},
+      {"a piece draw of 109 draws both again", 8, kSearch, 3, {"12:34:59"},
        {0.01f, 0.999f, 0.11f, 0.18f}, 5, 7},
-      {"every draw reads the clock afresh", 8, 1, 3, {"00:00:03", "00:00:04"},
+      {"every draw reads the clock afresh", 8, kSearch, 3, {"00:00:03", "00:00:04"},
        {0.5f, 0.5f}, 6, 4},
-      {"position 10 takes the last piece", 8, 1, 9, {"12:34:50"}, {0.20f, 0.27f}, 5, 9},
+      {"position 10 takes the last piece", 8, kSearch, 9, {"12:34:50"}, {0.20f, 0.27f}, 5, 9},
   };
   for (const Case& c : cases) {
     const Choice choice = choose(c.count, c.stage, c.settled, c.times, c.fractions);

@@ -1,6 +1,8 @@
-// The plan of the finished series, as the command line asks for it.
+// The plan of the finished series, as the command line asks for it. Reads course_plan into
+// series_plan after each course; writes the plan file (file 3) once the series is finished.
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -10,7 +12,7 @@ void CourseMaker::record_course_plan() {
   // turned it too, and where that shows, the plan names the image that the next 138 becomes.
   int carried = 0;
   for (int position = 1; position <= kPositions; ++position) {
-    const PlanRow& row = state_.course_plan[position];
+    const PlanRow& row = state_.course_plan[as_index(position)];
     plan::Piece piece{row.library_number, row.piece_number, row.piece_code % 2 == 1, plan::Chain::carried};
     if (piece.reversed) {
       if (row.toggle_before_load != carried) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/series.h"
+#include "base/index.h"
 
 namespace krsx::library {
 
@@ -25,7 +26,7 @@ char lane_mark(std::string_view row, Lane lane) {
   if (row.size() < static_cast<std::size_t>(lane.last)) return '1';
   for (int column = lane.first; column <= lane.last; ++column) {
     bool end_column = column == lane.first || column == lane.last;
-    if (is_obstacle(static_cast<std::uint8_t>(row[column - 1])) != end_column) return '1';
+    if (is_obstacle(static_cast<std::uint8_t>(row[place_index(column)])) != end_column) return '1';
   }
   return '0';
 }

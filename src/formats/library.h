@@ -18,6 +18,9 @@ inline constexpr int kLibraryBytes = 14072;
 inline constexpr int kFileBytes = 28144;
 inline constexpr int kHeaderLineBytes = 27;
 inline constexpr int kDirectionOffset = 14072;
+// The lane code with every lane closed: a piece whose exit code is this leads nowhere and is
+// never used in a course.
+inline constexpr std::string_view kClosedLaneCode = "111";
 
 // "KRSXLIB.M05" for library 5; the two digits keep a leading zero.
 std::string file_name(int library_number);

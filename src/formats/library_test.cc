@@ -1,4 +1,5 @@
 #include "formats/library.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaneCase{"ShortRow", row_with({2, 9, 17}).substr(0, 20), "001"},
         LaneCase{"RowEndingInsideFirstLane", row_with({2}).substr(0, 8), "111"},
         LaneCase{"EmptyRow", "", "111"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 struct ConnectCase {
   const char* previous_exit;
@@ -167,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, CodeConnectionTest,
                                            ConnectCase{"000", "000", "000", true},
                                            ConnectCase{"101", "010", "111", false},
                                            ConnectCase{"110", "011", "111", false},
-                                           ConnectCase{"111", "000", "111", false}));
+                                           ConnectCase{"111", "000", "111", false}),
+    test::named_by([](const ConnectCase& c) {
+      return std::string(c.previous_exit) + " to " + c.entry;
+    }));
 
 TEST(CodeConnectionTest, ReversedEntryCodeFitsWhereStoredDoesNot) {
   EXPECT_FALSE(codes_connect("011", "100"));

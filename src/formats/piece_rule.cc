@@ -42,7 +42,7 @@ Codes used_codes(std::string_view library_file, int piece, bool reversed) {
   return used_codes(library::entry_code(line), library::exit_code(line), reversed);
 }
 
-bool usable_exit(std::string_view exit) { return exit != kNoLane; }
+bool usable_exit(std::string_view exit) { return exit != library::kClosedLaneCode; }
 
 bool may_follow(std::string_view previous_exit, const Codes& used) {
   return library::codes_connect(previous_exit, used.entry) && usable_exit(used.exit);

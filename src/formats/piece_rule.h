@@ -17,8 +17,6 @@ namespace krsx::piece_rule {
 
 // What the first start piece of a series meets: the course maker starts with this exit code.
 inline constexpr std::string_view kSeriesStart = "000";
-// An exit code without an open lane.
-inline constexpr std::string_view kNoLane = "111";
 
 bool fits_position(int piece, int position);
 // The piece numbers a position takes, from first to last: 0..0, 1..8 or 9..9.

@@ -1,4 +1,5 @@
 #include "formats/rle.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                    bytes({24, 'Z', 1, 13, 0, 2, 13, 10}), 8},
         EncodeCase{"RowEndOfTheInputIgnored", std::string(25, 'X') + "ab",
                    bytes({25, 'X', 0, 2, 13, 10}), 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // Feeds a whole stream and collects the rows it yields; stops at the first overshoot.
 struct Decoded {
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     28},
                       OvershootCase{"InSecondRow",
                                     bytes({25, 'A'}) + kRowEnd + bytes({25, 'A', 3, 'B'}), 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(GridDecoderTest, OvershootingCountIsRefusedAndStateKept) {
   GridDecoder decoder;

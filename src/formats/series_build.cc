@@ -7,6 +7,7 @@
 #include "formats/rle.h"
 #include "formats/series.h"
 #include "formats/tiles.h"
+#include "base/index.h"
 
 namespace krsx::series_build {
 
@@ -91,7 +92,7 @@ std::vector<std::string> rows_as_used(std::string_view library_file, const plan:
   const auto first_row = static_cast<std::size_t>(library::first_row_position(piece.piece, section_offset) - 1);
   std::vector<std::string> rows;
   for (int row = 0; row < library::rows_in_piece(piece.piece); ++row) {
-    std::string_view cells = library_file.substr(first_row + std::size_t{series::kRowBytes} * row, series::kRowBytes);
+    std::string_view cells = library_file.substr(first_row + std::size_t{series::kRowBytes} * as_index(row), series::kRowBytes);
     rows.push_back(piece.reversed ? tiles::mirror_row(cells, kind, toggle) : std::string(cells));
   }
   return rows;
@@ -133,7 +134,7 @@ Built build(const plan::Series& series, const std::string* header_file, const Li
   Checker checker(libraries, true);
   for (int course = 1; course <= plan::kCourses; ++course) {
     for (int position = 1; position <= plan::kPositions; ++position) {
-      for (Fault& fault : checker.check(series[course - 1][position - 1], course, position)) {
+      for (Fault& fault : checker.check(at_place(at_place(series, course), position), course, position)) {
         result.faults.push_back(std::move(fault));
       }
     }
@@ -143,7 +144,7 @@ Built build(const plan::Series& series, const std::string* header_file, const Li
   result.bytes = *header_file;
   result.bytes[series::kSectionNameBytes - 1] = 'o';
   for (int course = 1; course <= plan::kCourses; ++course) {
-    const plan::Course& pieces = series[course - 1];
+    const plan::Course& pieces = at_place(series, course);
     append_section(result.bytes, pieces, course, 0, libraries);
     append_section(result.bytes, pieces, course, library::kDirectionOffset, libraries);
   }

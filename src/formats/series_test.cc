@@ -1,4 +1,5 @@
 #include "formats/series.h"
+#include "testing/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerCase{"NotAtOffset", "krsx.md1", 1, false},
                       MarkerCase{"OffsetPastEnd", "krsx.md1", 20, false},
                       MarkerCase{"Empty", "", 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(FindSectionMarkerTest, FindsNextMarkerFromOffset) {
   std::string text = "krsx.lgo....krsx.bgm....krsx.xx..krsx.md1";

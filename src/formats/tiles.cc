@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/series.h"
+#include "base/index.h"
 
 namespace krsx::tiles {
 
@@ -23,10 +24,10 @@ constexpr std::pair<int, int> kMirrorPairs[] = {
 
 constexpr std::array<std::uint8_t, 256> make_mirror_table() {
   std::array<std::uint8_t, 256> table{};
-  for (int code = 0; code < 256; ++code) table[code] = static_cast<std::uint8_t>(code);
+  for (std::size_t code = 0; code < table.size(); ++code) table[code] = static_cast<std::uint8_t>(code);
   for (auto [a, b] : kMirrorPairs) {
-    table[a] = static_cast<std::uint8_t>(b);
-    table[b] = static_cast<std::uint8_t>(a);
+    table[as_index(a)] = static_cast<std::uint8_t>(b);
+    table[as_index(b)] = static_cast<std::uint8_t>(a);
   }
   return table;
 }
@@ -79,7 +80,7 @@ std::size_t mirror_row_to(std::string_view row, RowKind kind, MirrorToggle& togg
   char* next = out;
   const int last = static_cast<int>(std::min<std::size_t>(row.size(), series::kCells));
   for (int column = last; column >= 1; --column) {
-    auto cell = static_cast<std::uint8_t>(row[column - 1]);
+    auto cell = static_cast<std::uint8_t>(row[place_index(column)]);
     *next++ = static_cast<char>(kind == RowKind::map ? tile_mirror(cell, toggle) : direction_mirror(cell));
   }
   *next++ = '\r';

@@ -13,6 +13,7 @@
 #include "generator/run_writer.h"
 #include "generator/series_file.h"
 #include "generator/series_model.h"
+#include "testing/case_names.h"
 
 namespace krsx::generator {
 namespace {
@@ -153,7 +154,8 @@ TEST_P(SoundSeries, NoSectionHoldsAMarker) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SoundSeries, ::testing::Values(0u, 1u, 2u, 7u, 1234u, 4294967295u));
+INSTANTIATE_TEST_SUITE_P(Seeds, SoundSeries, ::testing::Values(0u, 1u, 2u, 7u, 1234u, 4294967295u),
+    test::named_by([](std::uint32_t seed) { return "seed " + std::to_string(seed); }));
 
 TEST(Generator, SameSeedSameFileOtherSeedOtherFile) {
   EXPECT_EQ(to_bytes(make_series(5)), to_bytes(make_series(5)));

@@ -1,3 +1,6 @@
+// The lane check of a map row at a piece boundary: its lane code, and the map error question when
+// every lane is closed (Q there removes the library file being written and ends the run). Reads
+// row_buffer_ and mark_string_, sets lane_code_.
 #include "console/program_end.h"
 #include "formats/library.h"
 #include "library_maker/library_maker.h"
@@ -14,7 +17,7 @@ const std::string kBlankRow(70, ' ');
 void LibraryMaker::lane_check() {
   if (grid_mode_ != GridMode::map) return;
   lane_code_ = library::lane_code(row_buffer_);
-  if (lane_code_ == "111") map_error_dialogue();
+  if (lane_code_ == library::kClosedLaneCode) map_error_dialogue();
 }
 
 void LibraryMaker::map_error_dialogue() {

@@ -1,3 +1,7 @@
+// The dialogue of a run: the series digit, the header file, the eight courses offered one by one
+// and the end. Opens the series file KRSX.LBn as file 1 (input_name_) and writes KRSXLIB.HED and
+// each library file KRSXLIB.Mnn as file 2 (output_name_, marked unfinished while written), at
+// write_position_; rewind_position_ is where each course's search in file 1 starts.
 #include <string>
 
 #include "console/basic_text.h"
@@ -6,6 +10,7 @@
 #include "formats/series.h"
 #include "library_maker/library_maker.h"
 #include "library_maker/messages.h"
+#include "base/index.h"
 
 namespace krsx {
 
@@ -13,8 +18,6 @@ namespace msg = library_messages;
 
 namespace {
 
-constexpr int kInput = 1;
-constexpr int kOutput = 2;
 constexpr int kCourses = 8;
 constexpr int kReportRow = 22;  // the report of a course that cannot be converted
 const std::string kBlankRow(70, ' ');
@@ -80,7 +83,7 @@ bool LibraryMaker::open_series() {
 void LibraryMaker::name_libraries() {
   for (int course = 1; course <= kCourses; ++course) {
     std::string number = std::to_string(library::library_number(series_digit_, course));
-    library_names_[course - 1] = "M" + right_part("00" + number, 2);
+    at_place(library_names_, course) = "M" + right_part("00" + number, 2);
   }
   console_.set_colour(3);
   console_.print_line();
@@ -140,7 +143,7 @@ void LibraryMaker::offer_course() {
 void LibraryMaker::convert_course() {
   FileTable& files = console_.files();
   write_position_ = 1;
-  output_name_ = "KRSXLIB." + library_names_[course_ - 1];
+  output_name_ = library::file_name(library::library_number(series_digit_, course_));
   console_.locate(16, 19);
   console_.print_line(msg::course_word() + msg::full_width_number(course_) + msg::searching() +
                       kFortyBlanks);

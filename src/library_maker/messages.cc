@@ -1,3 +1,4 @@
+// The library maker's messages, held as UTF-8 in the source and converted to Shift-JIS once.
 #include "library_maker/messages.h"
 
 #include "console/basic_text.h"

@@ -1,3 +1,8 @@
+// Cutting a grid section into a library: the ten pieces' header lines, the section header and
+// the 510 decoded rows, with the lane codes of the pieces' first and last rows written into the
+// header lines of a map library. Reads file 1 from section_position_ (grid_window_,
+// grid_read_position_), writes file 2 by write_output and at piece_line_position_; a damaged grid
+// ends the run by fail().
 #include <string>
 
 #include "console/program_end.h"
@@ -9,8 +14,6 @@ namespace krsx {
 
 namespace {
 
-constexpr int kInput = 1;
-constexpr int kOutput = 2;
 constexpr int kPieceRows = 50;
 constexpr int kLastTestedRow = 500;  // rows 500 and 510 end no piece boundary that is tested
 

@@ -1,3 +1,7 @@
+// Finding sections in the series file by their names: the header file's sections are copied as
+// they are, a course's grid section is cut into pieces (piece_cutter.cc) and the bytes after its
+// grid copied. Reads file 1 a window at a time from its current position; writes file 2 by
+// write_output; sets section_position_ and flips progress_toggle_.
 #include <string_view>
 
 #include "library_maker/library_maker.h"
@@ -5,12 +9,6 @@
 #include "library_maker/window_scan.h"
 
 namespace krsx {
-
-namespace {
-
-constexpr int kInput = 1;
-
-}  // namespace
 
 void LibraryMaker::copy_section() {
   WindowScan scan{console_.files(), kInput, window_size_};

@@ -68,10 +68,10 @@ Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, Opt
       auto choice = display_named(*name);
       if (!choice) return Error{"--display: unknown display '" + std::string(*name) + "'"};
       options.display = *choice;
-    } else if (auto name = value_of("--graphics", argc, argv, i, missing)) {
+    } else if (auto kind = value_of("--graphics", argc, argv, i, missing)) {
       if (missing) return Error{"--graphics needs a value"};
-      auto choice = graphics_named(*name);
-      if (!choice) return Error{"--graphics: unknown kind '" + std::string(*name) + "'"};
+      auto choice = graphics_named(*kind);
+      if (!choice) return Error{"--graphics: unknown kind '" + std::string(*kind) + "'"};
       options.graphics = *choice;
     } else if (auto file = course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
       if (file->empty()) return Error{"--plan needs a file name"};

@@ -1,4 +1,5 @@
 #include "render/bitmap_font.h"
+#include "base/index.h"
 
 #include <fstream>
 #include <optional>
@@ -17,9 +18,9 @@ std::optional<unsigned> hex_value(std::string_view digits) {
   unsigned value = 0;
   for (char c : digits) {
     unsigned digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
     else return std::nullopt;
     value = value * 16 + digit;
   }
@@ -36,8 +37,8 @@ std::optional<std::pair<char32_t, Glyph>> parse_line(std::string_view line) {
   if (!code || (bits.size() != 32 && bits.size() != 64)) return std::nullopt;
   Glyph glyph;
   glyph.width = bits.size() == 32 ? 8 : 16;
-  std::size_t per_row = glyph.width / 4;
-  for (int row = 0; row < 16; ++row) {
+  std::size_t per_row = as_index(glyph.width / 4);
+  for (std::size_t row = 0; row < glyph.rows.size(); ++row) {
     auto value = hex_value(bits.substr(row * per_row, per_row));
     if (!value) return std::nullopt;
     glyph.rows[row] = static_cast<std::uint16_t>(glyph.width == 8 ? *value << 8 : *value);

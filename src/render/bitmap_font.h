@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/index.h"
+
 namespace krsx {
 
 struct Glyph {
@@ -17,7 +19,7 @@ struct Glyph {
   // One entry per pixel row, top first; bit 15 is the leftmost pixel (an 8-wide glyph uses
   // bits 15 to 8).
   std::array<std::uint16_t, 16> rows{};
-  bool pixel(int x, int y) const { return (rows[y] >> (15 - x)) & 1; }
+  bool pixel(int x, int y) const { return (rows[as_index(y)] >> (15 - x)) & 1; }
 };
 
 class BitmapFont {

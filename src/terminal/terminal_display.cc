@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "terminal/terminal.h"
+#include "base/index.h"
 
 namespace krsx {
 namespace {
@@ -112,10 +113,10 @@ void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsP
   for (int row = 1; row <= kTextRows; ++row) {
     bool blocks = graphics_.kind == GraphicsChoice::blocks ||
                   (graphics_.kind == GraphicsChoice::sixel && row > kSixelRows);
-    RenderedRow& source = rendered_rows_[row - 1];
+    RenderedRow& source = at_place(rendered_rows_, row);
     const std::uint64_t band = blocks ? graphics.band_revision(row - 1) : 0;
     if (rendered_ && source.band_revision == band && source.cells == text.row_cells(row)) continue;
-    render_row(text, blocks ? &graphics : nullptr, row, wanted_[row - 1]);
+    render_row(text, blocks ? &graphics : nullptr, row, at_place(wanted_, row));
     source.cells = text.row_cells(row);
     source.band_revision = band;
   }
@@ -151,7 +152,7 @@ std::string TerminalDisplay::prepare_sixel() {
   for (const CellRect& cells : update.released)
     for (int row = cells.row; row < cells.row + cells.rows; ++row)
       for (int column = cells.column; column < cells.column + cells.columns; ++column)
-        shown_[row - 1][column - 1] = ShownCell{};
+        at_place(at_place(shown_, row), column) = ShownCell{};
   return std::move(update.bytes);
 }
 
@@ -205,31 +206,33 @@ bool TerminalDisplay::check_size() {
 
 void TerminalDisplay::draw_changes() {
   for (int row = 1; row <= kTextRows; ++row) {
-    if (shown_[row - 1] != wanted_[row - 1]) draw_row(row);
+    if (at_place(shown_, row) != at_place(wanted_, row)) draw_row(row);
   }
 }
 
 // A cell that changes takes along every cell that shares a character with it, before or after:
 // a terminal blanks the other half of a wide character that is partly overwritten.
 void TerminalDisplay::draw_row(int row) {
-  const auto& wanted = wanted_[row - 1];
-  auto& shown = shown_[row - 1];
-  std::array<bool, kTextColumns> dirty{};
-  for (int c = 0; c < kTextColumns; ++c) dirty[c] = wanted[c] != shown[c];
+  const auto& wanted = at_place(wanted_, row);
+  auto& shown = at_place(shown_, row);
+  // c counts the columns from 0; c - 1 at column 0 wraps past the end and marks nothing.
+  constexpr std::size_t kColumns = kTextColumns;
+  std::array<bool, kColumns> dirty{};
+  for (std::size_t c = 0; c < kColumns; ++c) dirty[c] = wanted[c] != shown[c];
   for (bool changed = true; changed;) {
     changed = false;
-    for (int c = 0; c < kTextColumns; ++c) {
+    for (std::size_t c = 0; c < kColumns; ++c) {
       if (!dirty[c]) continue;
-      auto mark = [&](int other) {
-        if (other >= 0 && other < kTextColumns && !dirty[other]) dirty[other] = changed = true;
+      auto mark = [&](std::size_t other) {
+        if (other < kColumns && !dirty[other]) dirty[other] = changed = true;
       };
       if (wanted[c].part == Part::lead || shown[c].part == Part::lead) mark(c + 1);
       if (wanted[c].part == Part::trail || shown[c].part == Part::trail) mark(c - 1);
     }
   }
-  for (int c = 0; c < kTextColumns; ++c) {
+  for (std::size_t c = 0; c < kColumns; ++c) {
     if (!dirty[c] || wanted[c].part == Part::trail) continue;
-    write_cell(row, c + 1, wanted[c]);
+    write_cell(row, static_cast<int>(c) + 1, wanted[c]);
     shown[c] = wanted[c];
     if (wanted[c].part == Part::lead) shown[c + 1] = wanted[c + 1];
   }
@@ -279,7 +282,7 @@ std::string TerminalDisplay::leave_sequence() const {
     last_row = 3;
   } else {
     for (int row = 1; row <= kTextRows; ++row) {
-      for (const auto& cell : shown_[row - 1]) {
+      for (const auto& cell : at_place(shown_, row)) {
         bool blank = cell.glyph.empty() ? cell.part != Part::trail
                                         : cell.glyph == " " && cell.background == 0;
         if (!blank) last_row = row;

@@ -162,11 +162,11 @@ class LibraryReader {
     };
     compare(0, line.entry_code, entry_wanted, "entry", "first row", 50 * line.piece + 1);
     compare(3, line.exit_code, exit_wanted, "exit", "last row", 50 * line.piece + library::rows_in_piece(line.piece));
-    if (line.exit_code == "111") {
+    if (line.exit_code == library::kClosedLaneCode) {
       findings().problem(offset_place(line.offset + 3),
                          which + " gives the exit code \"111\" (a map error let through): the course maker "
                                  "never uses this piece");
-    } else if (line.entry_code == "111") {
+    } else if (line.entry_code == library::kClosedLaneCode) {
       findings().problem(offset_place(line.offset),
                          which + " gives the entry code \"111\" (a map error let through): no piece can come "
                                  "before it");

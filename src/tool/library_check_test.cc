@@ -5,6 +5,7 @@
 
 #include "formats/library.h"
 #include "testing/tool_fixtures.h"
+#include "testing/case_names.h"
 
 namespace krsx::tool {
 namespace {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"direction_row_end", 14072 + 59 + 25, "\n\r", 14072 + 59 + 25, "row 1 (piece 0) of the direction"},
         Change{"direction_name", line_offset(2, 14072) + 7, "krsx.md1", line_offset(2, 14072) + 7,
                "where a section name krsx.vd1..8 belongs", 2}),
-    [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(LibraryCheck, DirectionCodesAreNotCompared) {
   std::string file = test::sound_library_file();

@@ -8,6 +8,7 @@
 #include "formats/series.h"
 #include "formats/tiles.h"
 #include "tool/series_check.h"
+#include "base/index.h"
 
 namespace krsx::tool {
 
@@ -56,9 +57,9 @@ bool rows_match(const std::string& file, int piece_number, bool reversed, int se
   const std::int64_t first = library::first_row_position(piece_number, section_offset);
   const auto kind = section_offset == 0 ? tiles::RowKind::map : tiles::RowKind::direction;
   for (int row = 0; row < library::rows_in_piece(piece_number); ++row) {
-    std::string cells = file.substr(static_cast<std::size_t>(first - 1) + std::size_t{27} * row, 27);
+    std::string cells = file.substr(static_cast<std::size_t>(first - 1) + std::size_t{27} * as_index(row), 27);
     if (reversed) cells = tiles::mirror_row(cells, kind, toggle);
-    if (!same_cells(cells, grid[first_row + row])) return false;
+    if (!same_cells(cells, grid[first_row + as_index(row)])) return false;
   }
   return true;
 }
@@ -111,7 +112,7 @@ class Recovery {
         const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1) + 1;
         result_.findings.problem(position_place(course, position),
                                  "no library piece matches rows " + std::to_string(first_row) + " to " +
-                                     std::to_string(first_row + library::rows_in_piece(position == 10 ? 9 : 1) - 1));
+                                     std::to_string(first_row + as_index(library::rows_in_piece(position == 10 ? 9 : 1)) - 1));
         previous_exit_.reset();
         continue;
       }

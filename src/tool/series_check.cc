@@ -288,7 +288,7 @@ class SeriesReader {
       const GridInfo& grid = *section.grid;
       for (std::size_t index = 0; index < grid.rows.size(); ++index) {
         int row = static_cast<int>(index) + 1;
-        if (!is_piece_boundary_row(row) || library::lane_code(grid.rows[index]) != "111") continue;
+        if (!is_piece_boundary_row(row) || library::lane_code(grid.rows[index]) != library::kClosedLaneCode) continue;
         result_.map_errors.push_back({grid.course, row});
         // The library maker counts the row before the one it shows.
         result_.findings.problem(row_place(grid.course, row),

@@ -5,6 +5,7 @@
 
 #include "formats/series.h"
 #include "testing/tool_fixtures.h"
+#include "testing/case_names.h"
 
 namespace krsx::tool {
 namespace {
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"wrong-length=md1:77", "reads 77, but"},
                       DamageCase{"map-error=md1:50", "no open lane"},
                       DamageCase{"missing=vd2", "no direction section \"krsx.vd2\""},
-                      DamageCase{"trailing=md1:5", "5 bytes after the grid of \"krsx.md1\""}));
+                      DamageCase{"trailing=md1:5", "5 bytes after the grid of \"krsx.md1\""}),
+    test::named_by([](const DamageCase& c) { return c.option; }));
 
 TEST(SeriesCheck, CutFileListsWhatIsLostInOneProblem) {
   generator::SeriesFile file = test::series_file("truncate=md2:100");

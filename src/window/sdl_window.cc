@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "window/sdl_api.h"
 #include "window/window_keys.h"
+#include "base/index.h"
 
 namespace krsx {
 namespace {
@@ -193,9 +194,9 @@ void SdlWindow::beep() {
   if (sdl().GetQueuedAudioSize(audio_) > static_cast<Uint32>(audio_rate_) * 2) return;
   int tone = audio_rate_ * kToneMilliseconds / 1000;
   int gap = audio_rate_ * kGapMilliseconds / 1000;
-  std::vector<Sint16> samples(tone + gap, 0);
+  std::vector<Sint16> samples(as_index(tone + gap), 0);
   int half_period = std::max(1, audio_rate_ / (2 * kToneHertz));
-  for (int i = 0; i < tone; ++i) samples[i] = (i / half_period) % 2 ? 3000 : -3000;
+  for (int i = 0; i < tone; ++i) samples[as_index(i)] = (i / half_period) % 2 ? 3000 : -3000;
   sdl().QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
 }
 

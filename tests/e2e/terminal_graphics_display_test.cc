@@ -34,6 +34,7 @@
 #include "testing/pty_dialogues.h"
 #include "testing/pty_screen.h"
 #include "testing/terminal_graphics_model.h"
+#include "testing/case_names.h"
 
 namespace krsx {
 namespace {
@@ -345,7 +346,8 @@ TEST_P(CourseMakerPixelsTest, ThePreviewIsSentAsPixelsAtItsCells) {
   EXPECT_TRUE(screen.line_mode());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CourseMakerPixelsTest, ::testing::Values("kitty", "sixel"));
+INSTANTIATE_TEST_SUITE_P(Kinds, CourseMakerPixelsTest, ::testing::Values("kitty", "sixel"),
+    test::named_by([](const auto& kind) { return kind; }));
 
 }  // namespace
 }  // namespace krsx

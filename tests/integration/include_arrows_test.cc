@@ -8,6 +8,10 @@
 // A folder may always include itself and base/. A unit test (*_test.cc) may also include what
 // tests share (testing/ and testing/fakes/). tests/, fuzz/ and bench/ may use everything and are
 // not read.
+//
+// The link lists are held to the includes too: each folder's library links the library of every
+// folder its files (tests aside) include, and no other of ours (base/, all headers, aside). The
+// build writes what each library links in the end (link_lists.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +135,69 @@ std::vector<std::string> crossings() {
 
 TEST(IncludeArrows, NoIncludeCrossesAnArrowTheTableDoesNotAllow) {
   for (const std::string& problem : crossings()) ADD_FAILURE() << problem;
+}
+
+struct LinkList {
+  std::string folder;                 // "terminal/cells"
+  std::set<std::string> linked;       // what it links of ours, krsx_base aside
+  std::vector<fs::path> sources;      // its .cc files
+};
+
+// Two lines per library: "krsx_terminal_cells src/terminal/cells krsx_console krsx_render ...",
+// then its sources.
+std::map<std::string, LinkList> link_lists() {
+  std::map<std::string, LinkList> lists;
+  std::ifstream in(KRSX_LINK_LISTS);
+  for (std::string line, sources; std::getline(in, line) && std::getline(in, sources);) {
+    std::istringstream words(line);
+    std::string module, folder, linked;
+    words >> module >> folder;
+    LinkList& list = lists[module];
+    list.folder = folder.substr(std::string("src/").size());
+    while (words >> linked)
+      if (linked.starts_with("krsx_") && linked != "krsx_base") list.linked.insert(linked);
+    std::istringstream files(sources);
+    for (std::string file; files >> file;) list.sources.emplace_back(file);
+  }
+  return lists;
+}
+
+// The folders whose headers a library includes: from its sources and from every header in its
+// folder; base/ and the folder itself left out.
+std::set<std::string> included_by(const LinkList& list) {
+  std::vector<fs::path> files = list.sources;
+  for (const auto& entry : fs::directory_iterator(kSource / "src" / list.folder))
+    if (entry.path().extension() == ".h") files.push_back(entry.path());
+  std::set<std::string> folders;
+  for (const fs::path& file : files) {
+    for (const std::string& include : quoted_includes(file)) {
+      const std::string target = fs::path(include).parent_path().generic_string();
+      if (!target.empty() && target != list.folder && target != "base") folders.insert(target);
+    }
+  }
+  return folders;
+}
+
+TEST(IncludeArrows, EachLibraryLinksWhatItsFilesInclude) {
+  const auto lists = link_lists();
+  ASSERT_FALSE(lists.empty()) << "no link lists in " << KRSX_LINK_LISTS;
+  std::map<std::string, std::string> module_of;  // folder -> library
+  for (const auto& [module, list] : lists) module_of[list.folder] = module;
+  for (const auto& [module, list] : lists) {
+    std::set<std::string> wanted;
+    for (const std::string& folder : included_by(list)) {
+      // A folder this build leaves out (the window without SDL2) is included under #ifdef only.
+      if (auto target = module_of.find(folder); target != module_of.end()) wanted.insert(target->second);
+    }
+    for (const std::string& missing : wanted)
+      if (!list.linked.contains(missing))
+        ADD_FAILURE() << module << " (src/" << list.folder << "/) includes " << missing
+                      << "'s headers but does not link it";
+    for (const std::string& extra : list.linked)
+      if (lists.contains(extra) && !wanted.contains(extra))
+        ADD_FAILURE() << module << " (src/" << list.folder << "/) links " << extra
+                      << ", whose headers none of its files include";
+  }
 }
 
 TEST(IncludeArrows, TheRuleOfOneInclude) {

@@ -5,6 +5,7 @@
 #include "terminal/cells/glyphs.h"
 #include "render/screen_renderer.h"
 #include "terminal/pixels/block_cells.h"
+#include "base/index.h"
 
 namespace krsx {
 namespace {
@@ -28,11 +29,11 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
   if (row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns) {
     // A row of the cell at a time, straight from the plane: this is most of a frame's work.
     for (int y = 0; y < kBlockCellHeight; ++y)
-      std::memcpy(&pixels[y * kBlockCellWidth], graphics.row(y0 + y) + x0, kBlockCellWidth);
+      std::memcpy(&pixels[as_index(y * kBlockCellWidth)], graphics.row(y0 + y) + x0, kBlockCellWidth);
   } else {
     for (int y = 0; y < kBlockCellHeight; ++y)
       for (int x = 0; x < kBlockCellWidth; ++x)
-        pixels[y * kBlockCellWidth + x] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
+        pixels[as_index(y * kBlockCellWidth + x)] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
   }
   BlockCell block = block_cell(pixels);
   if (block.mask == 0) return ShownCell{" ", kInitialColour, block.background, Part::single};
@@ -42,8 +43,8 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
 void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line) {
   const auto& cells = text.row_cells(row);
   for (int column = 1; column <= kTextColumns; ++column) {
-    const Cell& cell = cells[column - 1];
-    ShownCell& shown = line[column - 1];
+    const Cell& cell = at_place(cells, column);
+    ShownCell& shown = at_place(line, column);
     if (is_blank(cell)) {
       shown = graphics ? render_pixels(*graphics, row, column)
                        : ShownCell{" ", kInitialColour, 0, Part::single};
@@ -53,11 +54,11 @@ void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, S
     if (cell.kind == CellKind::single) {
       shown.glyph = cell_glyph_utf8(std::string(1, static_cast<char>(cell.byte)));
     } else if (cell.kind == CellKind::lead && column < kTextColumns &&
-               cells[column].kind == CellKind::trail) {
-      std::string bytes{static_cast<char>(cell.byte), static_cast<char>(cells[column].byte)};
+               at_place(cells, column + 1).kind == CellKind::trail) {
+      std::string bytes{static_cast<char>(cell.byte), static_cast<char>(at_place(cells, column + 1).byte)};
       shown.glyph = cell_glyph_utf8(bytes);
       shown.part = Part::lead;
-      line[column] = ShownCell{"", shown.foreground, 0, Part::trail};
+      at_place(line, column + 1) = ShownCell{"", shown.foreground, 0, Part::trail};
       ++column;
     }
     // A half of a character without its other half shows as "?".
@@ -66,7 +67,7 @@ void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, S
 
 ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) {
   ShownScreen screen;
-  for (int row = 1; row <= kTextRows; ++row) render_row(text, &graphics, row, screen[row - 1]);
+  for (int row = 1; row <= kTextRows; ++row) render_row(text, &graphics, row, at_place(screen, row));
   return screen;
 }
 

@@ -1,4 +1,5 @@
 #include "terminal/pixels/block_cells.h"
+#include "base/index.h"
 
 #include <cstring>
 
@@ -21,7 +22,7 @@ int quarter_colour(const CellPixels& pixels, int quarter) {
   int x0 = (quarter % 2) * kQuarterWidth;
   int y0 = (quarter / 2) * kQuarterHeight;
   for (int y = y0; y < y0 + kQuarterHeight; ++y)
-    for (int x = x0; x < x0 + kQuarterWidth; ++x) ++counts[pixels[y * kBlockCellWidth + x] & 7];
+    for (int x = x0; x < x0 + kQuarterWidth; ++x) ++counts[pixels[as_index(y * kBlockCellWidth + x)] & 7];
   int best = -1;
   for (int colour = 1; colour < 8; ++colour) {
     if (colour == kRoadColour || counts[colour] == 0) continue;

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "image/png_file.h"
+#include "base/index.h"
 
 namespace krsx {
 namespace {
@@ -22,8 +23,8 @@ std::string base64(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    unsigned value = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) value |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
     if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
     out += kDigits[(value >> 18) & 63];
     out += kDigits[(value >> 12) & 63];
@@ -59,12 +60,12 @@ std::string KittyPlane::update(const Image& graphics) {
     Image pixels = crop_cells(graphics, tile_cells(tile));
     std::uint32_t id = kKittyFirstImageId + static_cast<std::uint32_t>(tile);
     if (all_black(pixels)) {
-      if (shown_[tile]) out += kitty_delete(id);
-      shown_[tile] = false;
+      if (shown_[as_index(tile)]) out += kitty_delete(id);
+      shown_[as_index(tile)] = false;
       continue;
     }
     out += kitty_place(pixels, tile_cells(tile), id);
-    shown_[tile] = true;
+    shown_[as_index(tile)] = true;
   }
   sent_ = graphics;
   return out;
@@ -73,8 +74,8 @@ std::string KittyPlane::update(const Image& graphics) {
 std::string KittyPlane::clear() {
   std::string out;
   for (int tile = 0; tile < kTilesAcross * kTilesDown; ++tile) {
-    if (shown_[tile]) out += kitty_delete(kKittyFirstImageId + static_cast<std::uint32_t>(tile));
-    shown_[tile] = false;
+    if (shown_[as_index(tile)]) out += kitty_delete(kKittyFirstImageId + static_cast<std::uint32_t>(tile));
+    shown_[as_index(tile)] = false;
   }
   sent_ = Image();
   return out;

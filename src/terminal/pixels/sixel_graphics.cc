@@ -4,6 +4,7 @@
 #include <array>
 
 #include "render/screen_renderer.h"
+#include "base/index.h"
 
 namespace krsx {
 namespace {
@@ -26,10 +27,10 @@ void append_run(std::string& out, char sixel, int count) {
 
 std::string sixel_encode(const Image& pixels, int width, int height) {
   // Nearest neighbour: each output pixel takes the source pixel it falls in.
-  std::vector<std::uint8_t> colours(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint8_t> colours(as_index(width) * as_index(height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      colours[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(
+      colours[as_index(y) * as_index(width) + as_index(x)] = static_cast<std::uint8_t>(
           colour_number(pixels.at(x * pixels.width() / width, y * pixels.height() / height)));
 
   // P2=1: pixels not painted keep what was there; every pixel is painted here anyway.
@@ -50,7 +51,7 @@ std::string sixel_encode(const Image& pixels, int width, int height) {
       for (int x = 0; x < width; ++x) {
         int bits = 0;
         for (int dy = 0; dy < 6 && band + dy < height; ++dy)
-          if (colours[static_cast<std::size_t>(band + dy) * width + x] == colour) bits |= 1 << dy;
+          if (colours[as_index(band + dy) * as_index(width) + as_index(x)] == colour) bits |= 1 << dy;
         used = used || bits != 0;
         char sixel = static_cast<char>(63 + bits);
         if (sixel == run_char) {
@@ -93,12 +94,12 @@ SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics
     Image now = crop_cells(screen, cells);
     if (!all && crop_cells(sent_screen_, cells).bytes() == now.bytes()) continue;
     if (all_black(crop_cells(graphics, cells))) {
-      if (shown_[tile]) result.released.push_back(cells);
-      shown_[tile] = false;
+      if (shown_[as_index(tile)]) result.released.push_back(cells);
+      shown_[as_index(tile)] = false;
       continue;
     }
     result.bytes += sixel_place(screen, cells, cell);
-    shown_[tile] = true;
+    shown_[as_index(tile)] = true;
   }
   sent_screen_ = screen;
   return result;

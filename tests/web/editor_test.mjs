@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openBrowser, openPage } from './browser.mjs';
+import { comparePictures, openBrowser, openPage } from './browser.mjs';
 import { demoFolder, folderFiles, nativeRun, removeFolder, tools } from './runs.mjs';
 
 let browser;
@@ -118,22 +118,9 @@ test('a series composed by clicks and keys, undone and redone, saved, equals krs
                              { cwd: folder, encoding: 'utf8' });
   assert.equal(rendered.status, 0, rendered.stdout);
   const picture = 'data:image/png;base64,' + readFileSync(join(folder, 'check.png')).toString('base64');
-  const compared = await page.evaluate(async (url) => {
-    const image = new Image();
-    image.src = url;
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const expected = context.getImageData(0, 0, image.width, image.height).data;
-    const shown = document.getElementById('ked-series-picture');
-    const actual = shown.getContext('2d').getImageData(0, 0, shown.width, shown.height).data;
-    let differing = 0;
-    for (let i = 0; i < expected.length; i++) if (expected[i] !== actual[i]) differing++;
-    return { sizes: [image.width, image.height, shown.width, shown.height], differing };
-  }, picture);
+  const shown = await page.evaluate(() => document.getElementById('ked-series-picture').toDataURL('image/png'));
+  const { sizes, differing } = await comparePictures(page, picture, shown);
+  const compared = { sizes, differing };
   assert.deepEqual(compared, { sizes: [250, 524, 250, 524], differing: 0 });
 
   // The saved plan loaded back by the file picker, after the plan was emptied.

@@ -426,5 +426,12 @@
     say('Open a library set: the demo set, or the library files (KRSXLIB.HED and KRSXLIB.Mnn)', false);
     const kept = await krsx.files();
     if (Object.keys(kept).some((name) => kLibraryName.test(name))) quietly(openFiles(kept));
+    // Library files that a run of KRSXLIB (or the user) puts among the page's files are opened
+    // while no set is open.
+    krsx.on('files', (files) => {
+      if (!state.libraries.length && Object.keys(files).some((name) => kLibraryName.test(name))) {
+        quietly(openFiles(files));
+      }
+    });
   });
 })();

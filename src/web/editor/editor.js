@@ -183,6 +183,17 @@
     if (marked && marked.scrollIntoView) marked.scrollIntoView({ block: 'nearest' });
   }
 
+  // Marks another offer for Enter.
+  function mark(index) {
+    if (!offers.length) return;
+    const list = $('ked-offers');
+    if (list.children[current]) list.children[current].classList.remove('ked-current');
+    current = Math.max(0, Math.min(offers.length - 1, index));
+    const card = list.children[current];
+    card.classList.add('ked-current');
+    if (card.scrollIntoView) card.scrollIntoView({ block: 'nearest' });
+  }
+
   function drawSeries() {
     const picture = pictureCanvas(module()._krsx_editor_series_picture(kSeriesScale));
     picture.id = 'ked-series-picture';
@@ -388,8 +399,8 @@
       ArrowLeft: () => step(-1),
       PageDown: () => step(kPositions),
       PageUp: () => step(-kPositions),
-      ArrowDown: () => { if (offers.length) { current = Math.min(offers.length - 1, current + 1); drawOffers(); } },
-      ArrowUp: () => { if (offers.length) { current = Math.max(0, current - 1); drawOffers(); } },
+      ArrowDown: () => mark(current + 1),
+      ArrowUp: () => mark(current - 1),
       Enter: () => take(),
       Delete: () => api.clear(selected.course, selected.position),
     };

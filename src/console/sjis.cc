@@ -62,29 +62,7 @@ std::optional<std::uint16_t> cp932_code(std::uint32_t code_point) {
   return found->code;
 }
 
-// The code point of the well-formed UTF-8 character of length bytes at the start of utf8.
-std::uint32_t code_point_of(std::string_view utf8, std::size_t length) {
-  auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i])); };
-  switch (length) {
-    case 1: return byte(0);
-    case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    default: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-  }
-}
 
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -102,7 +80,7 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8) {
   while (!rest.empty()) {
     const std::size_t length = utf8_sequence_length(rest);
     if (length == 0) return std::nullopt;
-    auto code = cp932_code(code_point_of(rest, length));
+    auto code = cp932_code(utf8_code_point(rest.substr(0, length)));
     if (!code) return std::nullopt;
     if (*code >= 0x100) out += static_cast<char>(*code >> 8);
     out += static_cast<char>(*code & 0xFF);
@@ -127,7 +105,7 @@ std::optional<std::string> sjis_char_to_utf8(std::string_view one_char) {
     if (byte < 0x80) return std::string(one_char);
     if (is_halfwidth_katakana(byte)) {
       std::string out;
-      append_code_point(out, 0xFF61 + (byte - 0xA1));
+      out = utf8_of(static_cast<char32_t>(0xFF61 + (byte - 0xA1)));
       return out;
     }
     return std::nullopt;
@@ -136,9 +114,7 @@ std::optional<std::string> sjis_char_to_utf8(std::string_view one_char) {
   std::uint16_t code_point = two_byte_code_point(static_cast<std::uint8_t>(one_char[0]),
                                                  static_cast<std::uint8_t>(one_char[1]));
   if (code_point == 0) return std::nullopt;
-  std::string out;
-  append_code_point(out, code_point);
-  return out;
+  return utf8_of(code_point);
 }
 
 std::string sjis_to_utf8(std::string_view bytes) {

@@ -1,4 +1,5 @@
 #include "console/sjis.h"
+#include "console/utf8_split.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -108,17 +109,7 @@ TEST(Sjis, EveryCodePointAsTheSystemConversionWritesIt) {
   if (!opened(cd)) GTEST_SKIP() << "this C library's iconv has no CP932";
   for (std::uint32_t cp = 0; cp <= 0xFFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    std::string utf8;
-    if (cp < 0x80) {
-      utf8 += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      utf8 += static_cast<char>(0xC0 | cp >> 6);
-      utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | cp >> 12);
-      utf8 += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    std::string utf8 = utf8_of(cp);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char out[16];
     char* in_ptr = utf8.data();

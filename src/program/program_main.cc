@@ -22,14 +22,9 @@ int usage_error(const char* program_name, const std::string& message) {
 int run_here(FrontEnd& front_end, const char* program_name, std::optional<std::uint32_t> seed,
              const Dialogue& dialogue) {
   FileTable files(".");
-  SystemClock system_clock;
-  SystemRandom system_random;
-  std::optional<SeededSource> seeded;
-  if (seed) seeded.emplace(*seed);
-  Clock& clock = seeded ? static_cast<Clock&>(*seeded) : system_clock;
-  RandomSource& random = seeded ? static_cast<RandomSource&>(*seeded) : system_random;
-  ProgramEnd end =
-      run_dialogue(Machine{*front_end.display, *front_end.keyboard, clock, random, files}, dialogue);
+  RunSources sources(seed);
+  ProgramEnd end = run_dialogue(
+      Machine{*front_end.display, *front_end.keyboard, sources.clock(), sources.random(), files}, dialogue);
   if (!end.reason.empty())
     std::fprintf(stderr, "%s%s: %s\n", Terminal::instance().message_lead(end.status).c_str(),
                  program_name, end.reason.c_str());

@@ -6,24 +6,16 @@
 #include <unordered_set>
 
 #include "console/sjis.h"
+#include "console/utf8_split.h"
 
 namespace krsx {
 namespace {
 
-char32_t code_point_of(std::string_view utf8) {
-  auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
-  switch (utf8.size()) {
-    case 1: return byte(0);
-    case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-    case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-    default: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-  }
-}
 
 std::unordered_set<char32_t> shift_jis_code_points() {
   std::unordered_set<char32_t> code_points;
   auto add = [&](std::string_view bytes) {
-    if (auto utf8 = sjis_char_to_utf8(bytes)) code_points.insert(code_point_of(*utf8));
+    if (auto utf8 = sjis_char_to_utf8(bytes)) code_points.insert(utf8_code_point(*utf8));
   };
   for (int first = 0; first < 0x100; ++first) {
     const char one = static_cast<char>(first);

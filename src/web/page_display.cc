@@ -39,24 +39,16 @@ void PageDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
   last_graphics_ = graphics;
   text_ = &*last_text_;
   graphics_ = &*last_graphics_;
-  drawn_ = false;
+  shown_.forget();
   draw(*text_, *graphics_, false);
 }
 
 void PageDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
-  const bool same = drawn_ && text.revision() == text_revision_ &&
-                    graphics.revision() == graphics_revision_ && cursor == cursor_shown_ &&
-                    text.cursor_row() == cursor_row_ && text.cursor_column() == cursor_column_;
-  if (same) return;
+  if (!shown_.differs(text, graphics, cursor)) return;
   renderer_.render_into(frame_, text, graphics, RenderOptions{.cursor = cursor});
   to_rgba(frame_, rgba_);
   hooks_.draw(rgba_.data());
-  drawn_ = true;
-  text_revision_ = text.revision();
-  graphics_revision_ = graphics.revision();
-  cursor_shown_ = cursor;
-  cursor_row_ = text.cursor_row();
-  cursor_column_ = text.cursor_column();
+  shown_.drawn(text, graphics, cursor);
 }
 
 const std::vector<std::uint8_t>& PageDisplay::screenshot() {

@@ -13,6 +13,7 @@
 
 #include "console/display.h"
 #include "render/screen_renderer.h"
+#include "render/shown_screen.h"
 
 namespace krsx::web {
 
@@ -55,12 +56,7 @@ class PageDisplay : public Display {
   // The planes as the run left them, once it has ended.
   std::optional<TextPlane> last_text_;
   std::optional<GraphicsPlane> last_graphics_;
-  std::uint64_t text_revision_ = 0;
-  std::uint64_t graphics_revision_ = 0;
-  bool drawn_ = false;
-  bool cursor_shown_ = false;
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
+  ShownScreen shown_;
   std::uint64_t last_draw_ms_ = 0;
   std::uint64_t last_turn_ms_ = 0;
   unsigned refreshes_ = 0;

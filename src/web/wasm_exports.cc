@@ -125,12 +125,7 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   }
   std::filesystem::create_directories(kFolder);
   FileTable files(kFolder);
-  SystemClock system_clock;
-  SystemRandom system_random;
-  std::optional<SeededSource> seeded;
-  if (options.seed) seeded.emplace(*options.seed);
-  Clock& clock = seeded ? static_cast<Clock&>(*seeded) : system_clock;
-  RandomSource& random = seeded ? static_cast<RandomSource&>(*seeded) : system_random;
+  RunSources sources(options.seed);
   Dialogue dialogue = [&](Console& console) {
     if (course_maker) {
       CourseMaker(console, CourseMakerOptions{options.plan_file, options.seed}).run();
@@ -138,7 +133,7 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
       LibraryMaker(console).run();
     }
   };
-  ProgramEnd end = run_dialogue(Machine{display(), keyboard(), clock, random, files}, dialogue);
+  ProgramEnd end = run_dialogue(Machine{display(), keyboard(), sources.clock(), sources.random(), files}, dialogue);
   last_message() = end.reason.empty() ? std::string() : program + ": " + end.reason;
   return end.status;
 }

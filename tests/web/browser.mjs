@@ -9,7 +9,7 @@ import { pathToFileURL } from 'node:url';
 export const kChromiumCandidates = ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'];
 
 export function findChromium() {
-  if (process.env.KRSX_CHROMIUM) return process.env.KRSX_CHROMIUM;
+  if (process.env.KRSX_CHROMIUM) return existsSync(process.env.KRSX_CHROMIUM) ? process.env.KRSX_CHROMIUM : null;
   return kChromiumCandidates.find((path) => existsSync(path)) || null;
 }
 

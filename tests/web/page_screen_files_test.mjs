@@ -99,3 +99,28 @@ test('a file and all files download with their bytes', async () => {
   assert.equal(one.suggestedFilename(), 'KRSXLIB.M03');
   assert.ok(Buffer.compare(readFileSync(await one.path()), demo['KRSXLIB.M03']) === 0);
 });
+
+// The page's own controls: Start, keys typed on the screen, the on-screen input, Ctrl-C.
+test('the keyboard, the on-screen input and Ctrl-C answer the program as typed keys', async () => {
+  await page.evaluate(async () => { await krsx.clearFiles(); await krsx.demo(); });
+  await page.selectOption('#krsx-program', 'KRSXMAK');
+  await page.click('#krsx-start');
+  assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
+  await page.focus('#krsx-screen');
+  await page.keyboard.type('17');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('6');
+  assert.equal(await page.evaluate(() => krsx.waiting()), 'line', 'the keys are taken');
+  assert.ok((await page.evaluate(() => krsx.screenText())).includes('(8〜80)? 16'), 'typed and corrected on the screen');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
+  await page.fill('#krsx-answer', 'Y');
+  await page.click('#krsx-send');
+  assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
+  assert.ok((await page.evaluate(() => krsx.screenText())).includes('SELECT ?'), 'the piece search asks');
+  await page.focus('#krsx-screen');
+  await page.keyboard.press('Control+c');
+  assert.equal(await page.evaluate(() => krsx.ended()), 130);
+  assert.match(await page.textContent('#krsx-status'), /status 130.*KRSXMAK: interrupted/);
+  assert.ok(!(await page.evaluate(async () => Object.keys(await krsx.files()))).includes('KRSX.MAK'));
+});

@@ -10,11 +10,14 @@
   const status = $('krsx-status');
 
   // --- the screen -------------------------------------------------------------------------
+  // The largest whole scale that fits; a window narrower than the screen (a phone) gets it
+  // shrunk to its width instead.
   function fitScreen() {
-    const room = Math.max(1, Math.min(Math.floor((window.innerWidth - 16) / krsx.width),
-                                      Math.floor((window.innerHeight - 160) / krsx.height)));
-    canvas.style.width = krsx.width * room + 'px';
-    canvas.style.height = krsx.height * room + 'px';
+    const across = (window.innerWidth - 16) / krsx.width;
+    const room = Math.min(Math.floor(across), Math.floor((window.innerHeight - 160) / krsx.height));
+    const scale = room >= 1 ? room : Math.min(1, across);
+    canvas.style.width = krsx.width * scale + 'px';
+    canvas.style.height = krsx.height * scale + 'px';
   }
   window.addEventListener('resize', fitScreen);
   fitScreen();

@@ -75,6 +75,14 @@ test('a series composed by clicks and keys, undone and redone, saved, equals krs
   for (const course of [0, 1]) {
     assert.ok(state.positions[course].every((at) => at.state === 'fits'), 'course ' + (course + 1) + ' fits');
   }
+  // A piece dragged from the offers onto its position is taken there.
+  await page.click('#ked-slot-2-4');
+  const dragged = (await editor('offered', 2, 4)).find((label) => label !== state.positions[1][3].label);
+  await page.locator('#ked-offers .ked-offer[data-label="' + dragged + '"]').dragTo(page.locator('#ked-slot-2-4'));
+  assert.equal((await editor('state')).positions[1][3].label, dragged);
+  await page.keyboard.press('Control+z');
+  assert.equal((await editor('state')).positions[1][3].label, state.positions[1][3].label);
+  await page.click('#ked-slot-3-1');
   const twoCourses = await editor('plan');
   // The rest filled from the seed on the page.
   await page.fill('#ked-seed', '2024');

@@ -13,6 +13,7 @@
   const kOfferScale = 3;  // the pieces offered: 75 x 150 pixels
   const kSeriesScale = 1; // the whole series as krsxtool render draws it
   const kSeedRange = 4294967296;
+  const kPieceDrag = 'application/x-krsx-piece';  // what an offered piece carries when dragged
 
   let selected = { course: 1, position: 1 };
   let offers = [];
@@ -112,6 +113,18 @@
         slot.appendChild(label);
         slot.title = at.reasons.join('\n');
         slot.addEventListener('click', () => { select(course, position); $('ked-courses').focus(); });
+        // An offered piece dragged onto a position is chosen there (or refused with the reason).
+        slot.addEventListener('dragover', (event) => {
+          if (event.dataTransfer.types.includes(kPieceDrag)) event.preventDefault();
+        });
+        slot.addEventListener('drop', (event) => {
+          const label = event.dataTransfer.getData(kPieceDrag);
+          if (!label) return;
+          event.preventDefault();
+          event.stopPropagation();
+          try { api.choose(course, position, label); } catch (error) { /* shown by accepted() */ }
+          $('ked-courses').focus();
+        });
         row.appendChild(slot);
       }
       box.appendChild(row);
@@ -172,6 +185,11 @@
         card.title = 'no course can be completed after ' + offer.label + ' here';
         card.appendChild(dead);
       }
+      card.draggable = true;
+      card.addEventListener('dragstart', (event) => {
+        event.dataTransfer.setData(kPieceDrag, offer.label);
+        event.dataTransfer.effectAllowed = 'copy';
+      });
       card.addEventListener('click', () => {
         current = index;
         try { take(); } catch (error) { /* shown by accepted() */ }
@@ -419,6 +437,7 @@
   section.addEventListener('drop', (event) => {
     event.preventDefault();
     const files = Array.from(event.dataTransfer.files);
+    if (!files.length) return;
     quietly((async () => {
       const libraries = files.filter((file) => kLibraryName.test(file.name));
       if (libraries.length) await addPicked(libraries);

@@ -1,6 +1,7 @@
 #include "tool/piece_graph.h"
 
 #include "formats/library.h"
+#include "formats/piece_rule.h"
 
 namespace krsx::tool {
 
@@ -27,9 +28,10 @@ class Graph {
         for (bool reversed : {false, true}) {
           Node node;
           node.candidate = {library.number, piece, reversed};
-          node.entry = reversed ? library::reverse_code(codes.entry) : codes.entry;
-          node.exit = reversed ? library::reverse_code(codes.exit) : codes.exit;
-          node.usable = codes.exit != library::kClosedLaneCode;
+          piece_rule::Codes used = piece_rule::used_codes(codes.entry, codes.exit, reversed);
+          node.entry = std::move(used.entry);
+          node.exit = std::move(used.exit);
+          node.usable = piece_rule::usable_exit(node.exit);
           nodes_.push_back(std::move(node));
         }
       }
@@ -37,7 +39,7 @@ class Graph {
     for (Node& node : nodes_) {
       for (int i = 0; i < static_cast<int>(nodes_.size()); ++i) {
         const Node& next = nodes_[static_cast<std::size_t>(i)];
-        if (!next.usable || !library::codes_connect(node.exit, next.entry)) continue;
+        if (!piece_rule::may_follow(node.exit, {next.entry, next.exit})) continue;
         if (next.candidate.piece >= 1 && next.candidate.piece <= 8) node.middle_followers.push_back(i);
         if (next.candidate.piece == 9) node.last_followers.push_back(i);
       }
@@ -58,7 +60,7 @@ class Graph {
     for (int position = kPositions; position >= 1; --position) {
       for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& node = nodes_[i];
-        if (!node.usable || !piece_fits_position(node.candidate.piece, position)) continue;
+        if (!node.usable || !piece_rule::fits_position(node.candidate.piece, position)) continue;
         if (position == kPositions) {
           finish[kPositions][i] = true;
           continue;
@@ -79,7 +81,7 @@ class Graph {
     std::vector<std::vector<bool>> reached(kPositions + 1, std::vector<bool>(nodes_.size(), false));
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       const Node& node = nodes_[i];
-      reached[1][i] = node.candidate.piece == 0 && node.usable && library::codes_connect("000", node.entry);
+      reached[1][i] = node.candidate.piece == 0 && piece_rule::may_follow(piece_rule::kSeriesStart, {node.entry, node.exit});
     }
     for (int position = 1; position < kPositions; ++position) {
       for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -95,7 +97,7 @@ class Graph {
   // The first position at which nothing connects, following every choice from a start node.
   int stuck_at(int start) const {
     const Node& node = nodes_[static_cast<std::size_t>(start)];
-    if (!node.usable || !library::codes_connect("000", node.entry)) return 1;
+    if (!piece_rule::may_follow(piece_rule::kSeriesStart, {node.entry, node.exit})) return 1;
     std::vector<bool> reached(nodes_.size(), false);
     reached[static_cast<std::size_t>(start)] = true;
     for (int position = 1; position < kPositions; ++position) {
@@ -120,10 +122,12 @@ class Graph {
 
 }  // namespace
 
-bool piece_fits_position(int piece, int position) {
-  if (position == 1) return piece == 0;
-  if (position == kPositions) return piece == 9;
-  return piece >= 1 && piece <= 8;
+bool PieceGraph::completes_from(const Candidate& candidate, int position) const {
+  if (position < 1 || position > kPositions) return false;
+  for (const CandidateEnds& known : ends) {
+    if (known.candidate == candidate) return known.completes[static_cast<std::size_t>(position)];
+  }
+  return false;
 }
 
 PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
@@ -150,11 +154,18 @@ PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
     StartPiece start;
     start.library = nodes[i].candidate.library;
     for (std::size_t r = 0; r < 2; ++r) {
-      bool fits = library::codes_connect("000", nodes[i + r].entry);
+      bool fits = library::codes_connect(piece_rule::kSeriesStart, nodes[i + r].entry);
       start.completes[r] = fits && finish[1][i + r];
       start.stuck_at[r] = start.completes[r] ? 0 : graph.stuck_at(static_cast<int>(i + r));
     }
     result.starts.push_back(start);
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    CandidateEnds ends{nodes[i].candidate, {}};
+    for (int position = 1; position <= kPositions; ++position) {
+      ends.completes[static_cast<std::size_t>(position)] = finish[static_cast<std::size_t>(position)][i];
+    }
+    result.ends.push_back(ends);
   }
   auto reached = graph.reachable();
   for (std::size_t i = 0; i < nodes.size(); ++i) {

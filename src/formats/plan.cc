@@ -92,7 +92,7 @@ struct LineReader {
     bool sound = true;
     for (std::string_view token : tokens) {
       if (!parse_piece(token)) {
-        fault("\"" + shown(token) + "\" is not a piece: " + std::string(kPieceForm));
+        fault(not_a_piece(token));
         sound = false;
       }
     }
@@ -122,6 +122,10 @@ std::string Fault::place() const {
   if (line > 0) return "line " + std::to_string(line);
   if (position > 0) return "course " + std::to_string(course) + ", position " + std::to_string(position);
   return "course " + std::to_string(course);
+}
+
+std::string not_a_piece(std::string_view token) {
+  return "\"" + shown(token) + "\" is not a piece: " + std::string(kPieceForm);
 }
 
 std::optional<Piece> parse_piece(std::string_view token) {

@@ -70,6 +70,8 @@ Reading read(std::string_view text);
 
 // "M05-3", "M12-4R", "M07-2R=140".
 std::string label(const Piece& piece);
+// Why a token is not a piece, as read() says it: "\"M1-4\" is not a piece: a piece reads ...".
+std::string not_a_piece(std::string_view token);
 // A piece token as read(), or nothing.
 std::optional<Piece> parse_piece(std::string_view token);
 

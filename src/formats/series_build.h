@@ -15,11 +15,15 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/piece_rule.h"
 #include "formats/plan.h"
+#include "formats/tiles.h"
 
 namespace krsx::series_build {
 
@@ -40,6 +44,51 @@ struct Built {
   std::vector<Fault> faults;
   bool sound() const { return faults.empty(); }
 };
+
+// Checks the pieces of a plan one position after the other, as build() checks them before it
+// builds: each piece against the rule of its position and against the piece checked before it.
+// The course editor uses the same checker for the plan being edited.
+class Checker {
+ public:
+  // With name_library_faults_once, a missing or short library file is a fault at its first use
+  // only (as build() reports it); otherwise at every piece that needs it.
+  Checker(const LibraryFiles& libraries, bool name_library_faults_once);
+
+  // The faults of the piece at a course position, checked against the piece checked before it
+  // (the first one against "000").
+  std::vector<Fault> check(const plan::Piece& piece, int course, int position);
+  // A position without a piece: the next piece has nothing to be checked against.
+  void gap();
+
+  // The exit code, as used, of the piece checked last, when something may follow it.
+  const std::optional<std::string>& previous_exit() const { return previous_; }
+  // "M01-0", or "the start of the series" before the first piece.
+  const std::string& previous_label() const { return previous_label_; }
+
+ private:
+  std::optional<piece_rule::Codes> piece_codes(const plan::Piece& piece, int position, const std::string& place,
+                                               std::vector<Fault>& faults);
+  const std::string* library_file(int number, const std::string& place, const plan::Piece& piece,
+                                  std::vector<Fault>& faults);
+
+  const LibraryFiles& libraries_;
+  bool name_library_faults_once_;
+  std::map<int, const std::string*> checked_;
+  std::optional<std::string> previous_ = std::string(piece_rule::kSeriesStart);
+  std::string previous_label_ = "the start of the series";
+};
+
+// The rows of a piece of a complete library file as a course uses them: the map rows
+// (section_offset 0) or the direction rows (library::kDirectionOffset), mirrored when the piece
+// is, the 137/138/140 chain run on through toggle and set first where the piece carries a mark.
+std::vector<std::string> rows_as_used(std::string_view library_file, const plan::Piece& piece,
+                                      int section_offset, tiles::MirrorToggle& toggle);
+
+// "course 3, position 5"
+std::string position_place(int course, int position);
+// "FILE: place: message" as the faults are reported, without "FILE: " when the fault names no
+// file and without "place: " when it has none.
+std::string fault_line(const Fault& fault);
 
 // header_file: the bytes of KRSXLIB.HED, nullptr when it is missing.
 Built build(const plan::Series& series, const std::string* header_file, const LibraryFiles& libraries);

@@ -13,18 +13,28 @@ bool is_code(const std::string& code) {
   return code.size() == 3 && code.find_first_not_of("01") == std::string::npos;
 }
 
+// A library file of the folder, found whatever the case of its name and read with the limit of
+// its kind; a file that is there but cannot be read is named with its cause.
 LibraryFileState read_one(const FolderNames& folder, int number) {
+  const std::optional<std::string> on_disk = folder.find(library::file_name(number));
+  if (!on_disk) return library_file_state(number, nullptr);
+  Result<std::string> bytes = read_input(folder.path_of(*on_disk), InputKind::library);
+  if (!bytes) {
+    LibraryFileState state = library_file_state(number, nullptr);
+    state.findings.problem(offset_place(0), bytes.message());
+    return state;
+  }
+  return library_file_state(number, &*bytes);
+}
+
+}  // namespace
+
+LibraryFileState library_file_state(int number, const std::string* bytes) {
   LibraryFileState state;
   state.number = number;
   state.name = library::file_name(number);
   state.codes.number = number;
-  std::optional<std::string> on_disk = folder.find(state.name);
-  if (!on_disk) return state;
-  Result<std::string> bytes = read_input(folder.path_of(*on_disk), InputKind::library);
-  if (!bytes) {
-    state.findings.problem(offset_place(0), bytes.message());
-    return state;
-  }
+  if (bytes == nullptr) return state;
   state.size = bytes->size();
   if (bytes->empty()) return state;
   if (bytes->size() < static_cast<std::size_t>(library::kFileBytes)) {
@@ -50,8 +60,6 @@ LibraryFileState read_one(const FolderNames& folder, int number) {
   }
   return state;
 }
-
-}  // namespace
 
 const char* status_name(LibraryFileState::Status status) {
   switch (status) {

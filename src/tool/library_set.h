@@ -30,6 +30,9 @@ struct LibrarySetState {
   std::vector<LibraryFileState> files;  // numbers 1 to the highest considered
 };
 
+// The state of one library file from its bytes (nullptr when it is missing).
+LibraryFileState library_file_state(int number, const std::string* bytes);
+
 // Reads the set; count 0 looks at every number 1 to 80 and keeps those up to the highest present,
 // otherwise the numbers 1 to count.
 LibrarySetState read_library_set(const std::string& directory, int count);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "formats/library.h"
+#include "formats/piece_rule.h"
 
 namespace krsx::tool {
 
@@ -54,9 +55,10 @@ class Graph {
         for (bool reversed : {false, true}) {
           Node node;
           node.candidate = {library.number, piece, reversed};
-          node.entry = reversed ? library::reverse_code(codes.entry) : codes.entry;
-          node.exit = reversed ? library::reverse_code(codes.exit) : codes.exit;
-          node.usable = codes.exit != library::kClosedLaneCode;
+          piece_rule::Codes used = piece_rule::used_codes(codes.entry, codes.exit, reversed);
+          node.entry = std::move(used.entry);
+          node.exit = std::move(used.exit);
+          node.usable = piece_rule::usable_exit(node.exit);
           node.entry_id = code_id(entry_ids, node.entry);
           node.exit_id = code_id(exit_ids, node.exit);
           nodes_.push_back(std::move(node));
@@ -70,7 +72,7 @@ class Graph {
       for (const auto& [entry, e] : entry_ids) connects_[index(x, e)] = library::codes_connect(exit, entry);
     }
     start_entry_.assign(static_cast<std::size_t>(entries_), false);
-    for (const auto& [entry, e] : entry_ids) start_entry_[static_cast<std::size_t>(e)] = library::codes_connect("000", entry);
+    for (const auto& [entry, e] : entry_ids) start_entry_[static_cast<std::size_t>(e)] = library::codes_connect(piece_rule::kSeriesStart, entry);
     for (FollowerClass kind : {kMiddle, kLast}) {
       count_[slot(kind)].assign(static_cast<std::size_t>(entries_), 0);
       exits_after_[slot(kind)].assign(static_cast<std::size_t>(entries_), std::vector<bool>(static_cast<std::size_t>(exits_), false));
@@ -111,7 +113,7 @@ class Graph {
       }
       for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& node = nodes_[i];
-        if (!node.usable || !piece_fits_position(node.candidate.piece, position)) continue;
+        if (!node.usable || !piece_rule::fits_position(node.candidate.piece, position)) continue;
         finish[static_cast<std::size_t>(position)][i] = exit_finishes[static_cast<std::size_t>(node.exit_id)];
       }
     }
@@ -198,10 +200,12 @@ class Graph {
 
 }  // namespace
 
-bool piece_fits_position(int piece, int position) {
-  if (position == 1) return piece == 0;
-  if (position == kPositions) return piece == 9;
-  return piece >= 1 && piece <= 8;
+bool PieceGraph::completes_from(const Candidate& candidate, int position) const {
+  if (position < 1 || position > kPositions) return false;
+  for (const CandidateEnds& known : ends) {
+    if (known.candidate == candidate) return known.completes[static_cast<std::size_t>(position)];
+  }
+  return false;
 }
 
 PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
@@ -228,11 +232,18 @@ PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
     StartPiece start;
     start.library = nodes[i].candidate.library;
     for (std::size_t r = 0; r < 2; ++r) {
-      bool fits = library::codes_connect("000", nodes[i + r].entry);
+      bool fits = library::codes_connect(piece_rule::kSeriesStart, nodes[i + r].entry);
       start.completes[r] = fits && finish[1][i + r];
       start.stuck_at[r] = start.completes[r] ? 0 : graph.stuck_at(static_cast<int>(i + r));
     }
     result.starts.push_back(start);
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    CandidateEnds ends{nodes[i].candidate, {}};
+    for (int position = 1; position <= kPositions; ++position) {
+      ends.completes[static_cast<std::size_t>(position)] = finish[static_cast<std::size_t>(position)][i];
+    }
+    result.ends.push_back(ends);
   }
   auto reached = graph.reachable();
   for (std::size_t i = 0; i < nodes.size(); ++i) {

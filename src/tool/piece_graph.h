@@ -61,15 +61,24 @@ struct Trap {
   std::vector<int> positions;
 };
 
+// Per candidate and course position: used there, it leads on to a complete course (whatever
+// came before it). Index 0 is unused; positions 1 to 10.
+struct CandidateEnds {
+  Candidate candidate;
+  std::array<bool, 11> completes{};
+};
+
 struct PieceGraph {
   std::vector<PieceFollowers> pieces;   // every present piece, library by library
   std::vector<Candidate> nothing_follows;
   std::vector<StartPiece> starts;
   std::vector<Trap> traps;
-};
+  std::vector<CandidateEnds> ends;      // every present candidate
 
-// The course position classes: piece 0 at position 1, pieces 1..8 at 2..9, piece 9 at 10.
-bool piece_fits_position(int piece, int position);
+  // Whether a course can be completed once the candidate stands at the position: false for a
+  // dead end there, and for a candidate the graph does not hold.
+  bool completes_from(const Candidate& candidate, int position) const;
+};
 
 PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries);
 

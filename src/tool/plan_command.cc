@@ -72,10 +72,7 @@ int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   RecoveredPlan recovered = recover_plan(*bytes, files);
   if (recovered.sound()) {
     // The plan must make this series again, byte for byte, or it is no plan of it.
-    const series_build::Built built = series_build::build(recovered.series, files.header_file(), files.libraries());
-    std::optional<Finding> difference = built.sound() ? rebuild_difference(*bytes, built.bytes)
-                                                      : Finding{offset_place(0), "the plan does not build: " +
-                                                                                     built.faults.front().message};
+    std::optional<Finding> difference = rebuild_fault(*bytes, recovered, files);
     if (difference) {
       recovered.findings.problems.push_back(*difference);
       if (!line.flag("--anyway")) {

@@ -1,18 +1,37 @@
 #include "tool/plan_files.h"
 
-#include <filesystem>
-
+#include "base/names.h"
 #include "formats/library.h"
 #include "tool/commands.h"
 #include "tool/file_report.h"
 
 namespace krsx::tool {
 
+FolderFiles::FolderFiles(const std::map<std::string, std::string>& files) : held_(files) {}
+
+const std::optional<std::string>& FolderFiles::trouble() const {
+  static const std::optional<std::string> kNone;
+  return names_ ? names_->trouble() : kNone;
+}
+
+std::optional<std::string> FolderFiles::found(const std::string& name) const {
+  if (names_) return names_->find(name);
+  if (held_.contains(name)) return name;
+  for (const auto& [held, bytes] : held_) {
+    if (same_name_ignoring_case(held, name)) return held;
+  }
+  return std::nullopt;
+}
+
 const std::string* FolderFiles::file(const std::string& name, InputKind kind) {
+  if (!names_) {
+    const std::optional<std::string> held = found(name);
+    return held ? &held_.at(*held) : nullptr;
+  }
   auto [known, first] = files_.try_emplace(name);
   if (first) {
-    if (std::optional<std::string> on_disk = names_.find(name)) {
-      Result<std::string> bytes = read_input(names_.path_of(*on_disk), kind);
+    if (std::optional<std::string> on_disk = names_->find(name)) {
+      Result<std::string> bytes = read_input(names_->path_of(*on_disk), kind);
       if (bytes) {
         known->second.bytes = std::move(*bytes);
       } else {
@@ -38,7 +57,7 @@ std::vector<std::string> FolderFiles::set_paths() const {
   std::vector<std::string> paths;
   for (int number = 0; number <= library::kMostLibraries; ++number) {
     const std::string name = number == 0 ? std::string(library::kHeaderFileName) : library::file_name(number);
-    if (std::optional<std::string> on_disk = names_.find(name)) paths.push_back(names_.path_of(*on_disk));
+    if (std::optional<std::string> held = found(name)) paths.push_back(shown_name(*held));
   }
   return paths;
 }
@@ -123,7 +142,7 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
   }
   for (series_build::Fault& fault : result.faults) {
     fault.file = fault.file.empty() ? plan_path : files.shown_name(fault.file);
-    result.fault_lines.push_back(fault.file + ": " + (fault.place.empty() ? "" : fault.place + ": ") + fault.message);
+    result.fault_lines.push_back(series_build::fault_line(fault));
   }
   if (result.reading && result.reading->more_faults > 0) {
     result.fault_lines.push_back(plan_path + ": and " + std::to_string(result.reading->more_faults) + " more faults");

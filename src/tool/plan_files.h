@@ -17,10 +17,15 @@ namespace krsx::tool {
 
 class FolderFiles {
  public:
-  explicit FolderFiles(std::string directory) : names_(std::move(directory)) {}
+  // The files of a folder on disk, found whatever the case of their names.
+  explicit FolderFiles(std::string directory) : directory_(directory), names_(FolderNames(std::move(directory))) {}
+  // Files held in memory, by name (as a page holds the files a user opened); every other name
+  // is missing, and names are shown as they are.
+  explicit FolderFiles(const std::map<std::string, std::string>& files);
 
-  // Nothing when the folder can be listed, else why not ("the folder does not exist").
-  const std::optional<std::string>& trouble() const { return names_.trouble(); }
+  // Nothing when the folder can be listed (or the files are held in memory), else why not ("the
+  // folder does not exist").
+  const std::optional<std::string>& trouble() const;
   // nullptr when the file is missing or cannot be read; names are found whatever their case.
   const std::string* header_file();
   const std::string* library(int number);
@@ -29,8 +34,8 @@ class FolderFiles {
   // folder, not a file"), or nothing: the file was read or is missing.
   std::optional<std::string> cause(const std::string& name) const;
   // The name under which a file of the folder is reported.
-  std::string shown_name(const std::string& name) const { return names_.path_of(name); }
-  const std::string& directory() const { return names_.directory(); }
+  std::string shown_name(const std::string& name) const { return names_ ? names_->path_of(name) : name; }
+  const std::string& directory() const { return directory_; }
   // The paths of the library file set that is there (KRSXLIB.HED, KRSXLIB.M01 to M80).
   std::vector<std::string> set_paths() const;
 
@@ -41,7 +46,12 @@ class FolderFiles {
   };
   const std::string* file(const std::string& name, InputKind kind);
 
-  FolderNames names_;
+  // The name under which a file is held: on disk the folder's own spelling of it.
+  std::optional<std::string> found(const std::string& name) const;
+
+  std::string directory_;
+  std::optional<FolderNames> names_;         // on disk only
+  std::map<std::string, std::string> held_;  // in memory only
   std::map<std::string, Read> files_;
 };
 

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "formats/library.h"
+#include "formats/piece_rule.h"
+#include "formats/series_build.h"
 #include "formats/series.h"
 #include "formats/tiles.h"
 #include "tool/series_check.h"
@@ -15,9 +17,7 @@ namespace krsx::tool {
 namespace {
 
 
-std::string position_place(int course, int position) {
-  return "course " + std::to_string(course) + ", position " + std::to_string(position);
-}
+using series_build::position_place;
 
 // A section header with the course digit and the data length field left out.
 std::string header_body(std::string_view header) {
@@ -85,8 +85,8 @@ class Recovery {
     }
     // The whole series at once, since the last piece of a course decides where the next may
     // start; failing that, course by course, so that every course that can be read is.
-    if (!search(1, 1, std::string("000"), 0, true)) {
-      std::optional<std::string> incoming = std::string("000");
+    if (!search(1, 1, std::string(piece_rule::kSeriesStart), 0, true)) {
+      std::optional<std::string> incoming = std::string(piece_rule::kSeriesStart);
       for (int course = 1; course <= plan::kCourses; ++course) {
         failed_.clear();
         if (usable_[index(course)] && search(course, 1, incoming, 0, false)) {
@@ -204,8 +204,8 @@ class Recovery {
 
   std::vector<Match> matches_at(const CourseSections& sections, int position, int toggle,
                                 const std::optional<std::string>& previous_exit) {
-    const int first_piece = position == 1 ? 0 : position == plan::kPositions ? library::kLastPiece : 1;
-    const int last_piece = position == 1 ? 0 : position == plan::kPositions ? library::kLastPiece : 8;
+    const int first_piece = piece_rule::first_piece_at(position);
+    const int last_piece = piece_rule::last_piece_at(position);
     const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1);
     std::vector<Match> matches;
     for (int number = 1; number <= library::kMostLibraries; ++number) {
@@ -235,16 +235,9 @@ class Recovery {
   std::optional<Match> match_piece(const std::string& file, int number, int piece, bool reversed,
                                    const CourseSections& sections, std::size_t first_row, int toggle,
                                    const std::optional<std::string>& previous_exit) {
-    const std::string line = file.substr(static_cast<std::size_t>(library::header_line_position(piece) - 1),
-                                         library::kHeaderLineBytes);
-    std::string entry = library::entry_code(line);
-    std::string exit = library::exit_code(line);
-    if (reversed) {
-      entry = library::reverse_code(entry);
-      exit = library::reverse_code(exit);
-    }
-    if (exit == library::kClosedLaneCode) return std::nullopt;
-    if (previous_exit && !library::codes_connect(*previous_exit, entry)) return std::nullopt;
+    const piece_rule::Codes codes = piece_rule::used_codes(file, piece, reversed);
+    if (!piece_rule::usable_exit(codes.exit)) return std::nullopt;
+    if (previous_exit && !piece_rule::may_follow(*previous_exit, codes)) return std::nullopt;
     tiles::MirrorToggle unused;
     if (!rows_match(file, piece, reversed, library::kDirectionOffset, sections.direction->rows, first_row, unused)) {
       return std::nullopt;
@@ -254,7 +247,7 @@ class Recovery {
       if (start != toggle && !reversed) break;
       tiles::MirrorToggle chain{start};
       if (!rows_match(file, piece, reversed, 0, sections.map->rows, first_row, chain)) continue;
-      Match match{plan::Piece{number, piece, reversed, plan::Chain::carried}, chain.value, exit};
+      Match match{plan::Piece{number, piece, reversed, plan::Chain::carried}, chain.value, codes.exit};
       if (start != toggle) match.piece.chain = start == 1 ? plan::Chain::next_140 : plan::Chain::next_137;
       return match;
     }
@@ -275,6 +268,12 @@ class Recovery {
 
 RecoveredPlan recover_plan(std::string_view series_bytes, FolderFiles& files) {
   return Recovery(series_bytes, files).run();
+}
+
+std::optional<Finding> rebuild_fault(std::string_view series_bytes, const RecoveredPlan& recovered, FolderFiles& files) {
+  const series_build::Built built = series_build::build(recovered.series, files.header_file(), files.libraries());
+  if (!built.sound()) return Finding{offset_place(0), "the plan does not build: " + built.faults.front().message};
+  return rebuild_difference(series_bytes, built.bytes);
 }
 
 std::optional<Finding> rebuild_difference(std::string_view series_bytes, std::string_view built) {

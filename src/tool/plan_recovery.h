@@ -41,4 +41,8 @@ RecoveredPlan recover_plan(std::string_view series_bytes, FolderFiles& files);
 // are the same.
 std::optional<Finding> rebuild_difference(std::string_view series_bytes, std::string_view built);
 
+// Why a sound recovered plan is no plan of the series: its series, built from the same files,
+// does not build or is not these bytes. Nothing when it makes the series again byte for byte.
+std::optional<Finding> rebuild_fault(std::string_view series_bytes, const RecoveredPlan& recovered, FolderFiles& files);
+
 }  // namespace krsx::tool

@@ -76,7 +76,7 @@ int library_height(int scale) {
   return (kLibraryTop + kTallestPiece + 2 + kGlyphHeight + kMargin) * scale;
 }
 
-Image render_series(const SeriesCheck& series, int scale) {
+Image render_grids(const std::array<std::vector<std::string>, 8>& grids, int scale) {
   Image image(series_width(scale), series_height(scale), kBackground);
   for (int course = 1; course <= kCourses; ++course) {
     int x = series_cell_x(course, 1, scale);
@@ -86,12 +86,25 @@ Image render_series(const SeriesCheck& series, int scale) {
       image.fill_rect(x - (kMarkWidth + 1) * scale, y, kMarkWidth * scale, scale, kMarkColour);
       image.fill_rect(x + (kCells + 1) * scale, y, kMarkWidth * scale, scale, kMarkColour);
     }
-    const GridInfo* grid = series.grid(true, course);
-    if (grid == nullptr) continue;
-    for (std::size_t row = 0; row < grid->rows.size(); ++row) {
-      draw_row(image, x, series_cell_y(static_cast<int>(row) + 1, scale), grid->rows[row], scale);
+    const std::vector<std::string>& rows = grids[static_cast<std::size_t>(course - 1)];
+    for (std::size_t row = 0; row < rows.size() && row < static_cast<std::size_t>(kGridRows); ++row) {
+      draw_row(image, x, series_cell_y(static_cast<int>(row) + 1, scale), rows[row], scale);
     }
   }
+  return image;
+}
+
+Image render_series(const SeriesCheck& series, int scale) {
+  std::array<std::vector<std::string>, kCourses> grids;
+  for (int course = 1; course <= kCourses; ++course) {
+    if (const GridInfo* grid = series.grid(true, course)) grids[static_cast<std::size_t>(course - 1)] = grid->rows;
+  }
+  return render_grids(grids, scale);
+}
+
+Image render_rows(const std::vector<std::string>& rows, int scale) {
+  Image image(kCells * scale, static_cast<int>(rows.size()) * scale, kBackground);
+  for (std::size_t row = 0; row < rows.size(); ++row) draw_row(image, 0, static_cast<int>(row) * scale, rows[row], scale);
   return image;
 }
 

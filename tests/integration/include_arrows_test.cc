@@ -54,6 +54,7 @@ const std::vector<Arrows> kArrows = {
     {"generator",       {"formats"}, "synthetic series"},
     {"tool",            {"console", "formats", "generator", "image"}, "krsxtool (its files through the machine's whole-file writer and folder lock)"},
     {"editor",          {"formats", "generator", "image", "tool"}, "the course editor"},
+    {"web/editor",      {"editor"}, "the course editor's entry points in the page's module"},
     {"testing/fakes",   {"console"}, "the machine's test doubles, no GTest"},
     {"testing",         {"console", "formats", "course_maker", "library_maker", "image", "render", "terminal", "terminal/cells", "terminal/pixels", "transcript", "window", "program", "generator", "tool", "testing/fakes"}, "what tests share"},
 };

@@ -49,3 +49,30 @@ export async function openPage(browser, pagePath) {
   page.krsxErrors = errors;
   return page;
 }
+
+// Two PNG images (data URLs) decoded by the page's browser: their sizes, how many pixels differ,
+// how many colours the first shows.
+export async function comparePictures(page, first, second) {
+  return page.evaluate(async (urls) => {
+    const decoded = [];
+    for (const url of urls) {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      decoded.push({ width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data });
+    }
+    const [a, b] = decoded;
+    let differing = 0;
+    const colours = new Set();
+    for (let i = 0; i < a.data.length; i += 4) {
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) differing++;
+      colours.add(a.data[i] << 16 | a.data[i + 1] << 8 | a.data[i + 2]);
+    }
+    return { sizes: [a.width, a.height, b.width, b.height], differing, colours: colours.size };
+  }, [first, second]);
+}

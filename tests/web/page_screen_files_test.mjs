@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { openBrowser, openPage } from './browser.mjs';
+import { comparePictures, openBrowser, openPage } from './browser.mjs';
 import { assertSameFiles, check, demoFolder, folderFiles, pageRun, putFiles, removeFolder, tempFolder, tools } from './runs.mjs';
 
 let browser;
@@ -26,33 +26,6 @@ after(async () => {
   await browser.close();
 });
 
-// Two PNG images decoded by the browser: their sizes, how many pixels differ, how many colours
-// the first shows.
-async function comparePictures(first, second) {
-  return page.evaluate(async (urls) => {
-    const decoded = [];
-    for (const url of urls) {
-      const image = new Image();
-      image.src = url;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      decoded.push({ width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data });
-    }
-    const [a, b] = decoded;
-    let differing = 0;
-    const colours = new Set();
-    for (let i = 0; i < a.data.length; i += 4) {
-      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) differing++;
-      colours.add(a.data[i] << 16 | a.data[i + 1] << 8 | a.data[i + 2]);
-    }
-    return { sizes: [a.width, a.height, b.width, b.height], differing, colours: colours.size };
-  }, [first, second]);
-}
-
 test('a screenshot equals the window renderer\'s picture of the same screen', async () => {
   const cases = [
     { program: 'KRSXMAK', answers: ['16', 'Y'], args: ['--seed', '1'] },  // the first preview
@@ -69,7 +42,7 @@ test('a screenshot equals the window renderer\'s picture of the same screen', as
       // The page waits for the next answer; its screen then is the native screen when the
       // answers ran out.
       const run = await pageRun(page, c.program, demo, c.answers, c.args, { interruptAfter: c.answers.length, screenshot: true });
-      const compared = await comparePictures(run.shot, native);
+      const compared = await comparePictures(page, run.shot, native);
       assert.deepEqual(compared.sizes, [640, 400, 640, 400]);
       assert.ok(compared.colours > 2, 'the screen shows text and pixels');
       assert.equal(compared.differing, 0, c.program + ' ' + c.answers.join(','));

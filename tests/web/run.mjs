@@ -22,5 +22,5 @@ try {
 } catch (error) {
   skip('playwright-core is not installed (npm ci in tests/web)');
 }
-const result = spawnSync(process.execPath, ['--test', '--test-reporter=spec', testFile], { stdio: 'inherit' });
+const result = spawnSync(process.execPath, ['--test', testFile], { stdio: 'inherit' });
 process.exit(result.status === null ? 1 : result.status);

@@ -92,10 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const krsx::plan::Reading reading = krsx::plan::read(text);
   if (!reading.sound()) {
-    // A plan that does not read is refused with the place of each fault.
+    // A plan that does not read is refused with the place of each fault, or, when it is plainly
+    // no text (or a series, header or library file), as not a course plan.
     const std::string report = out.str();
     if (status != 1) std::abort();
-    if (report.find(": line ") == std::string::npos && report.find("no line gives") == std::string::npos) std::abort();
+    if (report.find(": line ") == std::string::npos && report.find("no line gives") == std::string::npos &&
+        report.find(": not a course plan") == std::string::npos)
+      std::abort();
   }
   if (reading.sound()) {
     const krsx::plan::Reading again = krsx::plan::read(krsx::plan::write(reading.series));

@@ -1,30 +1,100 @@
-# Installs the build into PREFIX (removed first) and checks that the programs and the manual
-# pages are where a Linux user looks for them. Run by ctest as InstallLayout:
-#   cmake -DBUILD=build -DVERSION=1.10 -DPREFIX=build/install-check -P scripts/check_install.cmake
+# Installs the build into PREFIX (removed first) as the README says, stripped, and checks that the
+# programs and the manual pages are where a Linux user looks for them, that the programs carry
+# no debug information, that every relative link of the installed documentation leads to an
+# installed file, and that the uninstall target's script then leaves nothing behind. The record
+# of an earlier install of this build folder (installed_files.txt) is kept for its uninstall. Run by ctest as
+# InstallLayout:
+#   cmake -DBUILD=build -DVERSION=1.10 -DSOURCE=. -DPREFIX=build/install-check -P scripts/check_install.cmake
+cmake_minimum_required(VERSION 3.20)
+set(record ${BUILD}/installed_files.txt)
+set(saved ${BUILD}/installed_files.txt.before-check)
+file(REMOVE ${saved})
+if(EXISTS ${record})
+  file(RENAME ${record} ${saved})
+endif()
+function(restore_record)
+  file(REMOVE ${record})
+  if(EXISTS ${saved})
+    file(RENAME ${saved} ${record})
+  endif()
+endfunction()
+function(fail message)
+  restore_record()
+  message(FATAL_ERROR "${message}")
+endfunction()
+
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --strip --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${status}")
+  fail("cmake --install failed: ${status}")
 endif()
 foreach(program KRSXLIB KRSXMAK krsxtool)
   if(NOT EXISTS ${PREFIX}/bin/${program})
-    message(FATAL_ERROR "not installed: bin/${program}")
+    fail("not installed: bin/${program}")
   endif()
-  set(page ${PREFIX}/share/man/man1/${program}.1)
+  execute_process(COMMAND readelf -S ${PREFIX}/bin/${program} OUTPUT_VARIABLE sections RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR sections MATCHES "\\.debug_" OR sections MATCHES "\\.symtab")
+    fail("bin/${program} is not stripped")
+  endif()
+  set(page ${PREFIX}/share/man/man1/${program}.1.gz)
   if(NOT EXISTS ${page})
-    message(FATAL_ERROR "not installed: share/man/man1/${program}.1")
+    fail("not installed: share/man/man1/${program}.1.gz")
   endif()
-  file(READ ${page} text)
-  foreach(part "^\\.TH ${program} 1" "\n\\.SH SYNOPSIS\n" "\n\\.SH OPTIONS\n" "\n\\.SH EXIT STATUS\n"
-               "\n\\.SH EXAMPLE\n")
+  execute_process(COMMAND gzip -dc ${page} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("${program}.1.gz does not unpack")
+  endif()
+  foreach(part "^\\.TH ${program} 1 \"\" \"krsx ${VERSION}\"" "\n\\.SH SYNOPSIS\n" "\n\\.SH OPTIONS\n"
+               "\n\\.SH EXIT STATUS\n" "\n\\.SH EXAMPLE\n")
     if(NOT text MATCHES "${part}")
-      message(FATAL_ERROR "${program}.1 lacks ${part}")
+      fail("${program}.1 lacks ${part}")
     endif()
   endforeach()
 endforeach()
 execute_process(COMMAND ${PREFIX}/bin/krsxtool --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT version STREQUAL "krsxtool ${VERSION}\n")
-  message(FATAL_ERROR "the installed krsxtool does not run: ${status} ${version}")
+  fail("the installed krsxtool does not run: ${status} ${version}")
 endif()
+
+# The documentation as a tree: the README and every page and picture it links, and theirs.
+set(docs ${PREFIX}/share/doc/krsx)
+foreach(file README.md docs/plans.md docs/krsxtool.md docs/front_ends.md docs/generator.md fuzz/README.md
+             copyright changelog.gz)
+  if(NOT EXISTS ${docs}/${file})
+    fail("not installed: share/doc/krsx/${file}")
+  endif()
+endforeach()
+file(GLOB_RECURSE pages RELATIVE ${docs} ${docs}/*.md)
+foreach(page ${pages})
+  file(READ ${docs}/${page} text)
+  get_filename_component(folder ${docs}/${page} DIRECTORY)
+  # Brackets group the items of a CMake list, so the links' "](" becomes a mark of its own first.
+  string(REPLACE "](" "\nLINK>" text "${text}")
+  string(REGEX REPLACE "[][;]" "" text "${text}")
+  string(REGEX MATCHALL "LINK>[^)# ]+" links "${text}")
+  foreach(link ${links})
+    string(REPLACE "LINK>" "" target "${link}")
+    if(target MATCHES "^[a-z]+:")
+      continue()
+    endif()
+    if(NOT EXISTS ${folder}/${target})
+      fail("share/doc/krsx/${page} links ${target}, which is not installed")
+    endif()
+  endforeach()
+endforeach()
+
+# Uninstalled, as the uninstall target does it: nothing is left but the empty folders that the
+# documentation does not own.
+execute_process(COMMAND ${CMAKE_COMMAND} -DINSTALLED=${record} -DDOCDIR=share/doc/krsx
+                        -P ${SOURCE}/scripts/uninstall.cmake
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  fail("the uninstall failed: ${status}")
+endif()
+file(GLOB_RECURSE left ${PREFIX}/*)
+if(left OR EXISTS ${docs})
+  fail("left after the uninstall: ${left}")
+endif()
+restore_record()
 file(REMOVE_RECURSE ${PREFIX})

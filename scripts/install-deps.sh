@@ -1,11 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build needs, where they are missing.
+# Installs the Debian packages that the build needs, where they are missing; with --package also
+# what the whole test suite and the page need besides (make test, make package, make web and CI):
+# the tools that make and check the Debian package, the real terminals on a private X server for
+# the terminal tests, emscripten and Chromium for the page and its tests, and the page's browser
+# test driver (playwright-core, from tests/web/package-lock.json; it uses the system's Chromium
+# and downloads no browser).
+#   scripts/install-deps.sh [--package]
 set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev unifont libsdl2-dev clang libclang-rt-dev)
+full=false
+if [ "${1:-}" = --package ]; then
+  full=true
+  packages+=(dpkg-dev lintian)
+  # The real-terminal tests: an X server, the terminals, typing and screenshots, a font for them,
+  # and tmux.
+  packages+=(xvfb xterm mlterm kitty xdotool x11-apps imagemagick fonts-dejavu-core tmux)
+  # The page and its tests in a browser.
+  packages+=(emscripten chromium)
+fi
+
+# The page's test driver, once node and npm are there.
+install_test_driver() {
+  if ! $full || [ -d "$here/tests/web/node_modules/playwright-core" ] || ! command -v npm >/dev/null; then return 0; fi
+  echo "installing the page's test driver: npm ci in tests/web"
+  (cd "$here/tests/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+}
+trap install_test_driver EXIT
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if $full; then
+  # node and npm may come from elsewhere than Debian (a newer node brings its own npm).
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; elif command -v sudo >/dev/null; then sudo="sudo"; else

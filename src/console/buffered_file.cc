@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/error_text.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 
@@ -17,7 +18,7 @@ constexpr std::int64_t kLookBehind = 512;
 }  // namespace
 
 void file_failure(std::string_view name, std::string_view what, int error) {
-  fail(std::string(name) + ": " + std::string(what) + ": " + std::strerror(error));
+  fail(std::string(name) + ": " + std::string(what) + ": " + error_text(error));
 }
 
 BufferedFile::BufferedFile(std::unique_ptr<OpenedFile> file, std::string name)
@@ -69,8 +70,9 @@ void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
   // The stretch must show what is buffered, and where the file ends with it.
   if (!buffer_.empty() && buffer_end() > start) flush();
   cache_valid_ = false;
-  // Only what the file gives is ever looked at, so the stretch is not cleared first.
-  if (!cache_) cache_ = std::make_unique_for_overwrite<char[]>(kReadCacheBytes);
+  // Only what the file gives is ever looked at, so the stretch is not cleared first (new char[]
+  // leaves it as it is; not every C++ library has make_unique_for_overwrite yet).
+  if (!cache_) cache_ = std::unique_ptr<char[]>(new char[kReadCacheBytes]);
   cache_size_ = read_through(start, cache_.get(), kReadCacheBytes);
   cache_offset_ = start;
   cache_reaches_end_ = cache_size_ < kReadCacheBytes;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,22 @@ class SeededSource : public RandomSource, public Clock {
 
  private:
   std::mt19937 engine_;
+};
+
+// The clock and the random source of a run: the system's, or with a seed one seeded source for
+// both, so that the same answers make the same run again.
+class RunSources {
+ public:
+  explicit RunSources(std::optional<std::uint32_t> seed) {
+    if (seed) seeded_.emplace(*seed);
+  }
+  Clock& clock() { return seeded_ ? static_cast<Clock&>(*seeded_) : system_clock_; }
+  RandomSource& random() { return seeded_ ? static_cast<RandomSource&>(*seeded_) : system_random_; }
+
+ private:
+  SystemClock system_clock_;
+  SystemRandom system_random_;
+  std::optional<SeededSource> seeded_;
 };
 
 }  // namespace krsx

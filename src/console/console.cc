@@ -62,7 +62,7 @@ void Console::clear_screen() {
 void Console::locate(int row, int column) {
   throw_if_signalled();
   text_.locate(row, column);
-  shown().cursor_moved();
+  shown().cursor_placed(row, column);
 }
 
 void Console::set_colour(int colour) { text_.set_colour(colour); }
@@ -125,36 +125,100 @@ std::string Console::read_typed_line(bool down_arrow_answers) {
   return line;
 }
 
-std::string Console::edit_line(bool down_arrow_answers) {
+// The answer being typed, where it stands on the text plane, and the cursor within it.
+struct Console::Answer {
+  int row = 1, column = 1;  // where the answer begins
   std::vector<TypedCharacter> typed;
+  std::size_t at = 0;  // the cursor stands before typed[at]
   std::size_t bytes = 0;
+  int end_row = 1, end_column = 1;  // behind the last character
+};
+
+// Writes the answer again from its start, blanks width columns behind it (what an edit took
+// away), and puts the cursor where it stands in the answer.
+void Console::redraw(Answer& answer, int width) {
+  text_.locate(answer.row, answer.column);
+  for (auto& c : answer.typed) {
+    c.row = text_.cursor_row();
+    c.column = text_.cursor_column();
+    text_.put(c.bytes);
+  }
+  answer.end_row = text_.cursor_row();
+  answer.end_column = text_.cursor_column();
+  if (width > 0) text_.put(std::string(static_cast<std::size_t>(width), ' '));
+  place_cursor(answer);
+}
+
+void Console::place_cursor(const Answer& answer) {
+  if (answer.at < answer.typed.size())
+    text_.locate(answer.typed[answer.at].row, answer.typed[answer.at].column);
+  else
+    text_.locate(answer.end_row, answer.end_column);
+}
+
+// Typed keys edited into a line: characters go in at the cursor, Backspace takes the one before
+// it, the left and right keys move it, Ctrl-U takes the whole answer back.
+std::string Console::edit_line(bool down_arrow_answers) {
+  Answer answer;
+  answer.row = answer.end_row = text_.cursor_row();
+  answer.column = answer.end_column = text_.cursor_column();
+  auto& typed = answer.typed;
   for (;;) {
     refresh(true);
+    machine_.keyboard.awaiting(Keyboard::Wait::line);
     Key key = machine_.keyboard.read_key(true);
     throw_if_signalled();
     switch (key.kind) {
       case Key::Kind::character:
-        if (bytes + key.bytes.size() > kMaxLineBytes) {
+        if (answer.bytes + key.bytes.size() > kMaxLineBytes) {
           beep();
           break;
         }
-        typed.push_back({key.bytes, text_.cursor_row(), text_.cursor_column()});
-        bytes += key.bytes.size();
-        echo(key.bytes);
+        answer.bytes += key.bytes.size();
+        if (answer.at == typed.size()) {
+          typed.push_back({key.bytes, text_.cursor_row(), text_.cursor_column()});
+          ++answer.at;
+          echo(key.bytes);
+          answer.end_row = text_.cursor_row();
+          answer.end_column = text_.cursor_column();
+        } else {
+          typed.insert(typed.begin() + static_cast<std::ptrdiff_t>(answer.at), {key.bytes, 0, 0});
+          ++answer.at;
+          redraw(answer, 0);
+        }
         break;
       case Key::Kind::backspace:
-        if (!typed.empty()) {
-          const TypedCharacter& last = typed.back();
-          text_.locate(last.row, last.column);
-          text_.put(std::string(as_index(display_width(last.bytes)), ' '));
-          text_.locate(last.row, last.column);
-          bytes -= last.bytes.size();
-          typed.pop_back();
+        if (answer.at > 0) {
+          auto gone = typed.begin() + static_cast<std::ptrdiff_t>(answer.at - 1);
+          int width = display_width(gone->bytes);
+          answer.bytes -= gone->bytes.size();
+          typed.erase(gone);
+          --answer.at;
+          redraw(answer, width);
         }
+        break;
+      case Key::Kind::erase_answer:
+        if (!typed.empty()) {
+          int width = 0;
+          for (const auto& c : typed) width += display_width(c.bytes);
+          typed.clear();
+          answer.at = answer.bytes = 0;
+          redraw(answer, width);
+        }
+        break;
+      case Key::Kind::left_arrow:
+        if (answer.at > 0) --answer.at;
+        place_cursor(answer);
+        break;
+      case Key::Kind::right_arrow:
+        if (answer.at < typed.size()) ++answer.at;
+        place_cursor(answer);
         break;
       case Key::Kind::enter: {
         std::string line;
         for (const auto& c : typed) line += c.bytes;
+        // The line ends behind the answer, wherever the cursor stood in it.
+        text_.locate(answer.end_row, answer.end_column);
         return line;
       }
       case Key::Kind::down_arrow:
@@ -206,6 +270,7 @@ std::string Console::wait_key(KeyWait wait) {
     return *line;
   }
   for (;;) {
+    machine_.keyboard.awaiting(Keyboard::Wait::key);
     Key key = machine_.keyboard.read_key(true);
     throw_if_signalled();
     switch (key.kind) {
@@ -214,6 +279,10 @@ std::string Console::wait_key(KeyWait wait) {
       case Key::Kind::backspace: return "\x08";
       case Key::Kind::down_arrow: return std::string(1, kDownArrowCode);
       case Key::Kind::unmappable: return "?";
+      // Keys with no code of the old machine's own: any key ends the wait all the same.
+      case Key::Kind::left_arrow:
+      case Key::Kind::right_arrow:
+      case Key::Kind::erase_answer: return "?";
       case Key::Kind::interrupt: end_program(kStatusInterrupt, "interrupted");
       case Key::Kind::end_of_input:
         if (wait == KeyWait::before_end) return {};
@@ -266,9 +335,11 @@ std::string Console::time_of_day() { return machine_.clock.time_of_day(); }
 
 float Console::random_fraction() { return machine_.random.fraction(); }
 
+// A wait ends what was drawn before it: what follows is a new stroke (GraphicsPlane::stroke).
 void Console::refresh(bool waiting) {
   if (!waiting && refresh_only_before_waits_) return;
   shown(waiting).refresh(text_, graphics_, waiting);
+  if (waiting) graphics_.start_stroke();
 }
 
 // The files are settled before the user can see anything, so that a buffered write that fails

@@ -76,6 +76,9 @@ class Console {
  private:
   std::string read_typed_line(bool down_arrow_answers);
   std::string edit_line(bool down_arrow_answers);
+  struct Answer;
+  void redraw(Answer& answer, int width);
+  void place_cursor(const Answer& answer);
   void echo(std::string_view sjis);
   void refresh(bool waiting);
   // The display, once the files are flushed (and, before a wait for the user, settled).

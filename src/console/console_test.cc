@@ -61,6 +61,39 @@ TEST(ConsoleLineEditor, BackspaceRemovesAWholeCharacter) {
   EXPECT_EQ(rig.row(1).substr(0, 8), "Q? ab   ");
 }
 
+TEST(ConsoleLineEditor, CtrlUAndTheLeftAndRightKeysEditTheAnswer) {
+  const std::string ko = sjis("コ");
+  const Key left = key(Key::Kind::left_arrow), right = key(Key::Kind::right_arrow);
+  const Key back = key(Key::Kind::backspace), erase = key(Key::Kind::erase_answer);
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;  // Enter follows
+    std::string answer;
+    std::string shown;  // row 1 from the prompt on, 8 columns
+  };
+  const Case cases[] = {
+      {"Ctrl-U takes the answer back", {chr("x"), erase, chr("Y")}, "Y", "Q? Y    "},
+      {"Ctrl-U on nothing", {erase, chr("Y")}, "Y", "Q? Y    "},
+      {"a character goes in at the cursor", {chr("a"), chr("b"), left, chr("X")}, "aXb", "Q? aXb  "},
+      {"Backspace takes the one before the cursor",
+       {chr("a"), chr("b"), chr("c"), left, left, back}, "bc", "Q? bc   "},
+      {"left at the start and right at the end stay",
+       {left, chr("a"), right, right, chr("b"), left, left, left, chr("c")}, "cab", "Q? cab  "},
+      {"two-byte characters move as one", {chr(ko), chr("a"), left, left, chr("b")}, "b" + ko + "a",
+       "Q? b" + ko + "a "},
+      {"Ctrl-U in the middle", {chr("a"), chr("b"), left, erase, chr("z")}, "z", "Q? z    "},
+  };
+  for (const Case& c : cases) {
+    std::vector<Key> typed = c.keys;
+    typed.push_back(key(Key::Kind::enter));
+    Rig rig = keys(typed);
+    EXPECT_EQ(rig.console.read_text("Q"), c.answer) << c.name;
+    EXPECT_EQ(rig.row(1).substr(0, 8), c.shown) << c.name;
+    // Enter ends the line behind the answer, wherever the cursor stood.
+    EXPECT_EQ(rig.console.text().cursor_row(), 2) << c.name;
+  }
+}
+
 TEST(ConsoleLineEditor, TheDownArrowAnswersOnlyWhereItIsAsked) {
   Rig rig = keys({key(Key::Kind::down_arrow), key(Key::Kind::down_arrow), chr("n"), key(Key::Kind::enter)});
   EXPECT_EQ(rig.console.read_text("SELECT ", true), std::string(1, kDownArrowCode));

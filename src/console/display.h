@@ -20,6 +20,12 @@ class Display {
   virtual void line_ended() {}
   // The cursor was moved or the screen was cleared: a transcript starts a new line.
   virtual void cursor_moved() {}
+  // The cursor was moved to row and column; a transcript may tell writes over the same place.
+  virtual void cursor_placed(int row, int column) {
+    (void)row;
+    (void)column;
+    cursor_moved();
+  }
   // Text typed at a prompt, echoed by the console; a transcript shows it like printed text.
   virtual void echoed(std::string_view sjis) { printed(sjis); }
 

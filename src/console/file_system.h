@@ -33,6 +33,8 @@ class OpenedFile {
   // Up to size bytes at offset, extending the file as needed; a shorter count is no failure.
   virtual IoResult write_at(std::int64_t offset, const char* from, std::size_t size) = 0;
   virtual IoResult size() = 0;
+  // Sends what was written to the disk (fsync); 0, or the error number.
+  virtual int sync() { return 0; }
   // Holds the room for the bytes [offset, offset + length) without changing the file's size, so
   // that writes there cannot fail for want of room. Gives how many bytes from offset are held
   // (fewer where a file-size limit ends them), or an error number, and then nothing is held: what
@@ -47,6 +49,17 @@ class OpenedFile {
   virtual void release() noexcept {}
 };
 
+// What has a name, as lstat (or stat) sees it.
+struct FileIdentity {
+  enum class Kind { none, regular, directory, link, other } kind = Kind::none;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  int error = 0;  // why the name could not be looked at, when it is not ENOENT
+  bool same_file(const FileIdentity& other) const {
+    return kind != Kind::none && other.kind != Kind::none && device == other.device && inode == other.inode;
+  }
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -59,6 +72,24 @@ class FileSystem {
   virtual bool exists(const std::string& name) const = 0;
   // Every name in the folder, in no particular order; none when it cannot be read.
   virtual std::vector<std::string> list() const = 0;
+
+  // For files that the programs only read: a regular file for reading alone.
+  virtual std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) = 0;
+
+  // What the whole-file writer needs (whole_file.h). Names may hold a folder part ("plans/a");
+  // it is taken below this file system's folder.
+  // A new regular file that nothing had the name of (O_CREAT | O_EXCL, no link followed); EEXIST
+  // when something has it.
+  virtual std::unique_ptr<OpenedFile> create_new(const std::string& name, int& error) = 0;
+  // Renames over whatever has the name `to`; 0, or the error number.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  // Sends the folder that holds name to the disk, so that a rename lasts; 0, or the error number.
+  virtual int sync_folder_of(const std::string& name) = 0;
+  // 0 when a new file may be made in the folder that holds name, else why not (ENOENT, ENOTDIR,
+  // EROFS, EACCES).
+  virtual int can_create_beside(const std::string& name) const = 0;
+  // What has the name; with follow_link, what a link there leads to.
+  virtual FileIdentity identify(const std::string& name, bool follow_link = false) const = 0;
 };
 
 }  // namespace krsx

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "base/names.h"
 #include "console/posix_file_system.h"
 #include "console/program_end.h"
 #include "console/signals.h"
@@ -11,11 +12,21 @@
 namespace krsx {
 namespace {
 
-std::string lower_case(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+// A file that could be opened for reading only (read-only media, no write permission): the
+// dialogues only read such files, and a write to one fails with the cause of the first open.
+class ReadOnlyFile : public OpenedFile {
+ public:
+  ReadOnlyFile(std::unique_ptr<OpenedFile> file, int error) : file_(std::move(file)), error_(error) {}
+  IoResult read_at(std::int64_t offset, char* into, std::size_t size) override { return file_->read_at(offset, into, size); }
+  IoResult write_at(std::int64_t, const char*, std::size_t) override { return IoResult{0, error_}; }
+  IoResult size() override { return file_->size(); }
+
+ private:
+  std::unique_ptr<OpenedFile> file_;
+  int error_;
+};
+
+bool only_reading_allowed(int error) { return error == EACCES || error == EROFS || error == EPERM; }
 
 [[noreturn]] void before_the_file(const std::string& name, std::int64_t position) {
   fail(name + ": position " + std::to_string(position) + " is before the file");
@@ -33,18 +44,18 @@ FileTable::~FileTable() = default;
 const FileTable::NamesByCase& FileTable::names() const {
   if (!names_) {
     names_.emplace();
-    for (std::string& name : system_.list()) (*names_)[lower_case(name)].insert(std::move(name));
+    for (std::string& name : system_.list()) (*names_)[lower_case_name(name)].insert(std::move(name));
   }
   return *names_;
 }
 
 void FileTable::note_created(const std::string& name) {
-  if (names_) (*names_)[lower_case(name)].insert(name);
+  if (names_) (*names_)[lower_case_name(name)].insert(name);
 }
 
 void FileTable::note_removed(const std::string& name) {
   if (!names_) return;
-  auto same = names_->find(lower_case(name));
+  auto same = names_->find(lower_case_name(name));
   if (same == names_->end()) return;
   same->second.erase(name);
   if (same->second.empty()) names_->erase(same);
@@ -54,7 +65,7 @@ void FileTable::note_removed(const std::string& name) {
 // A name the listing lacks is looked up itself as well: a folder that cannot be read lists none.
 std::optional<std::string> FileTable::find(std::string_view name) const {
   std::string exact(name);
-  auto same = names().find(lower_case(name));
+  auto same = names().find(lower_case_name(name));
   if (same != names_->end() && same->second.count(exact) != 0) return exact;
   if (system_.exists(exact)) return exact;
   if (same == names_->end()) return std::nullopt;
@@ -70,6 +81,12 @@ void FileTable::open(std::string_view name, int number) {
   std::string on_disk = find(name).value_or(std::string(name));
   int error = 0;
   std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
+  if (!file && only_reading_allowed(error) && system_.exists(on_disk)) {
+    int read_error = 0;
+    if (auto readable = system_.open_for_reading(on_disk, read_error)) {
+      file = std::make_unique<ReadOnlyFile>(std::move(readable), error);
+    }
+  }
   if (!file) file_failure(on_disk, "cannot open", error);
   note_created(on_disk);
   OpenFile& opened = open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};

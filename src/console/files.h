@@ -68,6 +68,8 @@ class FileTable {
 
   // Sends every buffered write on; a failure ends the run as the write would have.
   void flush();
+  // The folder below the table, for files written whole (whole_file.h).
+  FileSystem& system() { return system_; }
   // Sends on every buffered write that lies outside held room, and so may still fail.
   void flush_writes_that_may_fail();
   // From now on the files opened ask for the room of their writes to be held ahead of them.

@@ -47,19 +47,6 @@ class FileTableFaults : public ::testing::Test {
   MemoryFileSystem folder_;
 };
 
-FaultPlan failing_write(int nth, int error) {
-  FaultPlan plan;
-  plan.failing_write = nth;
-  plan.write_error = error;
-  return plan;
-}
-
-FaultPlan size_limit(std::int64_t bytes) {
-  FaultPlan plan;
-  plan.size_limit = bytes;
-  return plan;
-}
-
 void write_rows(FileTable& files, int rows) {
   files.open("KRSXLIB.M01", 2);
   for (int row = 0; row < rows; ++row) files.write(2, 1 + row * 27, std::string(27, 'r'));
@@ -79,8 +66,21 @@ TEST_F(FileTableFaults, OpenReadLengthWriteDelete) {
   FaultPlan immutable = undeletable;
   immutable.remove_error = EPERM;
   const FaultCase cases[] = {
-      {"a read-only folder", read_only, [](FileTable& f) { f.open("krsx.lb0", 1); },
-       "KRSX.LB0: cannot open: Read-only file system"},
+      {"a new file in a read-only folder", read_only, [](FileTable& f) { f.open("KRSXLIB.M01", 2); },
+       "KRSXLIB.M01: cannot open: Read-only file system"},
+      {"a file there read in a read-only folder", read_only,
+       [](FileTable& f) {
+         f.open("krsx.lb0", 1);
+         if (f.length(1) != 100 || f.read(1, 200) != std::string(100, 's')) fail("not read");
+       },
+       ""},
+      {"a file there written in a read-only folder", read_only,
+       [](FileTable& f) {
+         f.open("KRSX.MAK", 2);
+         f.write(2, 1, "x");
+         f.close(2);
+       },
+       "KRSX.MAK: cannot write: Read-only file system"},
       {"a folder under the name", none, [](FileTable& f) { f.open("KRSXLIB.HED", 2); },
        "KRSXLIB.HED: cannot open: Is a directory"},
       {"a read error", read_error,

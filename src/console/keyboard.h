@@ -19,6 +19,9 @@ struct Key {
     enter,
     backspace,
     down_arrow,
+    left_arrow,    // at a prompt: moves the cursor within the answer
+    right_arrow,
+    erase_answer,  // Ctrl-U: the answer typed so far goes
     interrupt,     // Ctrl-C
     end_of_input,  // the terminal went away
   };
@@ -33,6 +36,10 @@ class Keyboard {
   virtual bool gives_lines() const = 0;
   // Line keyboards: the next line without its line end; nullopt at the end of input.
   virtual std::optional<std::string> read_line() { return std::nullopt; }
+  // What the console is about to wait for with read_key(true): a key of a line being typed, or
+  // one key alone. A front end that tells its user that the program waits (the page) keeps it.
+  enum class Wait { line, key };
+  virtual void awaiting(Wait what) { (void)what; }
   // Key keyboards: the next key, waiting for it when wait is set.
   virtual Key read_key(bool wait) {
     (void)wait;

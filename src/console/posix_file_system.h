@@ -1,4 +1,4 @@
-// PosixFileSystem: a real folder, through open, pread, pwrite, fstat and unlink. Files are
+// PosixFileSystem: a real folder, through open, pread, pwrite, fstat, fsync, rename and unlink. Files are
 // opened with O_CLOEXEC and closed when their OpenedFile goes.
 #pragma once
 
@@ -16,6 +16,12 @@ class PosixFileSystem : public FileSystem {
   int remove(const std::string& name) override;
   bool exists(const std::string& name) const override;
   std::vector<std::string> list() const override;
+  std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) override;
+  std::unique_ptr<OpenedFile> create_new(const std::string& name, int& error) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int sync_folder_of(const std::string& name) override;
+  int can_create_beside(const std::string& name) const override;
+  FileIdentity identify(const std::string& name, bool follow_link = false) const override;
 
  private:
   std::filesystem::path path_of(const std::string& name) const { return directory_ / name; }

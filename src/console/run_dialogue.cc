@@ -42,6 +42,9 @@ ProgramEnd run_dialogue(Console& console, const Dialogue& dialogue, EndRules rul
   if (end.abnormal() && !rules.keep_unfinished_file) files.abandon_unfinished();
   try {
     console.display().close(console.text(), console.graphics());
+  } catch (const ProgramEnd& failed) {
+    // The last of a transcript that could not be written: the run did not end as it seemed to.
+    if (!end.abnormal()) end = failed;
   } catch (...) {
   }
   return end;

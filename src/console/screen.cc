@@ -130,12 +130,25 @@ std::string TextPlane::row_bytes(int row) const {
 
 GraphicsPlane::GraphicsPlane() = default;
 
+GraphicsPlane::GraphicsPlane(const GraphicsPlane& other)
+    : revision_(other.revision_), band_revisions_(other.band_revisions_), stroke_(other.stroke_) {
+  if (!other.pixels_) return;
+  make_pixels();
+  std::copy_n(other.pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight, pixels_.get());
+}
+
+GraphicsPlane& GraphicsPlane::operator=(const GraphicsPlane& other) {
+  if (this != &other) *this = GraphicsPlane(other);
+  return *this;
+}
+
 void GraphicsPlane::make_pixels() {
   pixels_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kPixelWidth) * kPixelHeight);
 }
 
 void GraphicsPlane::clear() {
   if (pixels_) std::fill_n(pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight, 0);
+  stroke_ = PixelBox{};
   ++revision_;
   for (auto& band : band_revisions_) ++band;
 }

@@ -78,9 +78,23 @@ class TextPlane {
 constexpr int kBandHeight = 16;
 constexpr int kBands = kPixelHeight / kBandHeight;
 
+// A rectangle of pixels, edges included; empty while right < left.
+struct PixelBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+  int width() const { return empty() ? 0 : right - left + 1; }
+  int height() const { return empty() ? 0 : bottom - top + 1; }
+  bool operator==(const PixelBox&) const = default;
+};
+
 class GraphicsPlane {
  public:
   GraphicsPlane();
+  // A copy holds pixels of its own (a display keeps the last screen after the run).
+  GraphicsPlane(const GraphicsPlane& other);
+  GraphicsPlane& operator=(const GraphicsPlane& other);
+  GraphicsPlane(GraphicsPlane&&) noexcept = default;
+  GraphicsPlane& operator=(GraphicsPlane&&) noexcept = default;
   // Colour 0 to 7 of a pixel; 0 outside the plane.
   int at(int x, int y) const {
     if (!inside(x, y) || !pixels_) return 0;
@@ -101,6 +115,7 @@ class GraphicsPlane {
         static_cast<std::uint8_t>(colour & 7);
     ++revision_;
     ++band_revisions_[static_cast<std::size_t>(y / kBandHeight)];
+    add_to_stroke(x, y);
   }
   // Pixels x to x + count - 1 of row y in the colours given; those outside the plane are passed
   // over, as plot() passes them over one by one.
@@ -114,12 +129,37 @@ class GraphicsPlane {
     for (int i = from; i < to; ++i) pixel[i] = static_cast<std::uint8_t>(colours[i] & 7);
     revision_ += static_cast<std::uint64_t>(to - from);
     band_revisions_[static_cast<std::size_t>(y / kBandHeight)] += static_cast<std::uint64_t>(to - from);
+    add_row_to_stroke(x + from, x + to - 1, y);
   }
   void clear();
+
+  // What was drawn last, for a front end that shows it magnified: the box of the plots since the
+  // last wait for input (start_stroke) that follow each other, each next to the box or in the
+  // pixel row below it. A plot elsewhere starts the box anew, so a preview drawn line by line is
+  // one stroke, and the next one drawn at another place (a second column) another.
+  const PixelBox& stroke() const { return stroke_; }
+  void start_stroke() { stroke_ = PixelBox{}; }
 
  private:
   static bool inside(int x, int y) {
     return static_cast<unsigned>(x) < kPixelWidth && static_cast<unsigned>(y) < kPixelHeight;
+  }
+
+  void add_to_stroke(int x, int y) {
+    if (!stroke_.empty() && x >= stroke_.left - 1 && x <= stroke_.right + 1 && y >= stroke_.top &&
+        y <= stroke_.bottom + 1) {
+      if (x < stroke_.left) stroke_.left = x;
+      if (x > stroke_.right) stroke_.right = x;
+      if (y > stroke_.bottom) stroke_.bottom = y;
+      return;
+    }
+    stroke_ = PixelBox{x, y, x, y};
+  }
+  // As add_to_stroke for each pixel from left to right in turn: after the first, each next one
+  // lies beside the box.
+  void add_row_to_stroke(int left, int right, int y) {
+    add_to_stroke(left, y);
+    if (right > stroke_.right) stroke_.right = right;
   }
 
   // The plane is black until the first pixel is drawn; a program that never draws (the library
@@ -129,6 +169,7 @@ class GraphicsPlane {
   std::unique_ptr<std::uint8_t[]> pixels_;
   std::uint64_t revision_ = 0;
   std::array<std::uint64_t, kBands> band_revisions_{};
+  PixelBox stroke_;
 };
 
 }  // namespace krsx

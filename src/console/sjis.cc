@@ -1,10 +1,11 @@
 #include "console/sjis.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+
+#include "console/utf8_split.h"
 
 namespace krsx {
 namespace {
@@ -35,97 +36,33 @@ std::string substitute_for_cp932(std::string_view utf8) {
   return out;
 }
 
-// One iconv conversion, opened once and used for many texts.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  std::optional<std::string> operator()(std::string_view input) {
-    if (!ok()) return std::nullopt;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    std::string out(input.size() * 4 + 8, '\0');
-    char* in_ptr = const_cast<char*>(input.data());
-    std::size_t in_left = input.size();
-    char* out_ptr = out.data();
-    std::size_t out_left = out.size();
-    std::size_t done = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
-    if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-    out.resize(out.size() - out_left);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-// UTF-8 of the two-byte CP932 characters, each converted when it is first asked for: building
-// all of them at start took as long as a whole short run. The table is plain zeroed memory
-// ("not yet converted"), so the pages of characters never shown are never touched. It is
-// filled without a lock: the programs convert text on one thread only.
-namespace two_byte {
+#include "console/cp932_table.inc"
 
 constexpr int kFirstTrail = 0x40;
 constexpr int kLastTrail = 0xFC;
 constexpr int kTrails = kLastTrail - kFirstTrail + 1;
 constexpr int kLowLeads = 0x9F - 0x81 + 1;
 constexpr int kLeads = kLowLeads + (0xFC - 0xE0 + 1);
+static_assert(std::size(kTwoByteCodePoints) == kLeads * kTrails);
 
-enum class State : std::uint8_t { unknown, none, known };
-struct Entry {
-  State state;
-  std::uint8_t size;
-  char utf8[4];  // a CP932 character lies in the basic plane: three bytes at most
-};
-Entry entries[kLeads * kTrails];
-
-void fill(Entry& entry, std::uint8_t lead, std::uint8_t trail) {
-  static Converter to_utf8("UTF-8", "CP932");
-  entry.state = State::none;
-  std::optional<std::string> utf8;
-  if (lead == 0x81 && trail == 0x60) {
-    utf8 = "\xE3\x80\x9C";  // show the wave dash as the wave dash
-  } else {
-    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    utf8 = to_utf8(std::string_view(pair, 2));
-  }
-  if (!utf8 || utf8->size() > sizeof entry.utf8) return;
-  utf8->copy(entry.utf8, utf8->size());
-  entry.size = static_cast<std::uint8_t>(utf8->size());
-  entry.state = State::known;
-}
-
-// nullopt when the pair is no character.
-std::optional<std::string_view> find(std::uint8_t lead, std::uint8_t trail) {
-  if (!is_sjis_lead(lead) || trail < kFirstTrail || trail > kLastTrail || trail == 0x7F) {
-    return std::nullopt;
-  }
+// The code point of a two-byte character; 0 when the pair is none.
+std::uint16_t two_byte_code_point(std::uint8_t lead, std::uint8_t trail) {
+  if (!is_sjis_lead(lead) || trail < kFirstTrail || trail > kLastTrail) return 0;
   int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + kLowLeads;
-  Entry& entry = entries[row * kTrails + (trail - kFirstTrail)];
-  if (entry.state == State::unknown) fill(entry, lead, trail);
-  if (entry.state == State::none) return std::nullopt;
-  return std::string_view(entry.utf8, entry.size);
+  return kTwoByteCodePoints[row * kTrails + (trail - kFirstTrail)];
 }
 
-}  // namespace two_byte
-
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// The CP932 code of a code point (one byte when below 0x100); nullopt when it has none.
+std::optional<std::uint16_t> cp932_code(std::uint32_t code_point) {
+  const Cp932Code* end = std::end(kCp932Codes);
+  const Cp932Code* found = std::lower_bound(
+      std::begin(kCp932Codes), end, code_point,
+      [](const Cp932Code& entry, std::uint32_t wanted) { return entry.code_point < wanted; });
+  if (found == end || found->code_point != code_point) return std::nullopt;
+  return found->code;
 }
+
+
 
 }  // namespace
 
@@ -136,8 +73,20 @@ bool is_sjis_lead(std::uint8_t byte) {
 bool is_halfwidth_katakana(std::uint8_t byte) { return byte >= 0xA1 && byte <= 0xDF; }
 
 std::optional<std::string> utf8_to_sjis(std::string_view utf8) {
-  static Converter to_sjis("CP932", "UTF-8");
-  return to_sjis(substitute_for_cp932(utf8));
+  const std::string usual = substitute_for_cp932(utf8);
+  std::string_view rest = usual;
+  std::string out;
+  out.reserve(rest.size());
+  while (!rest.empty()) {
+    const std::size_t length = utf8_sequence_length(rest);
+    if (length == 0) return std::nullopt;
+    auto code = cp932_code(utf8_code_point(rest.substr(0, length)));
+    if (!code) return std::nullopt;
+    if (*code >= 0x100) out += static_cast<char>(*code >> 8);
+    out += static_cast<char>(*code & 0xFF);
+    rest.remove_prefix(length);
+  }
+  return out;
 }
 
 std::string sjis(std::string_view utf8) {
@@ -156,16 +105,16 @@ std::optional<std::string> sjis_char_to_utf8(std::string_view one_char) {
     if (byte < 0x80) return std::string(one_char);
     if (is_halfwidth_katakana(byte)) {
       std::string out;
-      append_code_point(out, 0xFF61 + (byte - 0xA1));
+      out = utf8_of(static_cast<char32_t>(0xFF61 + (byte - 0xA1)));
       return out;
     }
     return std::nullopt;
   }
   if (one_char.size() != 2) return std::nullopt;
-  auto found = two_byte::find(static_cast<std::uint8_t>(one_char[0]),
-                              static_cast<std::uint8_t>(one_char[1]));
-  if (!found) return std::nullopt;
-  return std::string(*found);
+  std::uint16_t code_point = two_byte_code_point(static_cast<std::uint8_t>(one_char[0]),
+                                                 static_cast<std::uint8_t>(one_char[1]));
+  if (code_point == 0) return std::nullopt;
+  return utf8_of(code_point);
 }
 
 std::string sjis_to_utf8(std::string_view bytes) {

@@ -1,5 +1,7 @@
 // Shift-JIS (CP932) and UTF-8. The programs hold their texts as Shift-JIS bytes; messages are
-// written in the source as UTF-8 and converted once with sjis().
+// written in the source as UTF-8 and converted once with sjis(). The conversion is the
+// project's own table (cp932_table.inc, made once from glibc's iconv CP932 by
+// scripts/make_cp932_table.cc), so that every build converts alike, whatever its C library has.
 #pragma once
 
 #include <cstdint>

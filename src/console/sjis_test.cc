@@ -1,4 +1,5 @@
 #include "console/sjis.h"
+#include "console/utf8_split.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -42,11 +43,32 @@ TEST(Sjis, DisplayWidthCountsBytesByCharacterKind) {
   EXPECT_EQ(display_width(sjis("ｵｲﾙ,ﾀﾞ-ﾄ他 ")), 11);
 }
 
-// The character table is filled as characters are asked for; every pair, asked in any order,
-// must read as the system's CP932 conversion of that pair alone reads.
+// Codes that the C library of the page reads wrongly or not at all, and one-way conversions.
+TEST(Sjis, ConvertsTheCodesOtherLibrariesGetWrong) {
+  struct Case { std::string bytes; const char* utf8; };
+  const Case cases[] = {
+      {"\xED\x40", "\xE7\xBA\x8A"},  // NEC-selected IBM extension
+      {"\x81\x5F", "\xEF\xBC\xBC"},  // full-width reverse solidus
+      {"\x87\x40", "\xE2\x91\xA0"},  // circled digit one
+      {"\xFA\x40", "\xE2\x85\xB0"},  // small roman numeral one
+  };
+  for (const auto& c : cases) EXPECT_EQ(sjis_to_utf8(c.bytes), c.utf8) << c.utf8;
+  EXPECT_EQ(utf8_to_sjis("\xE2\x91\xA0"), "\x87\x40");
+  EXPECT_EQ(utf8_to_sjis("\xE7\xBA\x8A"), "\xFA\x5C");  // of its two codes, the IBM one
+  EXPECT_EQ(utf8_to_sjis("\xC2\xA5"), "\x5C");            // yen sign: one way only
+  EXPECT_FALSE(utf8_to_sjis("\xE2\x98\x83"));             // a snowman has no code
+  EXPECT_FALSE(utf8_to_sjis("a\xC3"));                      // cut short
+  EXPECT_FALSE(utf8_to_sjis("\xED\xA0\x80"));             // a surrogate
+}
+
+iconv_t system_cp932(const char* to, const char* from) { return iconv_open(to, from); }
+bool opened(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+
+// Every pair must read as the system's CP932 conversion of that pair alone reads, where the
+// system has one (glibc; the page's C library has none).
 TEST(Sjis, EveryTwoByteCharacterAsTheSystemConversionReadsIt) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  iconv_t cd = system_cp932("UTF-8", "CP932");
+  if (!opened(cd)) GTEST_SKIP() << "this C library's iconv has no CP932";
   auto system_reading = [&](int lead, int trail) -> std::optional<std::string> {
     if (!is_sjis_lead(static_cast<std::uint8_t>(lead)) || trail < 0x40 || trail > 0xFC ||
         trail == 0x7F) {
@@ -70,6 +92,37 @@ TEST(Sjis, EveryTwoByteCharacterAsTheSystemConversionReadsIt) {
       ASSERT_EQ(sjis_char_to_utf8(std::string_view(pair, 2)), system_reading(lead, trail))
           << std::hex << lead << " " << trail;
     }
+  }
+  iconv_close(cd);
+}
+
+}  // namespace
+}  // namespace krsx
+
+namespace krsx {
+namespace {
+
+// Every code point of the basic plane converts to the bytes the system's CP932 conversion gives,
+// or fails where it fails.
+TEST(Sjis, EveryCodePointAsTheSystemConversionWritesIt) {
+  iconv_t cd = system_cp932("CP932", "UTF-8");
+  if (!opened(cd)) GTEST_SKIP() << "this C library's iconv has no CP932";
+  for (std::uint32_t cp = 0; cp <= 0xFFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string utf8 = utf8_of(cp);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char out[16];
+    char* in_ptr = utf8.data();
+    char* out_ptr = out;
+    std::size_t in_left = utf8.size(), out_left = sizeof out;
+    std::optional<std::string> expected;
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1))
+      expected = std::string(out, sizeof out - out_left);
+    // The usual forms of a few characters are taken for the ones the CP932 tables use.
+    if (cp == 0x301C || cp == 0x2016 || cp == 0x2212 || cp == 0xA2 || cp == 0xA3 || cp == 0xAC ||
+        cp == 0x2014)
+      continue;
+    ASSERT_EQ(utf8_to_sjis(utf8), expected) << std::hex << cp;
   }
   iconv_close(cd);
 }

@@ -140,6 +140,7 @@ class CourseMaker {
     // Plan: the pieces chosen (series_plan.cc, and the direction pass).
     std::array<PlanRow, kPositions + 1> course_plan{};  // this course's, places 1 to 10
     plan::Series series_plan{};                         // the courses made so far, for the plan
+    bool auto_used = false;  // AUTO finished some course: the plan names the seed it drew from
   };
 
   // What the run has decided so far; the course plan of the course being made among it.
@@ -208,8 +209,6 @@ class CourseMaker {
   // Course plans.
   void record_course_plan();
   void write_plan_file();
-  // The plan file is written beside files 1 and 2, which stay open until the end.
-  static constexpr int kPlanFileNumber = 3;
 
   Console& console_;
   CourseMakerOptions options_;

@@ -108,8 +108,9 @@ void CourseMaker::check_header_file() {
 }
 
 void CourseMaker::start_output() {
-  console_.files().open(state_.output_file_name, kOutput);
+  // Marked before the open creates it, so that no way of ending leaves it, not even empty.
   console_.files().set_unfinished(state_.output_file_name);
+  console_.files().open(state_.output_file_name, kOutput);
   state_.name_character = 'o';
   copy_header_file();
   state_.series_piece_count = 0;

@@ -1,12 +1,14 @@
 // The plan of the finished series, as the command line asks for it. Reads course_plan into
 // series_plan after each course; writes the plan file (file 3) once the series is finished.
 #include "console/program_end.h"
+#include "console/whole_file.h"
 #include "course_maker/course_maker.h"
 #include "base/index.h"
 
 namespace krsx {
 
 void CourseMaker::record_course_plan() {
+  if (state_.auto_flag) state_.auto_used = true;
   plan::Course& course = state_.series_plan[static_cast<std::size_t>(state_.course_number - 1)];
   // The toggle as a replay of the accepted pieces alone has it: the pieces shown and skipped
   // turned it too, and where that shows, the plan names the image that the next 138 becomes.
@@ -24,23 +26,20 @@ void CourseMaker::record_course_plan() {
   }
 }
 
-// The plan is written as the last file of a finished run, in a file number of its own, and is
-// marked unfinished while it is written, so that no way of ending leaves a partial plan; an
-// earlier plan of that name stays until then.
+// The plan is written as the last file of a finished run, whole or not at all: an earlier plan
+// of that name stays until the new one takes its name. Its place was checked before the run began.
 void CourseMaker::write_plan_file() {
   if (!options_.plan_file) return;
   std::vector<std::string> comments = {state_.output_file_name +
                                        " as KRSXMAK made it; krsxtool build makes it again from the same library files"};
-  if (options_.seed) comments.push_back("AUTO drew with --seed " + std::to_string(*options_.seed));
+  if (options_.seed && state_.auto_used) comments.push_back("AUTO drew with --seed " + std::to_string(*options_.seed));
   const std::string text = plan::write(state_.series_plan, comments);
   FileTable& files = console_.files();
+  files.flush();
   const std::string& name = *options_.plan_file;
-  files.set_unfinished(name);
-  if (files.exists(name)) files.remove(name);
-  files.open(name, kPlanFileNumber);
-  files.write(kPlanFileNumber, 1, text);
-  files.close(kPlanFileNumber);
-  files.clear_unfinished();
+  if (Result<void> written = write_whole_file(files.system(), name, text); !written) {
+    fail(name + ": " + written.message());
+  }
 }
 
 }  // namespace krsx

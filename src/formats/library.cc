@@ -1,6 +1,7 @@
 #include "formats/library.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "formats/series.h"
 #include "base/index.h"
@@ -37,6 +38,20 @@ std::string seven_digits(std::int64_t position) {
 }
 
 }  // namespace
+
+bool is_program_file_name(std::string_view path, bool series_too) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto digits = [&](std::size_t from, std::size_t count) {
+    return name.size() == from + count &&
+           name.find_first_not_of("0123456789", from) == std::string::npos;
+  };
+  if (name == kHeaderFileName) return true;
+  if (name.starts_with("KRSXLIB.M") && digits(9, 2)) return true;
+  if (name.starts_with("KRSX.LB") && digits(7, 1)) return true;
+  return series_too && (name == "KRSX.MAK" || name == "KRSX.DAT");
+}
 
 std::string file_name(int library_number) {
   std::string digits = "00" + std::to_string(library_number);

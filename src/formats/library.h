@@ -11,6 +11,7 @@
 namespace krsx::library {
 
 inline constexpr std::string_view kHeaderFileName = "KRSXLIB.HED";
+inline constexpr int kMostLibraries = 80;  // KRSXLIB.M01 to KRSXLIB.M80
 inline constexpr int kPieces = 10;
 inline constexpr int kLastPiece = 9;
 inline constexpr int kPieceStride = 1377;
@@ -24,6 +25,10 @@ inline constexpr std::string_view kClosedLaneCode = "111";
 
 // "KRSXLIB.M05" for library 5; the two digits keep a leading zero.
 std::string file_name(int library_number);
+// Whether the last part of path is, without regard to case, a name the programs read or write:
+// KRSXLIB.HED, KRSXLIB.Mnn, KRSX.LBn, and with series_too also KRSX.MAK and KRSX.DAT. Such a name
+// is never taken for a file of another kind (a plan, a picture).
+bool is_program_file_name(std::string_view path, bool series_too);
 // 8 x series digit + course number.
 int library_number(int series_digit, int course);
 

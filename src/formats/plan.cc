@@ -68,7 +68,13 @@ struct LineReader {
   Reading& reading;
   int line = 0;
 
-  void fault(std::string message) { reading.faults.push_back(Fault{line, 0, 0, std::move(message)}); }
+  void fault(std::string message) {
+    if (reading.faults.size() >= kMostFaultsListed) {
+      ++reading.more_faults;
+      return;
+    }
+    reading.faults.push_back(Fault{line, 0, 0, std::move(message)});
+  }
 
   void course_line(std::string_view text) {
     const std::size_t colon = text.find(':');
@@ -158,9 +164,12 @@ Reading read(std::string_view text) {
   LineReader reader{reading};
   while (!text.empty() || reader.line == 0) {
     ++reader.line;
-    const std::size_t end = text.find('\n');
+    // A line ends in LF, CR LF or a CR alone (as old editors on some machines save them).
+    const std::size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    text = text.substr(next);
     line = trim(line.substr(0, line.find('#')));
     if (!line.empty()) reader.course_line(line);
   }

@@ -53,14 +53,19 @@ struct Fault {
   std::string place() const;
 };
 
+// A text of many faulty lines lists this many of them, and counts the rest.
+inline constexpr std::size_t kMostFaultsListed = 100;
+
 struct Reading {
   Series series{};
   std::vector<int> lines;  // the line of each course, courses 1 to 8
   std::vector<Fault> faults;
+  int more_faults = 0;  // the faults of lines after the first kMostFaultsListed
   bool sound() const { return faults.empty(); }
 };
 
-// Every fault of the text is listed, line by line, then the courses that no line gives.
+// The faults of the text are listed line by line (at most kMostFaultsListed of them), then the
+// courses that no line gives. Lines end in LF, CR LF or CR.
 Reading read(std::string_view text);
 
 // "M05-3", "M12-4R", "M07-2R=140".

@@ -39,6 +39,15 @@ TEST(PlanReadTest, TextsAndTheirFaults) {
        "\xEF\xBB\xBF# my series\n\n" + plan_with(3, "course\t3 :\tM05-0  M12-3R M07-1 M07-2 M16-4R M01-5 M03-6 "
                                                      "M09-7 M11-8 M14-9   # the hard one\r\n"),
        {}},
+      {"lines that end in a CR alone, one of them in error",
+       [] {
+         std::string text = "# saved by an old editor\r";
+         for (int course = 1; course <= kCourses; ++course) {
+           text += course == 3 ? "course 3: M05-0\r" : "course " + std::to_string(course) + ": " + kPieces + "\r";
+         }
+         return text;
+       }(),
+       {"line 4: course 3 has 1 piece; a course has ten"}},
       {"courses in any order and no final line end",
        course_line(8) + course_line(2) + course_line(1) + course_line(4) + course_line(3) + course_line(7) +
            course_line(6) + "course 5: " + kPieces,
@@ -94,6 +103,16 @@ TEST(PlanReadTest, TextsAndTheirFaults) {
     const Reading reading = read(c.text);
     EXPECT_EQ(fault_lines(reading), c.faults) << c.what;
   }
+}
+
+TEST(PlanReadTest, AFileOfFaultyLinesListsAHundredAndCountsTheRest) {
+  std::string text;
+  for (int line = 0; line < 5000; ++line) text += "x\n";
+  const Reading reading = read(text);
+  ASSERT_EQ(reading.faults.size(), kMostFaultsListed + kCourses) << "then the eight courses no line gives";
+  EXPECT_EQ(reading.faults.back().place(), "course 8");
+  EXPECT_EQ(reading.more_faults, 5000 - static_cast<int>(kMostFaultsListed));
+  EXPECT_FALSE(reading.sound());
 }
 
 TEST(PlanReadTest, PiecesAreReadAsWritten) {

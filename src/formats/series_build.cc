@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formats/library.h"
+#include "formats/printable.h"
 #include "formats/rle.h"
 #include "formats/series.h"
 #include "formats/tiles.h"
@@ -60,8 +61,8 @@ class Checker {
         std::optional<UsedCodes> codes = piece_codes(piece, course, position);
         if (codes && previous && !library::codes_connect(*previous, codes->entry)) {
           fault({}, position_place(course, position),
-                plan::label(piece) + " does not connect to " + previous_label + " (exit " + *previous +
-                    ", entry " + codes->entry + ")");
+                plan::label(piece) + " does not connect to " + previous_label + " (exit " + printable(*previous) +
+                    ", entry " + printable(codes->entry) + ")");
         }
         if (codes && codes->exit == library::kClosedLaneCode) {
           fault({}, position_place(course, position),

@@ -84,6 +84,9 @@ TEST(SeriesBuildTest, FaultsAreNamedWithTheirPlaceAndNothingIsBuilt) {
        [](plan::Series&, Set& set) { set.files[3] = library_file(3, {{3, "000010"}, {4, "101011"}, {5, "100000"}}); },
        {"PLAN: course 3, position 5: M03-4 does not connect to M03-3 (exit 010, entry 101)",
         "PLAN: course 3, position 6: M03-5 does not connect to M03-4 (exit 011, entry 100)"}},
+      {"a damaged code is shown escaped, on one line",
+       [](plan::Series&, Set& set) { set.files[3] = library_file(3, {{4, "1\n1000"}}); },
+       {"PLAN: course 3, position 5: M03-4 does not connect to M03-3 (exit 000, entry 1\\x0a1)"}},
       {"mirrored codes are read in reverse lane order",
        [](plan::Series& s, Set& set) {
          set.files[2] = library_file(2, {{3, "000011"}, {4, "110000"}});

@@ -66,6 +66,7 @@ class LibraryMaker {
   void map_error_dialogue();
 
   void write_output(std::string_view bytes);
+  void mark_unfinished_before_open();
   std::string display_input_name() const;
 
   Console& console_;

@@ -101,14 +101,17 @@ void LibraryMaker::write_header_file() {
   console_.print(std::string(library::kHeaderFileName) + msg::header_written());
 
   output_name_ = std::string(library::kHeaderFileName);
+  // A header file cut short, or left empty by the open that creates it, would be taken by the
+  // course maker for a sound one or a missing one: it is marked before it is made. An earlier
+  // one goes anyway, a few lines below.
+  mark_unfinished_before_open();
   files.open(output_name_, kOutput);
   if (files.length(kOutput) != 0) {
     files.close(kOutput);
     files.remove(output_name_);
+    files.set_unfinished(output_name_);
     files.open(output_name_, kOutput);
   }
-  // A header file cut short would be taken by the course maker for a sound one.
-  files.set_unfinished(output_name_);
   section_name_ = std::string(series::kLgoName);
   files.seek(kInput, 1);
   copy_section();
@@ -147,14 +150,15 @@ void LibraryMaker::convert_course() {
   console_.print_line(msg::course_word() + msg::full_width_number(course_) + msg::searching() +
                       kFortyBlanks);
 
+  mark_unfinished_before_open();
   files.open(output_name_, kOutput);
   if (files.length(kOutput) != 0) {
     files.close(kOutput);
     files.remove(output_name_);
   }
   files.close(kOutput);
-  files.open(output_name_, kOutput);
   files.set_unfinished(output_name_);
+  files.open(output_name_, kOutput);
 
   section_name_ = series::section_name(series::GridKind::map, course_);
   grid_mode_ = GridMode::map;
@@ -196,6 +200,14 @@ void LibraryMaker::report_not_converted() {
                       msg::not_converted() + missing + msg::section_missing());
   console_.set_colour(7);
   console_.locate(row, column);
+}
+
+// An output file that is not there yet is marked unfinished before the open creates it, so that
+// no signal between the two leaves an empty library or header file. One that is there is the
+// user's until the dialogue removes it.
+void LibraryMaker::mark_unfinished_before_open() {
+  FileTable& files = console_.files();
+  if (!files.exists(output_name_)) files.set_unfinished(output_name_);
 }
 
 void LibraryMaker::finish() {

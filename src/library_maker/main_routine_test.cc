@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "console/signals.h"
+#include "testing/fakes/fault_file_system.h"
+
 #include "console/sjis.h"
 #include "formats/library.h"
 #include "testing/library_maker_rig.h"
@@ -150,6 +155,31 @@ TEST_F(MainRoutine, EndOfInputWhileAskingLeavesFinishedFilesOnly) {
   EXPECT_EQ(run.end.status, 1);
   EXPECT_EQ(folder.names(),
             (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M02"}));
+}
+
+// A signal the moment an output file is made: the file was marked unfinished before, so the run
+// removes it and no empty library or header file is left for the course maker to stumble on.
+TEST_F(MainRoutine, ASignalAsAnOutputIsMadeLeavesNoEmptyFile) {
+  install_signal_handlers();
+  const struct {
+    const char* name;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"KRSXLIB.HED", {"KRSX.LB0"}},
+      {"KRSXLIB.M01", {"KRSX.LB0", "KRSXLIB.HED"}},
+      {"KRSXLIB.M03", {"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M02"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFolder here;
+    here.write("KRSX.LB0", series.bytes());
+    FaultPlan plan;
+    plan.signalling_open = c.name;
+    FaultFileSystem faults(here.file_system(), plan);
+    HeadlessRun run(faults, convert_all());
+    EXPECT_EQ(run.end.status, 128 + SIGTERM) << run.end.reason;
+    EXPECT_EQ(here.names(), c.left);
+  }
 }
 
 }  // namespace

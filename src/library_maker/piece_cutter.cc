@@ -115,6 +115,9 @@ void LibraryMaker::read_grid_window() {
 }
 
 void LibraryMaker::grid_damaged(const std::string& what) {
+  // The writes still buffered would have gone out before the damage was found: a failure of
+  // theirs came first and is the one to report.
+  console_.files().flush();
   std::string place = row_counter_ == 0 ? "" : ", row " + std::to_string(row_counter_);
   fail(display_input_name() + ": " + section_name_ + place + ": " + what + "; " + output_name_ +
        " was not made");

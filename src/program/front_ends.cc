@@ -43,8 +43,8 @@ FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice gra
   // Only a terminal in raw mode can be asked: the replies come on its input, and without raw
   // mode they would be echoed onto the screen.
   std::string typed;
-  TerminalGraphics settled =
-      settle_graphics(graphics, raw_keyboard ? input_fd : -1, output_fd, typed);
+  TerminalGraphics settled = settle_graphics(graphics, raw_keyboard ? input_fd : -1, output_fd,
+                                             typed, kProbeTimeoutMs, !term_is_multiplexer());
   // Sixel images carry the text of their tiles, drawn with the bitmap font; without it they
   // would show boxes where the terminal shows text, so auto does not take sixel then.
   if (graphics == GraphicsChoice::automatic && settled.kind == GraphicsChoice::sixel &&
@@ -53,6 +53,14 @@ FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice gra
   if (raw_keyboard) raw_keyboard->take_typed(typed);
   front_end.display = std::make_unique<TerminalDisplay>(output_fd, settled, resize);
   return front_end;
+}
+
+// tmux and screen set TERM to their own names (tmux-256color, screen.xterm-256color, ...).
+bool term_is_multiplexer() {
+  const char* term = std::getenv("TERM");
+  if (!term) return false;
+  std::string_view name = term;
+  return name.starts_with("tmux") || name.starts_with("screen");
 }
 
 bool term_addresses_cursor() {

@@ -39,6 +39,8 @@ FrontEnd make_front_end(int input_fd, int output_fd,
 FrontEnd make_plain_front_end(int input_fd, int output_fd);
 // True when the environment's TERM names a terminal that can address its cursor.
 bool term_addresses_cursor();
+// TERM names a terminal multiplexer (tmux, screen): the graphics probe leaves out the kitty query.
+bool term_is_multiplexer();
 // The terminal display on output_fd (which the caller has found to be a terminal), with the
 // keyboard that input_fd calls for.
 FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics);

@@ -1,61 +1,30 @@
 #include "program/program_main.h"
 
-#include <cctype>
+#include <signal.h>
+
 #include <cstdio>
-#include <string_view>
 
 #include "base/version.h"
+#include "console/folder_lock.h"
+#include "console/posix_file_system.h"
 #include "console/program_end.h"
 #include "console/signals.h"
+#include "console/whole_file.h"
+#include "formats/library.h"
 #include "console/run_dialogue.h"
 #include "terminal/terminal.h"
 
 namespace krsx {
 namespace {
 
-std::optional<DisplayChoice> display_named(std::string_view name) {
-  if (name == "terminal") return DisplayChoice::terminal;
-  if (name == "plain") return DisplayChoice::plain;
-  if (name == "window") return DisplayChoice::window;
-  return std::nullopt;
-}
-
-std::optional<GraphicsChoice> graphics_named(std::string_view name) {
-  if (name == "auto") return GraphicsChoice::automatic;
-  if (name == "kitty") return GraphicsChoice::kitty;
-  if (name == "sixel") return GraphicsChoice::sixel;
-  if (name == "blocks") return GraphicsChoice::blocks;
-  return std::nullopt;
-}
-
-// "--plan=FILE" or "--plan FILE": the option's value, taking the next word in the second form;
-// nullopt when the argument is not this option. A missing next word is an empty value.
-std::optional<std::string_view> value_of(std::string_view option, int argc, const char* const* argv,
-                                         int& i, bool& missing) {
-  std::string_view argument = argv[i];
-  if (!argument.starts_with(option)) return std::nullopt;
-  std::string_view rest = argument.substr(option.size());
-  if (rest.starts_with("=")) return rest.substr(1);
-  if (!rest.empty()) return std::nullopt;
-  missing = i + 1 >= argc;
-  if (missing) return std::string_view();
-  return std::string_view(argv[++i]);
-}
-
-std::optional<std::uint32_t> seed_of(std::string_view text) {
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  const unsigned long long value = std::stoull(std::string(text));
-  if (value > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
-}
-
-// A plan must not take the place of a file that the course maker reads or writes.
-bool names_a_series_file(std::string_view path) {
-  std::string name(path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name == "KRSX.MAK" || name.starts_with("KRSXLIB.");
+// Whether the plan can be written where the command line puts it: its folder is there and takes
+// a new file, and nothing but a regular file has its name. Checked before the dialogue starts,
+// so that a whole run is not spent on a plan that cannot be kept.
+Result<void> check_plan_place(const std::string& plan_file) {
+  PosixFileSystem here(".");
+  Result<void> fit = check_target(here, plan_file);
+  if (!fit) return Error{"--plan: '" + plan_file + "' " + fit.message()};
+  return {};
 }
 
 int usage_error(const char* program_name, const std::string& message) {
@@ -69,80 +38,17 @@ int usage_error(const char* program_name, const std::string& message) {
 int run_here(FrontEnd& front_end, const char* program_name, std::optional<std::uint32_t> seed,
              const Dialogue& dialogue) {
   FileTable files(".");
-  SystemClock system_clock;
-  SystemRandom system_random;
-  std::optional<SeededSource> seeded;
-  if (seed) seeded.emplace(*seed);
-  Clock& clock = seeded ? static_cast<Clock&>(*seeded) : system_clock;
-  RandomSource& random = seeded ? static_cast<RandomSource&>(*seeded) : system_random;
-  ProgramEnd end =
-      run_dialogue(Machine{*front_end.display, *front_end.keyboard, clock, random, files}, dialogue);
+  RunSources sources(seed);
+  ProgramEnd end = run_dialogue(
+      Machine{*front_end.display, *front_end.keyboard, sources.clock(), sources.random(), files}, dialogue);
   if (!end.reason.empty())
     std::fprintf(stderr, "%s%s: %s\n", Terminal::instance().message_lead(end.status).c_str(),
                  program_name, end.reason.c_str());
+  if (end.status == kStatusBrokenPipe) end_by_signal(SIGPIPE);  // the unfinished file is gone by now
   return end.status;
 }
 
 }  // namespace
-
-Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, OptionSet set) {
-  ProgramOptions options;
-  const bool course_maker = set == OptionSet::course_maker;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    bool missing = false;
-    if (argument == "--help") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (auto name = value_of("--display", argc, argv, i, missing)) {
-      if (missing) return Error{"--display needs a value"};
-      auto choice = display_named(*name);
-      if (!choice) return Error{"--display: unknown display '" + std::string(*name) + "'"};
-      options.display = *choice;
-    } else if (auto kind = value_of("--graphics", argc, argv, i, missing)) {
-      if (missing) return Error{"--graphics needs a value"};
-      auto choice = graphics_named(*kind);
-      if (!choice) return Error{"--graphics: unknown kind '" + std::string(*kind) + "'"};
-      options.graphics = *choice;
-    } else if (auto file = course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
-      if (file->empty()) return Error{"--plan needs a file name"};
-      if (names_a_series_file(*file)) {
-        return Error{"--plan: '" + std::string(*file) + "' is a file of the series; name the plan otherwise"};
-      }
-      options.plan_file = std::string(*file);
-    } else if (auto number = course_maker ? value_of("--seed", argc, argv, i, missing) : std::nullopt) {
-      auto seed = seed_of(*number);
-      if (!seed) return Error{"--seed needs a whole number from 0 to 4294967295, not '" + std::string(*number) + "'"};
-      options.seed = *seed;
-    } else if (argument.substr(0, 2) == "--") {
-      return Error{"unknown option '" + std::string(argument) + "'"};
-    } else {
-      return Error{"unexpected argument '" + std::string(argument) + "'"};
-    }
-  }
-  return options;
-}
-
-std::string usage_text(const char* program_name, OptionSet set) {
-  std::string name = program_name;
-  const bool course_maker = set == OptionSet::course_maker;
-  return "Usage: " + name + " [--display=terminal|plain|window]"
-         " [--graphics=auto|kitty|sixel|blocks]" + (course_maker ? " [--plan FILE] [--seed N]" : "") + "\n" +
-         "       " + name + " --help | --version\n\n" +
-         "  --display=terminal  the screen in this terminal, typed keys one by one\n"
-         "  --display=plain     a plain transcript, one answer per input line\n"
-         "  --display=window    the 640x400 screen in a window (F12 writes KRSXSHOT-nnn.png)\n"
-         "  --graphics=KIND     how the terminal shows the graphics: auto (ask the terminal),\n"
-         "                      kitty, sixel or blocks\n" +
-         (course_maker ? "  --plan FILE         when the series is finished, also write its plan to FILE\n"
-                         "                      (krsxtool build makes the series again from it)\n"
-                         "  --seed N            AUTO draws from N: the same answers give the same series\n"
-                       : "") +
-         "  An option's value may also follow as the next word (--display plain).\n\n"
-         "Without options a terminal gets the terminal display and a pipe the transcript.\n" +
-         "The files are read and written in the current folder.\n";
-}
 
 int run_program(int argc, char** argv, const char* program_name,
                 const std::function<void(Console&)>& dialogue) {
@@ -165,6 +71,15 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
   }
   if (terminal_refused(options.display))
     return usage_error(program_name, "--display=terminal: standard output is not a terminal");
+  if (options.plan_file) {
+    if (Result<void> place = check_plan_place(*options.plan_file); !place) return usage_error(program_name, place.message());
+  }
+  // One run in a folder at a time: a second one would read this run's unfinished files.
+  Result<FolderLock> lock = FolderLock::take(".");
+  if (!lock) {
+    std::fprintf(stderr, "%s: %s\n", program_name, lock.message().c_str());
+    return kStatusFailure;
+  }
 
   install_signal_handlers();
   Result<FrontEnd> front_end = choose_front_end(options.display, options.graphics, program_name);

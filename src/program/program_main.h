@@ -12,37 +12,12 @@
 // maker has two options more, for course plans; the library maker refuses them as unknown.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 
 #include "console/console.h"
-#include "base/result.h"
-#include "program/front_ends.h"
-#include "terminal/graphics_probe.h"
+#include "program/program_options.h"
 
 namespace krsx {
-
-inline constexpr int kStatusUsage = 2;
-
-// Which options a program takes beside the common ones.
-enum class OptionSet { common, course_maker };
-
-struct ProgramOptions {
-  DisplayChoice display = DisplayChoice::automatic;
-  GraphicsChoice graphics = GraphicsChoice::automatic;
-  bool help = false;
-  bool version = false;
-  // The course maker's: --plan FILE, --seed N (0 to 4294967295).
-  std::optional<std::string> plan_file;
-  std::optional<std::uint32_t> seed;
-};
-
-// The options, or what is wrong with the command line (a usage error).
-Result<ProgramOptions> parse_command_line(int argc, const char* const* argv,
-                                          OptionSet set = OptionSet::common);
-std::string usage_text(const char* program_name, OptionSet set = OptionSet::common);
 
 int run_program(int argc, char** argv, const char* program_name,
                 const std::function<void(Console&)>& dialogue);

@@ -85,6 +85,10 @@ TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
       {{"--seed", "4294967295", "--display", "plain"}, std::nullopt, 4294967295u},
       {{"--plan", "--seed"}, "--seed", std::nullopt},  // a value is taken as it comes
       {{"--plan", "a", "--plan", "b"}, "b", std::nullopt},
+      {{"--seed", "00000000001"}, std::nullopt, 1u},  // leading zeros say nothing
+      {{"--seed=0000000000004294967295"}, std::nullopt, 4294967295u},
+      {{"--plan", "krsxlib.plan"}, "krsxlib.plan", std::nullopt},  // no name the programs use
+      {{"--plan", "KRSX.LB.plan"}, "KRSX.LB.plan", std::nullopt},
   };
   for (const auto& c : cases) {
     auto got = parse(c.arguments, OptionSet::course_maker);
@@ -109,6 +113,15 @@ TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
        "--plan: 'krsx.mak' is a file of the series; name the plan otherwise"},
       {{"--plan=plans/KRSXLIB.M05"}, OptionSet::course_maker,
        "--plan: 'plans/KRSXLIB.M05' is a file of the series; name the plan otherwise"},
+      {{"--plan", "krsx.dat"}, OptionSet::course_maker,
+       "--plan: 'krsx.dat' is a file of the series; name the plan otherwise"},
+      {{"--plan", "../KRSX.Lb3"}, OptionSet::course_maker,
+       "--plan: '../KRSX.Lb3' is a file of the series; name the plan otherwise"},
+      {{"--plan", "KrsxLib.Hed"}, OptionSet::course_maker,
+       "--plan: 'KrsxLib.Hed' is a file of the series; name the plan otherwise"},
+      {{"--seed", "5", "--seed", "6"}, OptionSet::course_maker, "--seed is given twice; a run draws from one seed"},
+      {{"--seed", "00000000004294967296"}, OptionSet::course_maker,
+       "--seed needs a whole number from 0 to 4294967295, not '00000000004294967296'"},
       {{"--plan", "x"}, OptionSet::common, "unknown option '--plan'"},
       {{"--seed=1"}, OptionSet::common, "unknown option '--seed=1'"},
       {{"--display"}, OptionSet::common, "--display needs a value"},

@@ -1,5 +1,6 @@
 #include "render/screen_renderer.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -67,8 +68,20 @@ void ScreenRenderer::render_into(Image& image, const TextPlane& text,
                                  const GraphicsPlane& graphics, RenderOptions options) const {
   if (image.width() != kPixelWidth || image.height() != kPixelHeight)
     image = Image(kPixelWidth, kPixelHeight);
-  for (int y = 0; y < kPixelHeight; ++y)
-    for (int x = 0; x < kPixelWidth; ++x) image.set(x, y, palette_colour(graphics.at(x, y)));
+  // The graphics plane a row at a time through the palette: the page draws the whole screen
+  // every frame, and a pixel at a time through at() and set() was a third of its run's time.
+  std::array<Rgb, 8> palette;
+  for (int colour = 0; colour < 8; ++colour) palette[static_cast<std::size_t>(colour)] = palette_colour(colour);
+  std::uint8_t* out = image.bytes().data();
+  for (int y = 0; y < kPixelHeight; ++y) {
+    const std::uint8_t* pixels = graphics.row(y);
+    for (int x = 0; x < kPixelWidth; ++x, out += 3) {
+      const Rgb& rgb = palette[pixels[x] & 7];
+      out[0] = rgb.red;
+      out[1] = rgb.green;
+      out[2] = rgb.blue;
+    }
+  }
   for (int row = 1; row <= kTextRows; ++row) draw_row(image, text, row);
   if (options.cursor && text.cursor_row() <= kTextRows && text.cursor_column() <= kTextColumns) {
     image.fill_rect((text.cursor_column() - 1) * kCellWidth, text.cursor_row() * kCellHeight - 2,

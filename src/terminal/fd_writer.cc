@@ -19,6 +19,7 @@ void FdWriter::write_all(std::string_view bytes) {
       ::poll(&wait, 1, 1000);
     } else {
       broken_ = true;
+      error_ = n < 0 ? errno : ENOSPC;
     }
   }
 }

@@ -59,12 +59,14 @@ void take_csi_reply(std::string_view parameters, char final_byte, ProbeReplies& 
 
 }  // namespace
 
-std::string graphics_probe_query() {
+std::string graphics_probe_query(bool ask_kitty) {
+  const std::string sizes_and_attributes = "\x1b[16t\x1b[c";
+  if (!ask_kitty) return sizes_and_attributes;
   // Some terminals (libvterm among them) print an APC they do not know as text: the query is
   // sent at column 1 with line wrapping off, so that on a narrow terminal too it stays on one
   // line, and that line is erased right after, so nothing of it stays on the screen.
   return "\r\x1b[?7l\x1b_Gi=" + std::string(kKittyQueryId) +
-         ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" + "\r\x1b[2K\x1b[?7h" + "\x1b[16t" + "\x1b[c";
+         ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" + "\r\x1b[2K\x1b[?7h" + sizes_and_attributes;
 }
 
 ProbeReplies parse_probe_replies(std::string_view bytes) {
@@ -102,8 +104,8 @@ ProbeReplies parse_probe_replies(std::string_view bytes) {
   return replies;
 }
 
-ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms) {
-  std::string query = graphics_probe_query();
+ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms, bool ask_kitty) {
+  std::string query = graphics_probe_query(ask_kitty);
   std::size_t sent = 0;
   while (sent < query.size()) {
     ssize_t n = ::write(output_fd, query.data() + sent, query.size() - sent);
@@ -144,12 +146,12 @@ GraphicsChoice choose_graphics(GraphicsChoice requested, const ProbeReplies& rep
 }
 
 TerminalGraphics settle_graphics(GraphicsChoice requested, int input_fd, int output_fd,
-                                 std::string& typed, int timeout_ms) {
+                                 std::string& typed, int timeout_ms, bool ask_kitty) {
   TerminalGraphics settled;
   if (requested == GraphicsChoice::blocks) return settled;
   ProbeReplies replies;
   if (input_fd >= 0) {
-    replies = probe_terminal(input_fd, output_fd, timeout_ms);
+    replies = probe_terminal(input_fd, output_fd, timeout_ms, ask_kitty);
     typed += replies.other;
     typed += replies.pending;
   }

@@ -17,7 +17,9 @@ namespace krsx {
 
 enum class GraphicsChoice { automatic, kitty, sixel, blocks };
 
-std::string graphics_probe_query();
+// Without the kitty query when ask_kitty is false: a terminal multiplexer (tmux, screen) shows no
+// kitty images, and takes the query for a title that it shows in its status line.
+std::string graphics_probe_query(bool ask_kitty = true);
 
 struct ProbeReplies {
   bool complete = false;  // the DA1 answer has arrived; nothing more will come
@@ -34,7 +36,7 @@ ProbeReplies parse_probe_replies(std::string_view bytes);
 // Sends the query on output_fd and reads the replies from input_fd until the DA1 answer or
 // timeout_ms. The terminal must be in raw mode already, or the line discipline would echo the
 // replies onto the screen. A signal ends the wait early; the replies so far are returned.
-ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms);
+ProbeReplies probe_terminal(int input_fd, int output_fd, int timeout_ms, bool ask_kitty = true);
 
 // What to draw with. A forced kind is taken as it is; auto takes kitty when it answered, else
 // sixel when the terminal has it and its cell size is known, else blocks.
@@ -46,8 +48,10 @@ struct TerminalGraphics {
   CellSize cell;  // the terminal's cell size in pixels, for sixel
 };
 
-// Long enough for a terminal across a slow link, short enough not to be noticed at start.
-inline constexpr int kProbeTimeoutMs = 200;
+// Every terminal answers DA1, and its answer ends the wait at once; the time-out only bounds the
+// wait for one that never does. It is long enough for a terminal that is slow to answer (one
+// that has just started on a loaded machine or under software OpenGL, one across a slow link).
+inline constexpr int kProbeTimeoutMs = 3000;
 
 // Settles what requested means on this terminal. Unless blocks are requested, the terminal on
 // input_fd (in raw mode already; -1 when the keyboard is no terminal) is asked; without one, auto
@@ -55,6 +59,7 @@ inline constexpr int kProbeTimeoutMs = 200;
 // size (TIOCGWINSZ on output_fd), else it is taken as 8x16. Keys typed during the probe, and a
 // reply cut short by the time-out, are appended to typed for the keyboard.
 TerminalGraphics settle_graphics(GraphicsChoice requested, int input_fd, int output_fd,
-                                 std::string& typed, int timeout_ms = kProbeTimeoutMs);
+                                 std::string& typed, int timeout_ms = kProbeTimeoutMs,
+                                 bool ask_kitty = true);
 
 }  // namespace krsx

@@ -19,8 +19,6 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(30);
 // (a group of plots, a print), so a frame comes at most a few of them late, where reading the
 // clock at each of the 40,000 calls of a course series cost a millisecond of the run.
 constexpr unsigned kCallsPerClockRead = 16;
-// The machine's colour numbers in the ANSI palette, whose red and blue are the other way round.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 std::string move_sequence(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -41,10 +39,12 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalGraphics graphics,
   if (!resize_) resize_ = std::make_shared<ResizeWatch>();
   if (::isatty(fd)) resize_->start();
   resize_->set_wake_hook([this] { on_wake(); });
+  resize_->set_key_hook([this](const Key& key) { return keeps(key); });
 }
 
 TerminalDisplay::~TerminalDisplay() {
   resize_->set_wake_hook(nullptr);
+  resize_->set_key_hook(nullptr);
   if (!closed_ && started_) {
     flush();
     Terminal::instance().restore();
@@ -58,6 +58,8 @@ void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphi
     if (std::chrono::steady_clock::now() - last_present_ < kPresentInterval) return;
   }
   calls_since_frame_ = 0;
+  plane_ = &graphics;
+  if (waiting && graphics_.kind == GraphicsChoice::blocks) view_.note_stroke(graphics.stroke());
   if (!rendered_ || text.revision() != text_revision_ ||
       graphics.revision() != graphics_revision_) {
     render(text, graphics);
@@ -81,6 +83,11 @@ void TerminalDisplay::beep() {
 
 void TerminalDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
   if (closed_) return;
+  // The last screen stays, not the magnified view over it.
+  if (over_screen_) {
+    over_screen_ = false;
+    forget_shown();
+  }
   refresh(text, graphics, true);
   buffer_ += leave_sequence();
   flush();
@@ -125,12 +132,17 @@ void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsP
 void TerminalDisplay::present(bool waiting) {
   if (resize_->take()) forget_shown();
   if (!started_) start();
-  if (check_size()) {
+  if (over_screen_) {
+    // The magnified view stands over the screen until the next key: only its notice of a new
+    // size may take it away.
+    if (!check_size()) over_screen_ = false;
+  } else if (check_size()) {
     std::string pixels;
     bool sixel = graphics_.kind == GraphicsChoice::sixel;
     bool kitty = graphics_.kind == GraphicsChoice::kitty;
     if (pixels_stale_ && sixel) pixels = prepare_sixel();
     draw_changes();
+    draw_view();
     if (pixels_stale_ && kitty) pixels = kitty_.update(graphics_image_);
     pixels_stale_ = false;
     send_pixels(std::move(pixels));
@@ -176,6 +188,7 @@ void TerminalDisplay::start() {
 
 void TerminalDisplay::forget_shown() {
   for (auto& line : shown_) line.fill(ShownCell{});
+  view_.forget();
   // Clearing the screen removes sixel images, and kitty's where they are deleted explicitly.
   buffer_ += kitty_.clear();
   sixel_.reset();
@@ -289,6 +302,7 @@ std::string TerminalDisplay::leave_sequence() const {
       }
     }
     if (graphics_.kind != GraphicsChoice::blocks) last_row = std::max(last_row, graphics_last_row_);
+    last_row = std::max(last_row, view_.last_row());
   }
   std::string out = "\x1b[0m\x1b[?7h\x1b[?25h";
   if (last_row == 0) return out + move_sequence(1, 1);
@@ -302,6 +316,47 @@ void TerminalDisplay::update_leave_sequence() {
 void TerminalDisplay::flush() {
   out_.write_all(buffer_);
   buffer_.clear();
+}
+
+// The magnified view beside or below the screen, where the terminal has room for it.
+void TerminalDisplay::draw_view() {
+  if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr) return;
+  auto [rows, columns] = terminal_size(out_.fd());
+  std::string bytes = view_.update(*plane_, view_.place_for(rows, columns));
+  if (bytes.empty()) return;
+  buffer_ += bytes;
+  at_row_ = at_column_ = 0;
+  foreground_ = background_ = -1;
+}
+
+bool TerminalDisplay::keeps(const Key& key) {
+  if (closed_ || !started_) return false;
+  const bool ends = key.kind == Key::Kind::interrupt || key.kind == Key::Kind::end_of_input;
+  if (notice_shown_) {
+    // Nothing is answered blind: the prompt waits until the screen can be seen again.
+    if (ends) return false;
+    beep();
+    return true;
+  }
+  if (over_screen_) {
+    if (ends) return false;
+    over_screen_ = false;
+    forget_shown();
+    present(true);
+    return true;
+  }
+  if (key.kind != Key::Kind::character || key.bytes != "\t") return false;
+  if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr || !view_.has_piece()) return true;
+  auto [rows, columns] = terminal_size(out_.fd());
+  if (view_.place_for(rows, columns).row > 0) return true;  // it stands beside the screen
+  buffer_ += view_.over_screen(*plane_);
+  over_screen_ = true;
+  at_row_ = at_column_ = 0;
+  foreground_ = background_ = -1;
+  buffer_ += "\x1b[?25l";
+  cursor_visible_ = false;
+  flush();
+  return true;
 }
 
 // A wait on the keyboard was interrupted: after a change of size everything is drawn anew.

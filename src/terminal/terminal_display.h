@@ -1,7 +1,8 @@
 // The screen on an ANSI terminal that understands UTF-8. The 80x25 text plane is drawn at the top
 // left in the eight colours on black; where a text cell is blank the graphics plane shows
 // through, each cell's 8x16 pixels approximated by a quadrant block character in two colours
-// chosen so that one-pixel features survive (block_cells.h). The display keeps a copy of what
+// that keep the colours' proportions (block_cells.h), and the piece drawn last is shown
+// magnified, exact, beside the screen or on Tab over it (magnified_view.h). The display keeps a copy of what
 // the terminal shows and rewrites only the cells that change; of the planes it renders again
 // only the rows whose text cells or pixels changed. It presents the screen when the program
 // waits for input (with the cursor shown at the text cursor) and otherwise at most every ~30 ms,
@@ -10,8 +11,9 @@
 // A two-byte character always takes two cells, whatever width the terminal gives its Unicode
 // form: the cell to its right is blanked first and the cursor is placed explicitly after it.
 // Control bytes never reach the terminal; line wrapping is switched off while the screen is
-// shown. A terminal smaller than 80x25 shows a notice instead of the screen; a change of size
-// (SIGWINCH) redraws everything. The alternate screen is not used: at close the last screen
+// shown. A terminal smaller than 80x25 shows a notice instead of the screen, and keys typed
+// meanwhile are dropped with a beep (Ctrl-C still interrupts); a change of size (SIGWINCH)
+// redraws everything. The alternate screen is not used: at close the last screen
 // stays, and the cursor goes to the line below the last row in use, for the shell's prompt.
 // The terminal's modes and state are given back at close, or by Terminal's last resort.
 //
@@ -30,9 +32,11 @@
 #include <string>
 
 #include "console/display.h"
+#include "console/keyboard.h"
 #include "terminal/cells/screen_cells.h"
 #include "terminal/fd_writer.h"
 #include "terminal/graphics_probe.h"
+#include "terminal/magnified_view.h"
 #include "terminal/pixels/kitty_graphics.h"
 #include "terminal/resize_watch.h"
 #include "render/screen_renderer.h"
@@ -75,6 +79,11 @@ class TerminalDisplay : public Display {
   std::string leave_sequence() const;
   void flush();
   void on_wake();
+  void draw_view();
+  // The display's say on a key (Terminal::set_key_hook): Tab shows the magnified view over the
+  // screen, the next key takes it away, and keys typed while the too-small notice shows are
+  // dropped with a beep; Ctrl-C and the end of input always go on.
+  bool keeps(const Key& key);
 
   FdWriter out_;
   TerminalGraphics graphics_;
@@ -113,6 +122,11 @@ class TerminalDisplay : public Display {
   int graphics_last_row_ = 0;  // the lowest text row with graphics in it; 0: none
   KittyPlane kitty_;
   SixelPlane sixel_;
+
+  // Blocks only: the piece drawn last, magnified beside the screen or, on Tab, over it.
+  const GraphicsPlane* plane_ = nullptr;  // the program's, from the last refresh
+  MagnifiedView view_;
+  bool over_screen_ = false;
 };
 
 }  // namespace krsx

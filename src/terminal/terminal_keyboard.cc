@@ -18,6 +18,8 @@ namespace krsx {
 namespace {
 
 constexpr char kEscape = 0x1b;
+constexpr char kTab = 0x09;
+constexpr char kCtrlU = 0x15;
 // How long the rest of an escape sequence or of a UTF-8 character may take to arrive.
 constexpr int kSequenceGapMs = 50;
 
@@ -41,12 +43,17 @@ std::optional<Key> KeyDecoder::next(bool final) {
     }
     if (byte == 0x7F || byte == 0x08) return take(1, Key{Key::Kind::backspace, {}});
     if (byte == 0x03) return take(1, Key{Key::Kind::interrupt, {}});
+    if (byte == kCtrlU) return take(1, Key{Key::Kind::erase_answer, {}});
+    if (byte == kTab) return take(1, Key{Key::Kind::character, "\t"});
     if (byte == kEscape) {
       std::size_t length = escape_length(final);
       if (length == 0) return std::nullopt;
-      bool down = length >= 3 && buffer_[length - 1] == 'B' &&
-                  (buffer_[1] == '[' || (buffer_[1] == 'O' && length == 3));
-      if (down) return take(length, Key{Key::Kind::down_arrow, {}});
+      // ESC [ x, ESC [ 1 ; m x (with modifiers) and ESC O x: the cursor keys.
+      const bool cursor_key = length >= 3 && (buffer_[1] == '[' || (buffer_[1] == 'O' && length == 3));
+      const char last = buffer_[length - 1];
+      if (cursor_key && last == 'B') return take(length, Key{Key::Kind::down_arrow, {}});
+      if (cursor_key && last == 'D') return take(length, Key{Key::Kind::left_arrow, {}});
+      if (cursor_key && last == 'C') return take(length, Key{Key::Kind::right_arrow, {}});
       buffer_.erase(0, length);
       continue;
     }
@@ -119,12 +126,22 @@ TerminalKeyboard::~TerminalKeyboard() {
   if (read_fd_ >= 0) ::close(read_fd_);
 }
 
+// Tab is the front end's own key (the magnified view); the dialogue never gets it.
+bool TerminalKeyboard::kept(const Key& key) const {
+  if (resize_ && resize_->front_end_keeps(key)) return true;
+  return key.kind == Key::Kind::character && key.bytes == "\t";
+}
+
 Key TerminalKeyboard::read_key(bool wait) {
   for (;;) {
-    if (auto key = decoder_.next(false)) return *key;
+    if (auto key = decoder_.next(false)) {
+      if (kept(*key)) continue;
+      return *key;
+    }
     if (decoder_.holds_partial()) {
       if (!fill(kSequenceGapMs)) {
-        if (auto key = decoder_.next(true)) return *key;
+        auto key = decoder_.next(true);
+        if (key && !kept(*key)) return *key;
       }
       continue;
     }

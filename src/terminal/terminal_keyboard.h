@@ -1,9 +1,12 @@
 // Single keys from a terminal in raw mode (see Terminal). Typed UTF-8 comes as one Shift-JIS
 // character per key, or as unmappable when Shift-JIS has no form for it (or the bytes are no
 // UTF-8); CR or LF is Enter (a CR LF pair counts once), DEL and BS are Backspace, ESC [ B and
-// ESC O B (with or without modifiers) the down arrow, 0x03 Ctrl-C, and the end of input or a
+// ESC O B (with or without modifiers) the down arrow, C and D the right and left ones, 0x15
+// Ctrl-U, 0x03 Ctrl-C, and the end of input or a
 // hang-up end_of_input. Other control bytes and escape sequences are swallowed, also the string
-// replies (APC, DCS, OSC, up to their ST or BEL) of a terminal that answers a query late. A wait that a
+// replies (APC, DCS, OSC, up to their ST or BEL) of a terminal that answers a query late. Tab
+// and whatever else the display keeps for itself (ResizeWatch::front_end_keeps: the magnified view,
+// keys typed while the terminal is too small) never reach the dialogue. A wait that a
 // signal interrupts ends the run when the signal does (throw_if_signalled), and otherwise lets the
 // display catch up (ResizeWatch::woke) and goes on. The terminal's modes are given back at
 // destruction.
@@ -58,6 +61,8 @@ class TerminalKeyboard : public Keyboard {
   // Waits up to timeout_ms (-1: for ever) for input and reads what is there; false when nothing
   // came (in time, or because the wait was interrupted, or because the input has ended).
   bool fill(int timeout_ms);
+  // True for a key that the display keeps for itself (see Terminal::set_key_hook).
+  bool kept(const Key& key) const;
 
   int fd_;
   // The terminal opened once more, non-blocking, for the reads: Ctrl-C empties the input that a

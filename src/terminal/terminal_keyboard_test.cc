@@ -24,8 +24,9 @@ namespace {
 using Kind = Key::Kind;
 
 std::string describe(const Key& key) {
-  static const char* names[] = {"none",      "character",  "unmappable", "enter",
-                                "backspace", "down_arrow", "interrupt",  "end_of_input"};
+  static const char* names[] = {"none",       "character",   "unmappable",   "enter",
+                                "backspace",  "down_arrow",  "left_arrow",   "right_arrow",
+                                "erase_answer", "interrupt", "end_of_input"};
   std::string out = names[static_cast<int>(key.kind)];
   if (!key.bytes.empty()) out += "[" + key.bytes + "]";
   return out;
@@ -58,14 +59,17 @@ TEST(KeyDecoderTest, SplitsTerminalInputIntoKeys) {
       {"\x1b[B", {"down_arrow"}},
       {"\x1bOB", {"down_arrow"}},
       {"\x1b[1;5B", {"down_arrow"}},
-      {"\x1b[A\x1b[C\x1b[D\x1bOA", {}},  // other arrows
+      {"\x1b[A\x1bOA", {}},              // the up arrow
+      {"\x1b[C\x1b[D\x1bOD\x1b[1;5C", {"right_arrow", "left_arrow", "left_arrow", "right_arrow"}},
+      {"\x15", {"erase_answer"}},         // Ctrl-U
       {"\x1b[3~a", {a}},                 // Delete
       {"\x1b[15;2~a", {a}},              // a function key
       {"\x1b[200~a\x1b[201~", {a}},      // bracketed paste marks
       {"\x1b" "a", {}},                  // Alt and a key
       {"\x1b", {}},                      // Escape alone
       {"\x1b\x1b[B", {"down_arrow"}},
-      {"\x01\x04\x09\x1a\x1c a", {"character[ ]", a}},  // other control keys
+      {"\x01\x04\x1a\x1c a", {"character[ ]", a}},  // other control keys
+      {"\x09" "a", {"character[\t]", a}},  // Tab, for the front end to keep
   };
   for (const auto& c : cases) {
     EXPECT_EQ(keys_of(c.bytes), c.keys) << "bytes: " << ::testing::PrintToString(c.bytes);

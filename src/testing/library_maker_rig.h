@@ -184,8 +184,11 @@ struct HeadlessRun {
   ProgramEnd end;
 
   HeadlessRun(const MemoryFolder& folder, std::vector<std::string> answers)
+      : HeadlessRun(folder.file_system(), std::move(answers)) {}
+  // On another file system, such as one with faults over the test's folder.
+  HeadlessRun(FileSystem& system, std::vector<std::string> answers)
       : keyboard(std::move(answers)),
-        files(folder.file_system()),
+        files(system),
         console(Machine{display, keyboard, clock, random, files}) {
     keyboard.console = &console;
     end = run_dialogue(console, [](Console& on) {

@@ -34,7 +34,11 @@ void set_up_child(const std::filesystem::path& directory, const RunOptions& opti
                  static_cast<rlim_t>(options.file_size_limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
-  if (options.read_only_folder || !options.undeletable_files.empty()) {
+  if (options.address_space_limit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.address_space_limit), static_cast<rlim_t>(options.address_space_limit)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
+  if (options.read_only_folder || !options.undeletable_files.empty() || !options.read_only_files.empty()) {
     if (unshare(CLONE_NEWNS) != 0) _exit(126);
     // Mounts made here must not reach the rest of the system.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(126);
@@ -42,6 +46,11 @@ void set_up_child(const std::filesystem::path& directory, const RunOptions& opti
   for (const std::string& name : options.undeletable_files) {
     std::string file = (directory / name).string();
     if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(126);
+  }
+  for (const std::string& name : options.read_only_files) {
+    std::string file = (directory / name).string();
+    if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(126);
+    if (mount(nullptr, file.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) _exit(126);
   }
   if (options.read_only_folder) {
     const char* folder = directory.c_str();

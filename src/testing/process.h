@@ -44,12 +44,16 @@ struct RunOptions {
   std::vector<std::string> args;
   // RLIMIT_FSIZE in bytes: a write past it fails (EFBIG) as on a full disk.
   long long file_size_limit = -1;
+  // RLIMIT_AS in bytes: the most memory the program may map.
+  long long address_space_limit = -1;
   // The folder is bind-mounted read-only over itself in a private mount namespace, so that even
   // root cannot write there (see private_mounts_work()).
   bool read_only_folder = false;
   // Files of the folder bind-mounted onto themselves in a private mount namespace: they can be
   // opened, read and written, but deleting one fails (EBUSY), as an undeletable file would.
   std::vector<std::string> undeletable_files;
+  // Files of the folder bind-mounted read-only onto themselves: they can be read, not written.
+  std::vector<std::string> read_only_files;
   // Standard input stays open (a person who has not typed the next answer yet) until standard
   // output holds signal_after_output; then signal_number is sent. The input is closed once the
   // signal is sent, or at once when signal_number is 0.

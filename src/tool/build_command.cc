@@ -1,10 +1,10 @@
 // krsxtool build: a series data file from a course plan and the library files of a folder.
 #include <filesystem>
-#include <fstream>
 
 #include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/json_writer.h"
+#include "tool/output_file.h"
 #include "tool/plan_files.h"
 
 namespace krsx::tool {
@@ -18,31 +18,12 @@ constexpr const char* kUsage =
     "writes for the same pieces. Every piece is checked first as the course maker's piece search\n"
     "checks it (its library file, its piece number at its position, its entry code against the\n"
     "exit code before it, mirrored codes for a mirrored piece, no exit code 111); with any fault\n"
-    "nothing is written and an earlier file stays as it was.\n"
+    "nothing is written and an earlier file stays as it was. A PLAN that is a series, header or\n"
+    "library file, or no text at all, is named as such.\n"
     "  -o OUT   the series file to write instead of DIR/KRSX.MAK\n"
     "  --json   one JSON object on standard output (see docs/krsxtool.md); the faults also go to\n"
     "           standard error, one a line.\n"
     "Exit status: 0 when the series was written, 1 for faults (nothing written), 2 for usage errors.\n";
-
-// Writes beside the target first, so that a failed write never leaves a partial file.
-Result<void> write_whole_file(const std::string& path, const std::string& bytes) {
-  const std::string part = path + ".part";
-  std::ofstream file(part, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  std::error_code code;
-  if (!file) {
-    std::filesystem::remove(part, code);
-    return Error{"cannot be written"};
-  }
-  std::filesystem::rename(part, path, code);
-  if (code) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    return Error{"cannot be written: " + code.message()};
-  }
-  return {};
-}
 
 void print_json(std::ostream& out, const std::string& plan_path, const std::string& directory,
                 const std::string& output, const PlanBuild& built, bool written) {
@@ -79,20 +60,28 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (operands.size() > 2) return usage_error(err, "build", "only one PLAN and one DIR", kUsage);
   const std::string plan_path = operands[0];
   const std::string directory = operands.size() > 1 ? operands[1] : ".";
-  const std::string output = line.value({"-o", "--output"})
-                                 .value_or((std::filesystem::path(directory) / "KRSX.MAK").string());
+  const std::string output = line.value({"-o", "--output"}).value_or(in_folder(directory, "KRSX.MAK"));
   const bool json = line.flag("--json");
 
-  PlanBuild built = build_from_plan(plan_path, directory);
   std::ostream& report = json ? err : out;
+  std::vector<std::string> inputs = FolderFiles(directory).set_paths();
+  inputs.push_back(plan_path);
+  Result<OutputFile> target = OutputFile::prepare(output, inputs, ProgramNames::series);
+  PlanBuild built;
+  if (target) {
+    built = build_from_plan(plan_path, directory);
+  } else {
+    built.faults.push_back({output, {}, target.message().substr(output.size() + 2)});
+    built.fault_lines.push_back(target.message());
+  }
   for (const std::string& fault : built.fault_lines) report << fault << "\n";
   bool written = false;
-  if (built.sound()) {
-    Result<void> saved = write_whole_file(output, built.bytes);
+  if (target && built.sound()) {
+    Result<void> saved = target->write(built.bytes);
     written = saved.ok();
     if (!written) {
-      built.faults.push_back({output, {}, saved.message()});
-      report << output << ": " << saved.message() << "\n";
+      built.faults.push_back({output, {}, saved.message().substr(output.size() + 2)});
+      report << saved.message() << "\n";
     }
   }
   if (json) {
@@ -100,7 +89,7 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   } else if (written) {
     out << output << ": " << built.bytes.size() << " bytes, the eight courses of " << plan_path << "\n";
   } else {
-    out << built.faults.size() << (built.faults.size() == 1 ? " fault" : " faults") << ": nothing written\n";
+    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults") << ": nothing written\n";
   }
   return written ? kSound : kProblems;
 }

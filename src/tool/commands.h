@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/result.h"
 
 namespace krsx::tool {
 
@@ -30,9 +29,6 @@ int plan_command(const Arguments& args, std::ostream& out, std::ostream& err);
 // Prints "krsxtool COMMAND: message" and the command's usage line to err; returns kUsageError.
 int usage_error(std::ostream& err, const std::string& command, const std::string& message,
                 const std::string& usage);
-
-// The whole file, or the cause that it cannot be read.
-Result<std::string> read_whole_file(const std::string& path);
 
 // A whole number from min to max, or nothing.
 std::optional<int> parse_count(const std::string& text, int min, int max);

@@ -1,20 +1,18 @@
 // krsxtool demo: synthetic series files (and, if asked, their library file set) to try the
 // programs on.
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
-#include "formats/library.h"
-#include "generator/series_file.h"
-#include "generator/series_model.h"
 #include "tool/command_line.h"
 #include "tool/commands.h"
-#include "tool/library_builder.h"
+#include "tool/demo_files.h"
+#include "tool/input_files.h"
+#include "tool/output_file.h"
 
 namespace krsx::tool {
 
 namespace {
-
-constexpr int kSeries = 2;
 
 constexpr const char* kUsage =
     "usage: krsxtool demo [--seed N] [--libraries] DIR\n"
@@ -23,19 +21,48 @@ constexpr const char* kUsage =
     "  --seed N     seed of KRSX.LB0 (default 1); KRSX.LB1 gets N + 1\n"
     "  --libraries  also write the library file set these series give: KRSXLIB.HED (from\n"
     "               KRSX.LB0) and KRSXLIB.M01 to KRSXLIB.M16, as the library maker would\n"
-    "Files of these names in DIR are replaced. Exit status: 0 when all files were written, 1\n"
-    "when one could not be, 2 for usage errors.\n";
+    "A file of these names already in DIR is kept when it holds what the demo writes; when it\n"
+    "holds anything else, it is the user's: it is named, and nothing is written.\n"
+    "Exit status: 0 when all files are there, 1 when one is refused or could not be written,\n"
+    "2 for usage errors.\n";
 
-bool write_bytes(const std::filesystem::path& path, const std::string& bytes, std::ostream& out) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    out << path.string() << ": cannot be written\n";
+struct DemoFile {
+  std::filesystem::path path;
+  std::string bytes;
+};
+
+// A file of the demo's name that is already there is kept when it holds what the demo writes,
+// and refused otherwise: it is the user's, and the demo never replaces it.
+enum class Existing { none, same, other };
+
+Existing existing(const DemoFile& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file.path, error))) return Existing::none;
+  Result<std::string> bytes = std::filesystem::is_regular_file(file.path, error)
+                                  ? read_input(file.path.string(), InputKind::any)
+                                  : Result<std::string>(Error{"not a file"});
+  return bytes && *bytes == file.bytes ? Existing::same : Existing::other;
+}
+
+// Each file is written whole, beside the first one, in the folder the first one locked.
+bool write_bytes(const OutputFile& first, const DemoFile& file, std::ostream& out) {
+  Result<OutputFile> target = first.beside(file.path.string());
+  Result<void> written = target ? target->write(file.bytes) : Result<void>(target.error());
+  if (!written) {
+    out << written.message() << "\n";
     return false;
   }
-  out << path.string() << ": " << bytes.size() << " bytes\n";
+  out << file.path.string() << ": " << file.bytes.size() << " bytes\n";
   return true;
+}
+
+// The demo's files as they are to stand in the folder.
+std::vector<DemoFile> files_in(const std::string& folder, int seed, bool libraries) {
+  std::vector<DemoFile> files;
+  for (auto& [name, bytes] : demo_files(static_cast<std::uint32_t>(seed), libraries)) {
+    files.push_back({in_folder(folder, name), std::move(bytes)});
+  }
+  return files;
 }
 
 }  // namespace
@@ -56,17 +83,31 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << directory << ": cannot be made: " << error.message() << "\n";
     return kProblems;
   }
+  Result<OutputFile> first = OutputFile::prepare((folder / "KRSX.LB0").string(), {}, ProgramNames::all);
+  if (!first) {
+    out << first.message() << "\n";
+    return kProblems;
+  }
+  std::vector<DemoFile> files = files_in(directory, seed, libraries);
+  std::vector<Existing> found;
+  bool refused = false;
+  for (const DemoFile& file : files) {
+    found.push_back(existing(file));
+    if (found.back() != Existing::other) continue;
+    out << file.path.string() << ": already there and not the demo's: it is kept, and nothing is written\n";
+    refused = true;
+  }
+  if (refused) {
+    out << "move those files away or give another DIR\n";
+    return kProblems;
+  }
   bool written = true;
-  for (int digit = 0; digit < kSeries; ++digit) {
-    generator::Series series = generator::make_series(static_cast<std::uint32_t>(seed + digit));
-    written = write_bytes(folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series), out) && written;
-    if (!libraries) continue;
-    LibrarySet set = build_library_set(series);
-    if (digit == 0) written = write_bytes(folder / std::string(library::kHeaderFileName), set.header_file, out) && written;
-    for (int course = 1; course <= 8; ++course) {
-      std::string name = library::file_name(library::library_number(digit, course));
-      written = write_bytes(folder / name, set.libraries[static_cast<std::size_t>(course - 1)], out) && written;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    if (found[index] == Existing::same) {
+      out << files[index].path.string() << ": " << files[index].bytes.size() << " bytes, already there\n";
+      continue;
     }
+    written = write_bytes(*first, files[index], out) && written;
   }
   return written ? kSound : kProblems;
 }

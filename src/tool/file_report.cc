@@ -1,7 +1,7 @@
 #include "tool/file_report.h"
 
 #include "formats/series.h"
-#include "tool/commands.h"
+#include "tool/input_files.h"
 
 namespace krsx::tool {
 
@@ -25,10 +25,10 @@ const char* kind_name(FileKind kind) {
 FileReport read_report(const std::string& path) {
   FileReport report;
   report.name = path;
-  Result<std::string> bytes = read_whole_file(path);
+  Result<std::string> bytes = read_input(path, InputKind::any);
   if (!bytes) {
     report.kind = FileKind::unreadable;
-    report.own.problem(offset_place(0), "cannot be read: " + bytes.message());
+    report.own.problem(offset_place(0), bytes.message());
     return report;
   }
   report.size = bytes->size();
@@ -44,6 +44,12 @@ FileReport read_report(const std::string& path) {
                                                           "it holds no section marker and no piece header line");
   }
   return report;
+}
+
+FileKind kind_of(std::string_view bytes) {
+  if (looks_like_library(bytes)) return FileKind::library;
+  if (series::find_section_marker(bytes, 0) == std::string::npos) return FileKind::unknown;
+  return check_series(bytes).header_file ? FileKind::header : FileKind::series;
 }
 
 }  // namespace krsx::tool

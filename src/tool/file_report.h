@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tool/findings.h"
 #include "tool/library_check.h"
@@ -29,5 +30,8 @@ struct FileReport {
 const char* kind_name(FileKind kind);  // "series", "header", "library", ...
 
 FileReport read_report(const std::string& path);
+
+// The kind of a file's bytes, by content alone (unknown for none of the three kinds).
+FileKind kind_of(std::string_view bytes);
 
 }  // namespace krsx::tool

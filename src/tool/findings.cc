@@ -22,4 +22,11 @@ std::string format_finding(const std::string& file, const Finding& finding) {
   return file + ": " + finding.place + ": " + finding.what;
 }
 
+std::vector<std::string> problem_lines(const std::string& file, const Findings& findings) {
+  std::vector<std::string> lines;
+  for (const Finding& problem : findings.problems) lines.push_back(format_finding(file, problem));
+  if (findings.more_problems > 0) lines.push_back(file + ": and " + std::to_string(findings.more_problems) + " more problems");
+  return lines;
+}
+
 }  // namespace krsx::tool

@@ -25,13 +25,32 @@ std::string course_place(int course);
 // "course 3, row 50"
 std::string row_place(int course, int row);
 
+// A file can hold as many faults as it has bytes; this many of each kind are listed, the rest
+// only counted, so that a report stays readable and small.
+inline constexpr std::size_t kMostFindingsListed = 100;
+
 struct Findings {
   std::vector<Finding> problems;
   std::vector<Finding> notes;
+  std::size_t more_problems = 0;  // found after the first kMostFindingsListed
+  std::size_t more_notes = 0;
 
-  void problem(std::string place, std::string what) { problems.push_back({std::move(place), std::move(what)}); }
-  void note(std::string place, std::string what) { notes.push_back({std::move(place), std::move(what)}); }
+  void problem(std::string place, std::string what) {
+    if (problems.size() < kMostFindingsListed) {
+      problems.push_back({std::move(place), std::move(what)});
+    } else {
+      ++more_problems;
+    }
+  }
+  void note(std::string place, std::string what) {
+    if (notes.size() < kMostFindingsListed) {
+      notes.push_back({std::move(place), std::move(what)});
+    } else {
+      ++more_notes;
+    }
+  }
   bool sound() const { return problems.empty(); }
+  std::size_t problem_count() const { return problems.size() + more_problems; }
 };
 
 // The offset of a finding placed by offset_place(), or nothing.
@@ -39,6 +58,8 @@ std::optional<std::size_t> offset_of(const Finding& finding);
 
 // "FILE: offset 1234: what is wrong"
 std::string format_finding(const std::string& file, const Finding& finding);
+// The problems of a file, one line each, then "FILE: and N more problems" for those only counted.
+std::vector<std::string> problem_lines(const std::string& file, const Findings& findings);
 
 
 }  // namespace krsx::tool

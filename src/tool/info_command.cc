@@ -14,12 +14,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: krsxtool info [--json] FILE...\n"
     "Tells for each FILE, recognised by its content, what it holds and what is wrong with it.\n"
-    "  series file: its sections in order (name, offset, data length field, actual data length),\n"
+    "  series file: its sections in order (name, offset, data length field, actual data length,\n"
+    "    and every field that disagrees with its data, the lgo and bgm sections' too),\n"
     "    whether each grid decodes to 510 rows of 27 bytes, section markers inside data, bytes\n"
     "    after a grid, and the piece boundary rows 50, 51, ..., 450, 451 of each map grid that\n"
     "    have no open lane (the library maker's map errors, with the number it shows:\n"
     "    row 250 is its MAP ERROR LINE 249);\n"
-    "  header file (KRSXLIB.HED): its lgo and bgm sections;\n"
+    "  header file (KRSXLIB.HED): its lgo and bgm sections, and a data length field that\n"
+    "    disagrees with its data;\n"
     "  library file (KRSXLIB.Mnn): its size, the piece header lines of both libraries (codes,\n"
     "    section name, piece number, position), rows that do not end in CR LF, and whether the\n"
     "    codes in the map library's header lines are the lane codes of the rows they describe.\n"
@@ -81,14 +83,15 @@ void print_library(const FileReport& report, std::ostream& out) {
 
 void print_findings(const FileReport& report, std::ostream& out) {
   const Findings& findings = report.findings();
-  for (const Finding& problem : findings.problems) out << format_finding(report.name, problem) << "\n";
+  for (const std::string& line : problem_lines(report.name, findings)) out << line << "\n";
   for (const Finding& note : findings.notes) {
     out << format_finding(report.name, Finding{note.place, "note: " + note.what}) << "\n";
   }
+  if (findings.more_notes > 0) out << report.name << ": and " << findings.more_notes << " more notes\n";
   if (findings.sound()) {
     out << report.name << ": sound\n";
   } else {
-    std::size_t count = findings.problems.size();
+    std::size_t count = findings.problem_count();
     out << report.name << ": " << count << (count == 1 ? " problem\n" : " problems\n");
   }
 }
@@ -195,7 +198,7 @@ int info_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     sound = sound && report.sound();
     if (json_output) {
       json_report(json, report);
-      for (const Finding& problem : report.findings().problems) err << format_finding(report.name, problem) << "\n";
+      for (const std::string& problem : problem_lines(report.name, report.findings())) err << problem << "\n";
       continue;
     }
     if (report.series) print_series(report, out);

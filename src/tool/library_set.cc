@@ -1,31 +1,28 @@
 #include "tool/library_set.h"
 
-#include <filesystem>
 
 #include "formats/library.h"
-#include "tool/commands.h"
+#include "tool/input_files.h"
 
 namespace krsx::tool {
 
 namespace {
 
-constexpr int kMostLibraries = 80;
 
 bool is_code(const std::string& code) {
   return code.size() == 3 && code.find_first_not_of("01") == std::string::npos;
 }
 
-LibraryFileState read_one(const std::filesystem::path& directory, int number) {
+LibraryFileState read_one(const FolderNames& folder, int number) {
   LibraryFileState state;
   state.number = number;
   state.name = library::file_name(number);
   state.codes.number = number;
-  std::filesystem::path path = directory / state.name;
-  std::error_code exists_error;
-  if (!std::filesystem::exists(path, exists_error)) return state;
-  Result<std::string> bytes = read_whole_file(path.string());
+  std::optional<std::string> on_disk = folder.find(state.name);
+  if (!on_disk) return state;
+  Result<std::string> bytes = read_input(folder.path_of(*on_disk), InputKind::library);
   if (!bytes) {
-    state.findings.problem(offset_place(0), "cannot be read: " + bytes.message());
+    state.findings.problem(offset_place(0), bytes.message());
     return state;
   }
   state.size = bytes->size();
@@ -68,17 +65,18 @@ const char* status_name(LibraryFileState::Status status) {
 LibrarySetState read_library_set(const std::string& directory, int count) {
   LibrarySetState state;
   state.directory = directory;
-  std::filesystem::path folder(directory);
-  std::error_code size_error;
-  auto header_path = folder / std::string(library::kHeaderFileName);
-  auto header_size = std::filesystem::file_size(header_path, size_error);
-  if (size_error || header_size == 0) {
-    state.header_findings.problem(offset_place(0), size_error ? "missing: the course maker stops at its start"
-                                                              : "empty: the course maker stops at its start");
+  FolderNames folder(directory);
+  const std::optional<std::string> header_name = folder.find(std::string(library::kHeaderFileName));
+  Result<std::string> header = header_name ? read_input(folder.path_of(*header_name), InputKind::header)
+                                           : Result<std::string>(Error{"missing: the course maker stops at its start"});
+  if (!header) {
+    state.header_findings.problem(offset_place(0), header.message());
+  } else if (header->empty()) {
+    state.header_findings.problem(offset_place(0), "empty: the course maker stops at its start");
   } else {
-    state.header_size = static_cast<std::size_t>(header_size);
+    state.header_size = header->size();
   }
-  int last = count > 0 ? count : kMostLibraries;
+  int last = count > 0 ? count : library::kMostLibraries;
   for (int number = 1; number <= last; ++number) state.files.push_back(read_one(folder, number));
   if (count == 0) {
     while (!state.files.empty() && state.files.back().size == 0 && state.files.back().findings.sound()) {

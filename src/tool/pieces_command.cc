@@ -6,6 +6,7 @@
 
 #include "formats/library.h"
 #include "tool/command_line.h"
+#include "tool/input_files.h"
 #include "tool/commands.h"
 #include "tool/json_writer.h"
 #include "tool/library_set.h"
@@ -285,6 +286,10 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) 
       !line.single_operand("DIR", directory))
     return line.status();
   const bool json_output = line.flag("--json");
+  if (const FolderNames folder(directory); folder.trouble()) {
+    (json_output ? err : out) << directory << ": " << *folder.trouble() << "\n";
+    return kProblems;
+  }
   PiecesReport report = analyse(directory, count);
   if (json_output) {
     print_json(report, out);

@@ -11,26 +11,38 @@
 
 #include "formats/plan.h"
 #include "formats/series_build.h"
+#include "tool/input_files.h"
 
 namespace krsx::tool {
 
 class FolderFiles {
  public:
-  explicit FolderFiles(std::string directory) : directory_(std::move(directory)) {}
+  explicit FolderFiles(std::string directory) : names_(std::move(directory)) {}
 
-  // nullptr when the file is missing or cannot be read.
+  // Nothing when the folder can be listed, else why not ("the folder does not exist").
+  const std::optional<std::string>& trouble() const { return names_.trouble(); }
+  // nullptr when the file is missing or cannot be read; names are found whatever their case.
   const std::string* header_file();
   const std::string* library(int number);
   series_build::LibraryFiles libraries();
+  // Why a file that is there could not be read ("cannot be read: Permission denied", "is a
+  // folder, not a file"), or nothing: the file was read or is missing.
+  std::optional<std::string> cause(const std::string& name) const;
   // The name under which a file of the folder is reported.
-  std::string shown_name(const std::string& name) const;
-  const std::string& directory() const { return directory_; }
+  std::string shown_name(const std::string& name) const { return names_.path_of(name); }
+  const std::string& directory() const { return names_.directory(); }
+  // The paths of the library file set that is there (KRSXLIB.HED, KRSXLIB.M01 to M80).
+  std::vector<std::string> set_paths() const;
 
  private:
-  const std::string* file(const std::string& name);
+  struct Read {
+    std::optional<std::string> bytes;
+    std::optional<std::string> cause;
+  };
+  const std::string* file(const std::string& name, InputKind kind);
 
-  std::string directory_;
-  std::map<std::string, std::optional<std::string>> files_;
+  FolderNames names_;
+  std::map<std::string, Read> files_;
 };
 
 struct PlanBuild {
@@ -40,6 +52,10 @@ struct PlanBuild {
   std::vector<std::string> fault_lines;  // each fault as it is reported
 
   bool sound() const { return faults.empty(); }
+  // The faults, those the plan reader only counted included.
+  std::size_t fault_count() const {
+    return faults.size() + static_cast<std::size_t>(reading ? reading->more_faults : 0);
+  }
 };
 
 // Reads the plan at plan_path and builds its series from the files of directory.
@@ -48,5 +64,10 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
 // True when the text reads as a plan: its first line that is neither blank nor a comment
 // begins with "course".
 bool looks_like_plan(const std::string& text);
+
+// Why a file is not a course plan when it is plainly something else: a series, header or library
+// file (with the commands that take it, naming it as `shown`), or bytes that no text holds.
+// Nothing for a text, which the plan reader then checks line by line.
+std::optional<std::string> not_a_plan(const std::string& text, const std::string& shown);
 
 }  // namespace krsx::tool

@@ -1,6 +1,8 @@
 #include "tool/plan_recovery.h"
 
 #include <optional>
+#include <set>
+#include <tuple>
 
 #include "formats/library.h"
 #include "formats/series.h"
@@ -12,7 +14,6 @@ namespace krsx::tool {
 
 namespace {
 
-constexpr int kLibraries = 80;
 
 std::string position_place(int course, int position) {
   return "course " + std::to_string(course) + ", position " + std::to_string(position);
@@ -77,11 +78,115 @@ class Recovery {
   RecoveredPlan run() {
     const SeriesCheck check = check_series(bytes_);
     check_header();
-    for (int course = 1; course <= plan::kCourses; ++course) recover_course(check, course);
+    for (int course = 1; course <= plan::kCourses; ++course) {
+      sections_[index(course)] = sections_of(check, bytes_, course);
+      const CourseSections& sections = sections_[index(course)];
+      usable_[index(course)] = sections.map && sections.direction && sections.map->complete && sections.direction->complete;
+    }
+    // The whole series at once, since the last piece of a course decides where the next may
+    // start; failing that, course by course, so that every course that can be read is.
+    if (!search(1, 1, std::string("000"), 0, true)) {
+      std::optional<std::string> incoming = std::string("000");
+      for (int course = 1; course <= plan::kCourses; ++course) {
+        failed_.clear();
+        if (usable_[index(course)] && search(course, 1, incoming, 0, false)) {
+          incoming = chosen_[index(course)][plan::kPositions - 1].match.exit;
+        } else {
+          incoming = report_course(course, incoming);
+        }
+      }
+    } else {
+      for (int course = 1; course <= plan::kCourses; ++course) {
+        if (!usable_[index(course)]) report_course(course, std::nullopt);
+      }
+    }
+    for (int course = 1; course <= plan::kCourses; ++course) record(course);
     return std::move(result_);
   }
 
  private:
+  static std::size_t index(int one_based) { return static_cast<std::size_t>(one_based - 1); }
+
+  struct Chosen {
+    bool found = false;
+    Match match;
+    std::vector<plan::Piece> others;  // the other pieces that match there
+  };
+
+  // Whether the positions from (course, position) on can all be matched, the piece before
+  // having left exit and toggle; the first such choice in library order is kept in chosen_.
+  // A course that cannot be read is passed over (reported by report_course).
+  bool search(int course, int position, const std::optional<std::string>& exit, int toggle, bool whole_series) {
+    if (position > plan::kPositions) {
+      if (!whole_series || course == plan::kCourses) return true;
+      return search(course + 1, 1, exit, 0, true);
+    }
+    if (!usable_[index(course)]) {
+      if (!whole_series) return false;
+      return course == plan::kCourses || search(course + 1, 1, std::nullopt, 0, true);
+    }
+    const auto key = std::make_tuple(course, position, exit.value_or("?"), toggle, whole_series);
+    if (failed_.count(key) != 0) return false;
+    const std::vector<Match> matches = matches_at(sections_[index(course)], position, toggle, exit);
+    for (const Match& match : matches) {
+      const int toggle_after = match.piece.reversed ? match.toggle_after : toggle;
+      if (!search(course, position + 1, match.exit, toggle_after, whole_series)) continue;
+      Chosen& chosen = chosen_[index(course)][index(position)];
+      chosen = Chosen{true, match, {}};
+      for (const Match& other : matches) {
+        if (!(other.piece == match.piece)) chosen.others.push_back(other.piece);
+      }
+      return true;
+    }
+    failed_.insert(key);
+    return false;
+  }
+
+  // A course that no choice completes: position by position, the first match taken, and every
+  // position that nothing matches a problem. Gives the exit that the next course meets.
+  std::optional<std::string> report_course(int course, std::optional<std::string> exit) {
+    chosen_[index(course)] = {};
+    if (!usable_[index(course)]) {
+      result_.findings.problem(course_place(course), "its map or direction section is missing or does not decode "
+                                                     "to 510 rows: no plan can be read from it");
+      return std::nullopt;
+    }
+    int toggle = 0;
+    for (int position = 1; position <= plan::kPositions; ++position) {
+      std::vector<Match> matches = matches_at(sections_[index(course)], position, toggle, exit);
+      if (matches.empty()) {
+        const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1) + 1;
+        result_.findings.problem(position_place(course, position),
+                                 "no library piece matches rows " + std::to_string(first_row) + " to " +
+                                     std::to_string(first_row + as_index(library::rows_in_piece(position == 10 ? 9 : 1)) - 1));
+        exit.reset();
+        continue;
+      }
+      Chosen& chosen = chosen_[index(course)][index(position)];
+      chosen = Chosen{true, matches.front(), {}};
+      for (std::size_t i = 1; i < matches.size(); ++i) chosen.others.push_back(matches[i].piece);
+      if (chosen.match.piece.reversed) toggle = chosen.match.toggle_after;
+      exit = chosen.match.exit;
+    }
+    return exit;
+  }
+
+  void record(int course) {
+    for (int position = 1; position <= plan::kPositions; ++position) {
+      const Chosen& chosen = chosen_[index(course)][index(position)];
+      if (!chosen.found) continue;
+      if (!chosen.others.empty()) {
+        std::string others;
+        for (const plan::Piece& other : chosen.others) others += (others.empty() ? "" : ", ") + plan::label(other);
+        result_.findings.note(position_place(course, position),
+                              plan::label(chosen.match.piece) + " is taken; " + others +
+                                  (chosen.others.size() > 1 ? " match" : " matches") + " as well");
+      }
+      result_.series[index(course)][index(position)] = chosen.match.piece;
+      result_.matched[index(course)][index(position)] = true;
+    }
+  }
+
   void check_header() {
     const std::string* header = files_.header_file();
     if (header == nullptr || header->empty()) {
@@ -97,52 +202,20 @@ class Recovery {
     }
   }
 
-  void recover_course(const SeriesCheck& check, int course) {
-    const CourseSections sections = sections_of(check, bytes_, course);
-    if (!sections.map || !sections.direction || !sections.map->complete || !sections.direction->complete) {
-      result_.findings.problem(course_place(course), "its map or direction section is missing or does not decode "
-                                                     "to 510 rows: no plan can be read from it");
-      previous_exit_.reset();
-      return;
-    }
-    int toggle = 0;
-    for (int position = 1; position <= plan::kPositions; ++position) {
-      std::vector<Match> matches = matches_at(sections, position, toggle);
-      if (matches.empty()) {
-        const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1) + 1;
-        result_.findings.problem(position_place(course, position),
-                                 "no library piece matches rows " + std::to_string(first_row) + " to " +
-                                     std::to_string(first_row + as_index(library::rows_in_piece(position == 10 ? 9 : 1)) - 1));
-        previous_exit_.reset();
-        continue;
-      }
-      const Match& chosen = matches.front();
-      if (matches.size() > 1) {
-        std::string others;
-        for (std::size_t i = 1; i < matches.size(); ++i) others += (i > 1 ? ", " : "") + plan::label(matches[i].piece);
-        result_.findings.note(position_place(course, position),
-                              plan::label(chosen.piece) + " is taken; " + others + (matches.size() > 2 ? " match" : " matches") +
-                                  " as well");
-      }
-      result_.series[static_cast<std::size_t>(course - 1)][static_cast<std::size_t>(position - 1)] = chosen.piece;
-      result_.matched[static_cast<std::size_t>(course - 1)][static_cast<std::size_t>(position - 1)] = true;
-      if (chosen.piece.reversed) toggle = chosen.toggle_after;
-      previous_exit_ = chosen.exit;
-    }
-  }
-
-  std::vector<Match> matches_at(const CourseSections& sections, int position, int toggle) {
+  std::vector<Match> matches_at(const CourseSections& sections, int position, int toggle,
+                                const std::optional<std::string>& previous_exit) {
     const int first_piece = position == 1 ? 0 : position == plan::kPositions ? library::kLastPiece : 1;
     const int last_piece = position == 1 ? 0 : position == plan::kPositions ? library::kLastPiece : 8;
     const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1);
     std::vector<Match> matches;
-    for (int number = 1; number <= kLibraries; ++number) {
+    for (int number = 1; number <= library::kMostLibraries; ++number) {
       const std::string* file = files_.library(number);
       if (file == nullptr || file->size() < static_cast<std::size_t>(library::kFileBytes)) continue;
       if (position == 1 && !same_headers(*file, sections)) continue;
       for (int piece = first_piece; piece <= last_piece; ++piece) {
         for (bool reversed : {false, true}) {
-          std::optional<Match> match = match_piece(*file, number, piece, reversed, sections, first_row, toggle);
+          std::optional<Match> match =
+              match_piece(*file, number, piece, reversed, sections, first_row, toggle, previous_exit);
           if (match) matches.push_back(*match);
         }
       }
@@ -160,7 +233,8 @@ class Recovery {
   }
 
   std::optional<Match> match_piece(const std::string& file, int number, int piece, bool reversed,
-                                   const CourseSections& sections, std::size_t first_row, int toggle) {
+                                   const CourseSections& sections, std::size_t first_row, int toggle,
+                                   const std::optional<std::string>& previous_exit) {
     const std::string line = file.substr(static_cast<std::size_t>(library::header_line_position(piece) - 1),
                                          library::kHeaderLineBytes);
     std::string entry = library::entry_code(line);
@@ -170,7 +244,7 @@ class Recovery {
       exit = library::reverse_code(exit);
     }
     if (exit == library::kClosedLaneCode) return std::nullopt;
-    if (previous_exit_ && !library::codes_connect(*previous_exit_, entry)) return std::nullopt;
+    if (previous_exit && !library::codes_connect(*previous_exit, entry)) return std::nullopt;
     tiles::MirrorToggle unused;
     if (!rows_match(file, piece, reversed, library::kDirectionOffset, sections.direction->rows, first_row, unused)) {
       return std::nullopt;
@@ -190,14 +264,48 @@ class Recovery {
   std::string_view bytes_;
   FolderFiles& files_;
   RecoveredPlan result_;
-  // The exit code of the piece matched before; nothing after a position that nothing matched.
-  std::optional<std::string> previous_exit_ = std::string("000");
+  std::array<CourseSections, plan::kCourses> sections_;
+  std::array<bool, plan::kCourses> usable_{};
+  std::array<std::array<Chosen, plan::kPositions>, plan::kCourses> chosen_;
+  // The searches that found no way on: (course, position, exit before, toggle, whole series).
+  std::set<std::tuple<int, int, std::string, int, bool>> failed_;
 };
 
 }  // namespace
 
 RecoveredPlan recover_plan(std::string_view series_bytes, FolderFiles& files) {
   return Recovery(series_bytes, files).run();
+}
+
+std::optional<Finding> rebuild_difference(std::string_view series_bytes, std::string_view built) {
+  std::size_t at = 0;
+  const std::size_t common = std::min(series_bytes.size(), built.size());
+  while (at < common && series_bytes[at] == built[at]) ++at;
+  if (at == series_bytes.size() && at == built.size()) return std::nullopt;
+  if (at == built.size()) {
+    return Finding{offset_place(at), "the series goes on for " + std::to_string(series_bytes.size() - at) +
+                                         " bytes after the end of what the plan builds"};
+  }
+  std::string where;
+  const SeriesCheck check = check_series(series_bytes);
+  for (const SectionInfo& section : check.sections) {
+    if (at < section.offset || at >= section.end) continue;
+    const std::size_t byte = at - section.offset;
+    const int course = section.name.size() == static_cast<std::size_t>(series::kSectionNameBytes)
+                           ? section.name.back() - '0' : 0;
+    where = (course >= 1 && course <= plan::kCourses && section.grid ? course_place(course) + ", " : std::string()) +
+            "section " + printable(section.name) + ", byte " + std::to_string(byte);
+    if (byte == static_cast<std::size_t>(series::kLengthFieldOffset) ||
+        byte == static_cast<std::size_t>(series::kLengthFieldOffset) + 1) {
+      where += " (its data length field)";
+    }
+  }
+  const std::string what = at == series_bytes.size()
+                               ? "the series ends here, " + std::to_string(built.size() - at) +
+                                     " bytes before the end of what the plan builds"
+                               : "the series differs here from what the plan builds";
+  return Finding{offset_place(at), what + (where.empty() ? "" : " (" + where + ")") +
+                                       ": the plan would not make this series again"};
 }
 
 }  // namespace krsx::tool

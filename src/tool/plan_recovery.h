@@ -5,11 +5,17 @@
 // piece search demands, and at position 1 when its section headers are those of the course's
 // sections (but for the course digit and the data length field). Mirrored map rows are tried
 // with the 137/138/140 chain carried on from the pieces before, then with the other image,
-// which gives the piece a chain mark. Where several pieces match, the first in library order
-// (stored before mirrored) is taken and a note names the others.
+// which gives the piece a chain mark.
+//
+// Several pieces may match at a position (libraries with the same rows), and the one taken
+// decides which can follow (its exit code, its chain), so every match is tried, position by
+// position through the whole series, and the first choice in library order (stored before
+// mirrored) that matches every position is kept; a note names the other pieces that match
+// there. Only when no choice gets through is a position reported as matched by nothing.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +35,10 @@ struct RecoveredPlan {
 };
 
 RecoveredPlan recover_plan(std::string_view series_bytes, FolderFiles& files);
+
+// Where the series of a recovered plan, built again, first differs from the series it was read
+// from (an offset, with the course, the section and the byte in it), or nothing when the bytes
+// are the same.
+std::optional<Finding> rebuild_difference(std::string_view series_bytes, std::string_view built);
 
 }  // namespace krsx::tool

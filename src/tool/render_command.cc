@@ -3,6 +3,8 @@
 #include "tool/command_line.h"
 #include "tool/commands.h"
 #include "tool/file_report.h"
+#include "tool/input_files.h"
+#include "tool/output_file.h"
 #include "tool/plan_files.h"
 #include "tool/render.h"
 
@@ -30,8 +32,9 @@ constexpr const char* kUsage =
     "the picture written, 1 when FILE has problems (the picture is still written when FILE is a\n"
     "series or library file) or OUT.png cannot be written, 2 for usage errors.\n";
 
-bool write_picture(const std::string& output, const Image& image, std::ostream& out) {
-  Result<void> written = write_png(output, image);
+bool write_picture(OutputFile& output, const Image& image, std::ostream& out) {
+  Result<std::string> bytes = encode_png(image);
+  Result<void> written = bytes ? output.write(*bytes) : Result<void>(Error{output.path() + ": " + bytes.message()});
   if (written) return true;
   out << written.message() << "\n";
   return false;
@@ -39,14 +42,21 @@ bool write_picture(const std::string& output, const Image& image, std::ostream& 
 
 int render_plan(const std::string& plan_path, const std::string& directory, const std::string& output,
                 int scale, std::ostream& out) {
+  std::vector<std::string> inputs = FolderFiles(directory).set_paths();
+  inputs.push_back(plan_path);
+  Result<OutputFile> picture = OutputFile::prepare(output, inputs, ProgramNames::refused);
+  if (!picture) {
+    out << picture.message() << "\n";
+    return kProblems;
+  }
   const PlanBuild built = build_from_plan(plan_path, directory);
   for (const std::string& fault : built.fault_lines) out << fault << "\n";
   if (!built.sound()) {
-    out << built.faults.size() << (built.faults.size() == 1 ? " fault" : " faults") << ": nothing drawn\n";
+    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults") << ": nothing drawn\n";
     return kProblems;
   }
   const Image image = render_series(check_series(built.bytes), scale);
-  if (!write_picture(output, image, out)) return kProblems;
+  if (!write_picture(*picture, image, out)) return kProblems;
   out << output << ": " << image.width() << " x " << image.height() << " pixels, the series of the plan "
       << plan_path << "\n";
   return kSound;
@@ -65,14 +75,19 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
   const std::string& input = operands[0];
   const std::string output = line.value({"-o", "--output"}).value_or("");
   if (output.empty()) return usage_error(err, "render", "no picture given (-o OUT.png)", kUsage);
-  Result<std::string> text = read_whole_file(input);
+  Result<std::string> text = read_input(input, InputKind::any);
   if (text && looks_like_plan(*text)) {
     return render_plan(input, operands.size() > 1 ? operands[1] : ".", output, scale, out);
   }
   if (operands.size() > 1) return usage_error(err, "render", "a DIR goes only with a course plan", kUsage);
 
+  Result<OutputFile> picture = OutputFile::prepare(output, {input}, ProgramNames::refused);
+  if (!picture) {
+    out << picture.message() << "\n";
+    return kProblems;
+  }
   FileReport report = read_report(input);
-  for (const Finding& problem : report.findings().problems) out << format_finding(report.name, problem) << "\n";
+  for (const std::string& problem : problem_lines(report.name, report.findings())) out << problem << "\n";
   Image image;
   if (report.kind == FileKind::series || report.kind == FileKind::header) {
     image = render_series(*report.series, scale);
@@ -82,7 +97,7 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     out << input << ": nothing to draw\n";
     return kProblems;
   }
-  if (!write_picture(output, image, out)) return kProblems;
+  if (!write_picture(*picture, image, out)) return kProblems;
   out << output << ": " << image.width() << " x " << image.height() << " pixels, " << kind_name(report.kind)
       << " file " << input << (report.sound() ? "" : " (with problems)") << "\n";
   return report.sound() ? kSound : kProblems;

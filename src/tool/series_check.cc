@@ -194,8 +194,11 @@ class SeriesReader {
     }
   }
 
+  // The course maker writes the field of every grid it makes; the lgo and bgm fields pass through
+  // both programs unchanged, so a wrong one there goes on into every header file and series made
+  // from this file.
   void check_length_field(const SectionInfo& section) {
-    if (!section.length_field || !is_grid_name(section.name)) return;
+    if (!section.length_field || !is_known_section_name(bytes_, section.offset)) return;
     if (*section.length_field == section.data_length) return;
     result_.findings.problem(offset_place(section.offset + series::kLengthFieldOffset),
                              "the data length field of " + quoted(section.name) + " reads " +

@@ -79,8 +79,10 @@ class SeriesDamage : public ::testing::TestWithParam<DamageCase> {};
 
 std::string expected_place(const generator::SeriesFile& file, const std::string& option) {
   if (option.starts_with("truncate")) return offset_place(file.bytes.size());
-  if (option.starts_with("wrong-length")) {
-    return offset_place(file.find(SectionRef::map(1))->offset + series::kLengthFieldOffset);
+  if (option.starts_with("wrong-length=")) {
+    // "wrong-length=md1:77" names the section by the three letters after the "=".
+    std::string name = "krsx." + option.substr(std::string("wrong-length=").size(), 3);
+    return offset_place(file.bytes.find(name) + series::kLengthFieldOffset);
   }
   if (option.starts_with("map-error")) return row_place(1, 50);
   if (option.starts_with("missing")) return course_place(2);
@@ -103,10 +105,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{"truncate=md2:100", "the file ends inside row 100 of \"krsx.md2\": 99 of 510 rows"},
                       DamageCase{"truncate=md1:510", "row 510 of \"krsx.md1\""},
                       DamageCase{"wrong-length=md1:77", "reads 77, but"},
+                      DamageCase{"wrong-length=vd8:77", "the data length field of \"krsx.vd8\" reads 77, but"},
+                      // The lgo and bgm fields are copied into every header file and series.
+                      DamageCase{"wrong-length=lgo:1", "the data length field of \"krsx.lgo\" reads 1, but 609"},
+                      DamageCase{"wrong-length=bgm:14959", "\"krsx.bgm\" reads 14959, but 1323 bytes follow"},
                       DamageCase{"map-error=md1:50", "no open lane"},
                       DamageCase{"missing=vd2", "no direction section \"krsx.vd2\""},
                       DamageCase{"trailing=md1:5", "5 bytes after the grid of \"krsx.md1\""}),
     test::named_by([](const DamageCase& c) { return c.option; }));
+
+TEST(SeriesCheck, HeaderFileWithAWrongLengthFieldIsNotSound) {
+  // What the library maker copies into KRSXLIB.HED: everything before the first course.
+  generator::SeriesFile file = test::series_file("wrong-length=bgm:7");
+  SeriesCheck check = check_series(file.bytes.substr(0, file.find(SectionRef::map(1))->offset));
+  EXPECT_TRUE(check.header_file);
+  ASSERT_EQ(check.findings.problems.size(), 1u) << all_problems(check);
+  EXPECT_THAT(check.findings.problems[0].what, HasSubstr("the data length field of \"krsx.bgm\" reads 7, but"));
+}
 
 TEST(SeriesCheck, CutFileListsWhatIsLostInOneProblem) {
   generator::SeriesFile file = test::series_file("truncate=md2:100");

@@ -1,7 +1,4 @@
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "base/version.h"
 #include "tool/commands.h"
@@ -24,21 +21,32 @@ constexpr const char* kOverview =
     "krsxtool --version prints the version. Run krsxtool COMMAND --help for a command's options.\n"
     "Exit status: 0 when everything read is sound, 1 when problems were found, 2 for usage errors.\n";
 
+// The usage lines at the top of a help text: "usage: ..." and the lines of other forms below it,
+// which begin with blanks and the program's name.
+std::string usage_lines(const std::string& help) {
+  std::string lines;
+  std::size_t at = 0;
+  while (at < help.size()) {
+    std::size_t end = help.find('\n', at);
+    end = end == std::string::npos ? help.size() : end + 1;
+    std::string_view line(help.data() + at, end - at);
+    const std::size_t text = line.find_first_not_of(' ');
+    const bool usage = at == 0 ? line.starts_with("usage: ") : text > 0 && line.substr(text).starts_with("krsxtool ");
+    if (!usage) break;
+    lines += line;
+    at = end;
+  }
+  return lines;
+}
+
 }  // namespace
 
 int usage_error(std::ostream& err, const std::string& command, const std::string& message,
                 const std::string& usage) {
-  err << "krsxtool" << (command.empty() ? "" : " " + command) << ": " << message << "\n" << usage;
+  const std::string name = command.empty() ? "krsxtool" : "krsxtool " + command;
+  err << name << ": " << message << "\n"
+      << usage_lines(usage) << "Run " << name << " --help for more.\n";
   return kUsageError;
-}
-
-Result<std::string> read_whole_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Error{std::strerror(errno)};
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) return Error{"read error"};
-  return bytes.str();
 }
 
 std::optional<int> parse_count(const std::string& text, int min, int max) {

@@ -1,5 +1,10 @@
 #include "transcript/plain_display.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 #include "terminal/cells/glyphs.h"
 
@@ -10,6 +15,8 @@ namespace {
 constexpr std::size_t kFlushSize = 16 * 1024;
 
 }  // namespace
+
+std::string_view without_count(std::string_view line);
 
 // Printing converts nothing yet, except a print that ends in a byte that could start a two-byte
 // character: each print is converted on its own, so such a byte must not pair with the first
@@ -57,6 +64,7 @@ void PlainDisplay::start_line() {
   current_written_ = 0;
   line_open_ = false;
   line_positioned_ = false;
+  place_row_ = place_column_ = 0;
 }
 
 void PlainDisplay::take_typed_line_end() {
@@ -90,14 +98,25 @@ void PlainDisplay::line_ended() {
   std::string_view text = std::string_view(current_).substr(0, current_.find_last_not_of(' ') + 1);
   bool wipe_or_repeat = line_positioned_ && current_written_ == 0 && (text.empty() || text == last_line_);
   if (!wipe_or_repeat) {
-    if (text.size() > current_written_) buffer_.append(text.substr(current_written_));
-    buffer_ += '\n';
+    if (line_positioned_ && current_written_ == 0 && place_row_ > 0) {
+      hold(text);
+    } else {
+      release();
+      if (text.size() > current_written_) buffer_.append(text.substr(current_written_));
+      buffer_ += '\n';
+    }
     last_line_ = text;
     last_raw_.swap(raw_);
     last_raw_whole_ = whole;
   }
   start_line();
-  if (buffer_.size() >= kFlushSize) flush();
+  if (buffer_.size() >= kFlushSize) {
+    // A transcript that cannot be written ends the run here, so a write of the files that would
+    // have failed before this goes out first and is the failure reported.
+    before_visible_change();
+    flush();
+    end_if_unwritable();
+  }
 }
 
 void PlainDisplay::cursor_moved() {
@@ -105,6 +124,37 @@ void PlainDisplay::cursor_moved() {
   take_typed_line_end();
   if (line_open_) line_ended();
   line_positioned_ = true;
+  place_row_ = place_column_ = 0;
+}
+
+void PlainDisplay::cursor_placed(int row, int column) {
+  cursor_moved();
+  place_row_ = row;
+  place_column_ = column;
+}
+
+// A counter: the line without the number at its end (and the blanks around it).
+std::string_view without_count(std::string_view line) {
+  std::size_t end = line.find_last_not_of(" 0123456789");
+  return line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+void PlainDisplay::hold(std::string_view text) {
+  const bool counter_update = holding_ && held_row_ == place_row_ &&
+                              held_column_ == place_column_ &&
+                              without_count(held_) == without_count(text);
+  if (!counter_update) release();
+  held_ = text;
+  held_row_ = place_row_;
+  held_column_ = place_column_;
+  holding_ = true;
+}
+
+void PlainDisplay::release() {
+  if (!holding_) return;
+  buffer_ += held_;
+  buffer_ += '\n';
+  holding_ = false;
 }
 
 void PlainDisplay::refresh(const TextPlane&, const GraphicsPlane&, bool waiting) {
@@ -112,11 +162,13 @@ void PlainDisplay::refresh(const TextPlane&, const GraphicsPlane&, bool waiting)
   before_visible_change();
   flush_current();
   flush();
+  end_if_unwritable();
   if (typing_here_) waited_ = true;
 }
 
 // A prompt is shown whole, its closing blank included, while the program waits for the answer.
 void PlainDisplay::flush_current() {
+  release();
   convert_pending();
   buffer_.append(current_, current_written_);
   current_written_ = current_.size();
@@ -126,12 +178,21 @@ void PlainDisplay::close(const TextPlane&, const GraphicsPlane&) {
   // The shell's prompt, or a message on standard error, starts on a line of its own.
   take_typed_line_end();
   if (line_open_) line_ended();
+  release();
   flush();
+  end_if_unwritable();
 }
 
 void PlainDisplay::flush() {
   out_.write_all(buffer_);
   buffer_.clear();
+}
+
+void PlainDisplay::end_if_unwritable() {
+  if (!out_.broken() || ended_) return;
+  ended_ = true;  // once: the end unwinds through the display again
+  if (out_.error() == EPIPE) end_program(kStatusBrokenPipe);
+  fail(std::string("standard output: cannot write: ") + std::strerror(out_.error()));
 }
 
 }  // namespace krsx

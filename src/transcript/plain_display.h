@@ -5,7 +5,15 @@
 // holds nothing but blanks, or repeats the line before it: that is how the dialogue wipes rows and
 // keeps labels in place, and a log has no rows to wipe (a reversed piece would else show its
 // label once for every one of its rows).
-// Output is buffered and written when the program waits for input and at close.
+// A counter written over in place shows once, as it stood last: a line written at the place where
+// the line before it was written (nothing else between), and differing from it only in the
+// number at its end, takes that line's place. So the random choice's SERCH n, updated a thousand
+// times at one place, is one line between two piece labels, and every prompt, answer, piece label
+// and message stays (a message that names another file is another line).
+// Output is buffered and written when the program waits for input and at close. A transcript
+// that cannot be written ends the run as a failing file write does ("standard output: cannot
+// write: CAUSE", status 1), and a closed pipe ends it as SIGPIPE would (status 141, no
+// message); either way the unfinished output file is removed.
 //
 // The transcript tells the console of its visible changes: the moments after which the transcript
 // that a run ending there would leave is no longer what it was. Printing onto a line that will be
@@ -34,6 +42,7 @@ class PlainDisplay : public Display {
   void line_ended() override;
   void echoed(std::string_view sjis) override;
   void cursor_moved() override;
+  void cursor_placed(int row, int column) override;
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
   bool tells_visible_changes() const override { return true; }
@@ -43,13 +52,19 @@ class PlainDisplay : public Display {
   // Whether the open line, as it would read with more appended, is left out when it ends.
   bool left_out_with(std::string_view more) const;
   void flush();
+  // Throws the end of the run once the transcript could not be written.
+  void end_if_unwritable();
 
   FdWriter out_;
+  bool ended_ = false;
   void flush_current();
   // Typing here: after a wait the user's Enter has ended the open line on the terminal.
   void take_typed_line_end();
   void convert_pending();
   void start_line();
+  // A finished line written at a place waits in held_ until something else is written.
+  void hold(std::string_view text);
+  void release();
 
   std::string buffer_;
   // The line being printed: its Shift-JIS bytes, of which the first `converted_` are in current_
@@ -69,6 +84,13 @@ class PlainDisplay : public Display {
   bool line_positioned_ = false;
   bool typing_here_ = false;
   bool waited_ = false;  // typing here: the program has waited for a line since the last output
+  // Where the current line was placed (row 0: after a clear, or not placed).
+  int place_row_ = 0;
+  int place_column_ = 0;
+  std::string held_;
+  int held_row_ = 0;
+  int held_column_ = 0;
+  bool holding_ = false;
 };
 
 }  // namespace krsx

@@ -1,13 +1,17 @@
 #include "transcript/plain_display.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/program_end.h"
+#include "console/signals.h"
 #include "console/sjis.h"
 
 namespace krsx {
@@ -154,14 +158,117 @@ TEST_F(PlainDisplayTest, WaitingFlushesWhatWasPrinted) {
   EXPECT_EQ(std::string(buffer, n), "ready? ");
 }
 
-TEST_F(PlainDisplayTest, AClosedReaderDoesNotEndTheRun) {
+// A transcript is the run's output: when it cannot be written the run ends, as SIGPIPE would for
+// a closed pipe, and as a failed write for anything else, at the wait or at the close.
+TEST_F(PlainDisplayTest, ATranscriptThatCannotBeWrittenEndsTheRun) {
+  ::signal(SIGPIPE, SIG_IGN);
   ::close(fds_[0]);
   fds_[0] = -1;
-  ::signal(SIGPIPE, SIG_IGN);
-  PlainDisplay display(fds_[1]);
-  display.printed("lost");
-  display.close(text_, graphics_);
-  SUCCEED();
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const struct {
+    const char* what;
+    int fd;
+    bool at_close;
+    ProgramEnd end;
+  } cases[] = {
+      {"a closed pipe at a wait", fds_[1], false, {kStatusBrokenPipe, ""}},
+      {"a closed pipe at the close", fds_[1], true, {kStatusBrokenPipe, ""}},
+      {"a full disk at a wait", full, false, {kStatusFailure, "standard output: cannot write: No space left on device"}},
+      {"a full disk at the close", full, true, {kStatusFailure, "standard output: cannot write: No space left on device"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlainDisplay display(c.fd);
+    display.printed("lost");
+    std::optional<ProgramEnd> end;
+    try {
+      if (c.at_close) {
+        display.close(text_, graphics_);
+      } else {
+        display.refresh(text_, graphics_, true);
+      }
+    } catch (const ProgramEnd& thrown) {
+      end = thrown;
+    }
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->status, c.end.status);
+    EXPECT_EQ(end->reason, c.end.reason);
+    display.close(text_, graphics_);  // once ended, the display no longer ends the run again
+  }
+  ::close(full);
+}
+
+}  // namespace
+}  // namespace krsx
+
+namespace krsx {
+namespace {
+
+// What the course maker writes at fixed places between two waits, and what the transcript keeps.
+struct OverwriteCase {
+  const char* name;
+  std::vector<std::pair<std::pair<int, int>, std::string>> lines;  // place, then the line
+  std::string expected;
+};
+
+TEST_F(PlainDisplayTest, ACounterWrittenOverInPlaceShowsOnceAsItStoodLast) {
+  const OverwriteCase cases[] = {
+      {"a counter updated at one place, wiped between",
+       {{{16, 1}, "SERCH         "}, {{16, 1}, "SERCH 0 "}, {{16, 1}, "SERCH         "},
+        {{16, 1}, "SERCH 12 "}},
+       "SERCH 12\n"},
+      {"labels between the counters stay",
+       {{{16, 1}, "SERCH 3 "}, {{5, 2}, "M_LIB M01-0"}, {{16, 1}, "SERCH 0 "}, {{16, 1}, "SERCH 1 "},
+        {{5, 2}, "M_LIB M02-0"}},
+       "SERCH 3\nM_LIB M01-0\nSERCH 1\nM_LIB M02-0\n"},
+      {"messages naming other files at one place stay",
+       {{{24, 1}, "KRSXLIB.M01 missing"}, {{24, 1}, "KRSXLIB.M02 missing"}},
+       "KRSXLIB.M01 missing\nKRSXLIB.M02 missing\n"},
+      {"a counter at another place is another line",
+       {{{16, 1}, "SERCH 3 "}, {{17, 1}, "SERCH 4 "}},
+       "SERCH 3\nSERCH 4\n"},
+      {"a message over the counter stays", {{{16, 1}, "SERCH 29 "}, {{16, 1}, "SERCH dead end"}},
+       "SERCH 29\nSERCH dead end\n"},
+  };
+  for (const OverwriteCase& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+      PlainDisplay display(fds[1]);
+      for (const auto& [place, line] : c.lines) {
+        display.cursor_placed(place.first, place.second);
+        display.printed(line);
+        display.line_ended();
+      }
+      display.close(text_, graphics_);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    ::close(fds[0]);
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+}
+
+TEST_F(PlainDisplayTest, AWaitShowsTheCounterAsItStandsThen) {
+  {
+    PlainDisplay display(fds_[1]);
+    display.cursor_placed(16, 1);
+    display.printed("SERCH 5 ");
+    display.line_ended();
+    display.cursor_placed(14, 1);
+    display.printed("SELECT ? ");
+    display.refresh(text_, graphics_, true);
+    display.echoed("A");
+    display.line_ended();
+    display.cursor_placed(16, 1);
+    display.printed("SERCH 6 ");
+    display.line_ended();
+    display.close(text_, graphics_);
+  }
+  EXPECT_EQ(drain(), "SERCH 5\nSELECT ? A\nSERCH 6\n");
 }
 
 }  // namespace

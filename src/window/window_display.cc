@@ -25,7 +25,7 @@ void WindowDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics
   graphics_ = &graphics;
   if (!waiting) {
     std::uint64_t now = sdl().GetTicks64();
-    if (drawn_ && now - last_draw_ms_ < kFrameMilliseconds) return;
+    if (shown_.anything_drawn() && now - last_draw_ms_ < kFrameMilliseconds) return;
     window_->pump(0);
     if (window_->interrupt_queued()) end_program(kStatusInterrupt, "interrupted");
   }
@@ -36,22 +36,14 @@ void WindowDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics
 }
 
 void WindowDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
-  bool same = drawn_ && text.revision() == text_revision_ &&
-              graphics.revision() == graphics_revision_ && cursor == cursor_shown_ &&
-              text.cursor_row() == cursor_row_ && text.cursor_column() == cursor_column_;
-  if (same) return;
+  if (!shown_.differs(text, graphics, cursor)) return;
   renderer_.render_into(frame_, text, graphics, RenderOptions{.cursor = cursor});
   window_->show(frame_);
   if (cursor) {
     window_->set_text_cursor((text.cursor_column() - 1) * kCellWidth,
                              (text.cursor_row() - 1) * kCellHeight, kCellWidth, kCellHeight);
   }
-  drawn_ = true;
-  text_revision_ = text.revision();
-  graphics_revision_ = graphics.revision();
-  cursor_shown_ = cursor;
-  cursor_row_ = text.cursor_row();
-  cursor_column_ = text.cursor_column();
+  shown_.drawn(text, graphics, cursor);
 }
 
 void WindowDisplay::beep() { window_->beep(); }

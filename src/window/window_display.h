@@ -11,6 +11,7 @@
 
 #include "console/display.h"
 #include "render/screen_renderer.h"
+#include "render/shown_screen.h"
 #include "window/sdl_window.h"
 
 namespace krsx {
@@ -39,12 +40,7 @@ class WindowDisplay : public Display {
   Image frame_;
   const TextPlane* text_ = nullptr;
   const GraphicsPlane* graphics_ = nullptr;
-  std::uint64_t text_revision_ = 0;
-  std::uint64_t graphics_revision_ = 0;
-  bool drawn_ = false;
-  bool cursor_shown_ = false;
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
+  ShownScreen shown_;
   std::uint64_t last_draw_ms_ = 0;
 };
 

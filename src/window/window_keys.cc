@@ -35,8 +35,13 @@ std::vector<Key> keys_from_press(const SDL_KeyboardEvent& press) {
     case SDLK_KP_ENTER: return {Key{Key::Kind::enter, {}}};
     case SDLK_BACKSPACE: return {Key{Key::Kind::backspace, {}}};
     case SDLK_DOWN: return {Key{Key::Kind::down_arrow, {}}};
+    case SDLK_LEFT: return {Key{Key::Kind::left_arrow, {}}};
+    case SDLK_RIGHT: return {Key{Key::Kind::right_arrow, {}}};
     case SDLK_c:
       if (control) return {Key{Key::Kind::interrupt, {}}};
+      return {};
+    case SDLK_u:
+      if (control) return {Key{Key::Kind::erase_answer, {}}};
       return {};
     default: return {};
   }

@@ -108,6 +108,25 @@ TEST(CourseMakerPty, SearchScreenShowsLabelsMenuLegendAndThePreview) {
   EXPECT_FALSE(std::filesystem::exists(dir / "KRSX.MAK"));
 }
 
+// The answer at a prompt is edited as typed: the left key moves the cursor back into it, a key
+// goes in there, Ctrl-U takes the whole answer back.
+TEST(CourseMakerPty, CtrlUAndTheArrowKeysEditTheAnswer) {
+  if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
+  TempDir dir;
+  write_fixture_libraries(dir.path());
+  PtyScreen screen(dir.path(), KRSXMAK_PATH, {"--graphics=blocks"});
+  ASSERT_TRUE(course_maker_at_first_candidate(screen));
+  screen.send("Y\x1b[Dx");
+  ASSERT_TRUE(screen.wait_for_text("SELECT ? xY")) << screen.dump();
+  screen.settle();
+  EXPECT_EQ(screen.cursor().column, 11);  // behind the x, before the Y
+  screen.send("\x15");
+  ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
+  EXPECT_EQ(screen.row_text(14), "SELECT ?");
+  screen.send("Y\x1b[C\r");  // right at the end stays there
+  ASSERT_TRUE(screen.wait_for_text("M_LIB M01-1")) << "Y was not taken alone" << screen.dump();
+}
+
 TEST(CourseMakerPty, ClosingMessageStaysOnScreenAfterTheLastKey) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
   TempDir dir;

@@ -256,6 +256,130 @@ TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
   EXPECT_EQ(json.err, "");
 }
 
+// A file of another kind given where the plan belongs (an easy mix-up of build and plan), or
+// where the series belongs, is named in one line with the command that takes it, not read as
+// lines of text or as a damaged series.
+TEST_F(CoursePlans, AFileOfAnotherKindIsNamedWithTheCommandThatTakesIt) {
+  use(LibrarySource::demo);
+  ASSERT_EQ(maker(auto_answers(), {}).status, 0);
+  ASSERT_EQ(tool({"render", "KRSXLIB.M01", "-o", "m01.png"}).status, 0);
+  const std::string series = file("KRSX.MAK");
+  struct Case {
+    const char* name;
+    std::string fault;
+  } cases[] = {
+      {"KRSX.MAK", "KRSX.MAK: not a course plan but a series data file: krsxtool plan KRSX.MAK gives its plan, "
+                   "krsxtool info KRSX.MAK what it holds"},
+      {"KRSXLIB.HED", "KRSXLIB.HED: not a course plan but the header file of a library file set: "
+                      "krsxtool info KRSXLIB.HED tells what it holds"},
+      {"KRSXLIB.M01", "KRSXLIB.M01: not a course plan but a library file: krsxtool info KRSXLIB.M01 and "
+                      "krsxtool render KRSXLIB.M01 -o OUT.png show its pieces"},
+      {"m01.png", "m01.png: not a course plan: it is not text (byte 26 at offset 6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult built = tool({"build", c.name, ".", "-o", "again.mak"});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.out, c.fault + "\n1 fault: nothing written\n");
+    EXPECT_FALSE(has("again.mak"));
+  }
+  EXPECT_EQ(file("KRSX.MAK"), series);
+
+  // The other way round: what is given to plan where the series belongs.
+  ASSERT_EQ(maker(auto_answers(), {"--plan", "my.plan"}).status, 0);
+  const Case others[] = {
+      {"my.plan", "my.plan: not a series data file but a course plan: krsxtool build my.plan makes its series"},
+      {"KRSXLIB.HED", "KRSXLIB.HED: not a series data file but the header file of a library file set, which "
+                      "holds no courses"},
+      {"KRSXLIB.M01", "KRSXLIB.M01: not a series data file but a library file: krsxtool info KRSXLIB.M01 shows "
+                      "its pieces"},
+      {"m01.png", "m01.png: not a series data file: it holds no section marker"},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.name);
+    const RunResult recovered = tool({"plan", c.name});
+    EXPECT_EQ(recovered.status, 1);
+    EXPECT_EQ(recovered.out, "");
+    EXPECT_EQ(recovered.err, c.fault + "\n");
+  }
+}
+
+// The lines of a document's text that begin with `start`, that prefix taken off.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& start) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines_of(text)) {
+    if (line.starts_with(start)) found.push_back(line.substr(start.size()));
+  }
+  return found;
+}
+
+// The words of a command line up to its comment.
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line.substr(0, line.find('#')));
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The sed expression of a line "sed -i 'EXPRESSION' my.plan ...".
+std::string sed_expression(const std::string& line) {
+  const std::size_t open = line.find('\'');
+  return line.substr(open + 1, line.find('\'', open + 1) - open - 1);
+}
+
+// The course-plan examples of the README and docs/plans.md, run as written on the demo's library
+// files: the seeded run gives the plan they show, each sed edit changes it, and the build says
+// what the page says.
+TEST_F(CoursePlans, TheDocumentedEditsWorkAsWritten) {
+  const std::string readme = read_file(std::filesystem::path(KRSX_SOURCE_DIR) / "README.md");
+  const std::string page = read_file(std::filesystem::path(KRSX_SOURCE_DIR) / "docs" / "plans.md");
+  struct Document {
+    const char* name;
+    std::vector<std::string> maker_lines;
+    std::vector<std::string> sed_lines;
+  } documents[] = {
+      {"README.md", lines_starting(readme, "KRSXMAK --plan"), lines_starting(readme, "sed -i ")},
+      {"docs/plans.md", lines_starting(page, "$ KRSXMAK --plan"), lines_starting(page, "$ sed -i ")},
+  };
+  for (const Document& document : documents) {
+    SCOPED_TRACE(document.name);
+    ASSERT_EQ(document.maker_lines.size(), 1u);
+    ASSERT_FALSE(document.sed_lines.empty());
+    for (const std::string& name : file_names(dir.path())) std::filesystem::remove(dir / name);
+    use(LibrarySource::demo);
+    std::vector<std::string> args = words_of("--plan" + document.maker_lines.front());
+    ASSERT_EQ(maker(auto_answers(), args).status, 0);
+    // The plan as docs/plans.md shows it after "$ cat my.plan".
+    const std::size_t shown_plan = page.find("$ cat my.plan\n");
+    ASSERT_NE(shown_plan, std::string::npos);
+    const std::vector<std::string> shown_courses =
+        course_lines(page.substr(shown_plan, page.find("```", shown_plan) - shown_plan));
+    ASSERT_FALSE(shown_courses.empty());
+    for (const std::string& course : shown_courses) {
+      EXPECT_THAT(course_lines(file("my.plan")), ::testing::Contains(course));
+    }
+    for (const std::string& sed : document.sed_lines) {
+      SCOPED_TRACE(sed);
+      const std::string before = file("my.plan");
+      const RunResult edited = run_in(dir.path(), "/bin/sed", "", {"-i", sed_expression(sed), "my.plan"});
+      ASSERT_EQ(edited.status, 0) << edited.err;
+      EXPECT_NE(file("my.plan"), before) << "the edit changes nothing";
+      const RunResult built = tool({"build", "my.plan"});
+      // docs/plans.md shows what the build says after each edit: the lines up to the next
+      // command or the end of the example.
+      if (std::string(document.name) == "README.md") {
+        EXPECT_EQ(built.status, 0) << built.out;
+        continue;
+      }
+      const std::size_t shown = page.find("$ krsxtool build my.plan\n", page.find(sed));
+      ASSERT_NE(shown, std::string::npos);
+      const std::size_t from = page.find('\n', shown) + 1;
+      const std::string expected = page.substr(from, page.find("```", from) - from);
+      EXPECT_EQ(built.out, expected);
+    }
+  }
+}
+
 TEST_F(CoursePlans, ARunThatDoesNotFinishLeavesNoPlan) {
   use(LibrarySource::demo);
   struct Case {

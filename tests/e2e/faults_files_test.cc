@@ -94,16 +94,17 @@ class PrivateMounts : public ::testing::Test {
   RunOptions options_;
 };
 
-// Both programs open every file for reading and writing, as the old machine's byte access did,
-// so a read-only folder stops them at their first file, and nothing changes.
-TEST_F(PrivateMounts, AReadOnlyFolderStopsTheLibraryMakerAtTheSeriesFile) {
+// Both programs open every file for reading and writing, as the old machine's byte access did;
+// a file that can only be read is read (the series file here), so a read-only folder stops them
+// at the first file they must change, and nothing changes.
+TEST_F(PrivateMounts, AReadOnlyFolderStopsTheLibraryMakerAtTheHeaderFile) {
   run_fault(KRSXLIB_PATH, {"read-only folder",
                            [](FaultFolder& f) {
                              f.put_series();
                              f.put_earlier_libraries();
                            },
                            convert_all_answers(), options_, 1,
-                           {"KRSXLIB: KRSX.LB0: ", "Read-only file system"}});
+                           {"KRSXLIB: KRSXLIB.HED: cannot delete: ", "Read-only file system"}});
 }
 
 TEST_F(PrivateMounts, AReadOnlyFolderStopsTheCourseMakerAtTheOutputFile) {
@@ -118,6 +119,28 @@ TEST_F(PrivateMounts, AReadOnlyFolderStopsTheCourseMakerAtTheOutputFile) {
        auto_series_answers(), options_, 1, {"KRSXMAK: KRSX.MAK: ", "Read-only file system"}},
   };
   for (const FileFault& fault : faults) run_fault(KRSXMAK_PATH, fault);
+}
+
+// A library set on read-only media (each file mounted read-only, the folder writable): the
+// course maker only reads those files, so it makes the series as it does from writable ones.
+TEST_F(PrivateMounts, TheCourseMakerReadsALibrarySetThatCannotBeWritten) {
+  RunOptions seeded;
+  seeded.args = {"--seed", "3"};  // AUTO draws alike in both runs
+  FaultFolder writable;
+  writable.put_library_set();
+  const RunResult reference = run_with(writable.path(), KRSXMAK_PATH, auto_series_answers(), seeded);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string series = read_file(writable.path() / "KRSX.MAK");
+
+  FaultFolder folder;
+  folder.put_library_set();
+  RunOptions options = seeded;
+  options.read_only_files = {std::string(library::kHeaderFileName)};
+  for (int course = 1; course <= 8; ++course) options.read_only_files.push_back(library::file_name(course));
+  const RunResult result = run_with(folder.path(), KRSXMAK_PATH, auto_series_answers(), options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  folder.expect("KRSX.MAK", series);
+  folder.check_files();
 }
 
 // A folder under an output file's name: the run stops when it comes to that file; what was

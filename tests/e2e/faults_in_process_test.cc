@@ -41,13 +41,32 @@ struct Ending {
   Files files;
 };
 
+// A transcript that does not tell the console of its changes, which then sends every write that
+// may fail on before each change, as it does for a screen.
+class TellsNothing : public Display {
+ public:
+  explicit TellsNothing(Display& inner) : inner_(inner) {}
+  void printed(std::string_view sjis) override { inner_.printed(sjis); }
+  void line_ended() override { inner_.line_ended(); }
+  void cursor_moved() override { inner_.cursor_moved(); }
+  void cursor_placed(int row, int column) override { inner_.cursor_placed(row, column); }
+  void echoed(std::string_view sjis) override { inner_.echoed(sjis); }
+  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override {
+    inner_.refresh(text, graphics, waiting);
+  }
+  void close(const TextPlane& text, const GraphicsPlane& graphics) override { inner_.close(text, graphics); }
+
+ private:
+  Display& inner_;
+};
+
 // With a seed, the clock and the random source are one seeded source, as KRSXMAK --seed has them.
-Ending in_process(const Files& start, const std::string& answers, std::int64_t size_limit,
-                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0) {
+// With hide_visible_changes the transcript is shown through TellsNothing.
+Ending in_process(const Files& start, const std::string& answers, const FaultPlan& plan,
+                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0,
+                  bool hide_visible_changes = false) {
   MemoryFileSystem folder;
   for (const auto& [name, bytes] : start) folder.put(name, bytes);
-  FaultPlan plan;
-  plan.size_limit = size_limit;
   FaultFileSystem limited(folder, plan);
   TempDir streams;
   write_file(streams / "in", answers);
@@ -56,7 +75,9 @@ Ending in_process(const Files& start, const std::string& answers, std::int64_t s
   ProgramEnd end;
   {
     PipeKeyboard keyboard(in);
-    PlainDisplay display(out);
+    PlainDisplay transcript(out);
+    TellsNothing hiding(transcript);
+    Display& display = hide_visible_changes ? static_cast<Display&>(hiding) : transcript;
     FileTable files(limited);
     SeededSource seeded(seed);
     end = run_dialogue(Machine{display, keyboard, seeded, seeded, files}, dialogue);
@@ -67,6 +88,11 @@ Ending in_process(const Files& start, const std::string& answers, std::int64_t s
                 read_file(streams / "out"), {}};
   for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
   return ending;
+}
+
+Ending in_process(const Files& start, const std::string& answers, std::int64_t limit,
+                  const char* program, const Dialogue& dialogue, std::uint32_t seed = 0) {
+  return in_process(start, answers, size_limit(limit), program, dialogue, seed);
 }
 
 Ending as_process(const Files& start, const std::string& answers, std::int64_t size_limit,
@@ -110,12 +136,17 @@ TEST(InProcessFileFaults, LibraryMakerEndsAsUnderTheKernelsLimit) {
   }
 }
 
-TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
+// The header file and library files that the fixture's series gives.
+Files library_set() {
   FaultFolder source;
-  Files start;
-  start[std::string(library::kHeaderFileName)] = source.series().header_file();
-  for (int course = 1; course <= 8; ++course)
-    start[library::file_name(course)] = source.series().library_file(course);
+  Files files;
+  files[std::string(library::kHeaderFileName)] = source.series().header_file();
+  for (int course = 1; course <= 8; ++course) files[library::file_name(course)] = source.series().library_file(course);
+  return files;
+}
+
+TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
+  Files start = library_set();
   // The seed makes the random choice the same in both runs.
   for (std::int64_t limit : {500, 40000, 120000}) {
     SCOPED_TRACE(limit);
@@ -126,62 +157,39 @@ TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
   }
 }
 
+// The disk is full when the plan is written, after the series: the series is whole, the earlier
+// plan stays as it was, and no part of the new one is left.
+TEST(InProcessFileFaults, APlanThatCannotBeWrittenLeavesTheEarlierOne) {
+  Files start = library_set();
+  const Ending kernel = as_process(start, auto_series_answers(), -1, KRSXMAK_PATH, {"--seed", "3"});
+  ASSERT_EQ(kernel.status, 0) << kernel.err;
+  start["my.plan"] = "an earlier plan";
+  FaultPlan full;
+  full.create_error = ENOSPC;
+  const Ending ending = in_process(start, auto_series_answers(), full, "KRSXMAK", [](Console& console) {
+    CourseMaker(console, CourseMakerOptions{std::string("my.plan"), 3}).run();
+  }, 3);
+  EXPECT_EQ(ending.status, 1);
+  EXPECT_EQ(ending.err, "KRSXMAK: my.plan: cannot write: No space left on device\n");
+  Files expected = start;
+  expected["KRSX.MAK"] = kernel.files.at("KRSX.MAK");
+  EXPECT_EQ(ending.files, expected);
+}
+
 // The transcript tells the console when it changes, and the files' writes wait until then (and
 // past it, within held room). The same transcript made while every write goes out before each
 // change the console makes (the display hides that it tells of its changes, and no room is held):
 // the transcripts, the ends and the files agree at failure points all through a series.
-class TellsNothing : public Display {
- public:
-  explicit TellsNothing(Display& inner) : inner_(inner) {}
-  void printed(std::string_view sjis) override { inner_.printed(sjis); }
-  void line_ended() override { inner_.line_ended(); }
-  void cursor_moved() override { inner_.cursor_moved(); }
-  void echoed(std::string_view sjis) override { inner_.echoed(sjis); }
-  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override {
-    inner_.refresh(text, graphics, waiting);
-  }
-  void close(const TextPlane& text, const GraphicsPlane& graphics) override { inner_.close(text, graphics); }
-
- private:
-  Display& inner_;
-};
-
-Ending through_a_pipe(const Files& start, std::int64_t size_limit, bool display_tells_changes,
+Ending through_a_pipe(const Files& start, std::int64_t limit, bool display_tells_changes,
                       bool grant_reservations = false) {
-  MemoryFileSystem folder;
-  for (const auto& [name, bytes] : start) folder.put(name, bytes);
-  FaultPlan plan;
-  plan.size_limit = size_limit;
+  FaultPlan plan = size_limit(limit);
   plan.grant_reservations = grant_reservations;
-  FaultFileSystem limited(folder, plan);
-  TempDir streams;
-  write_file(streams / "in", auto_series_answers());
-  const int in = ::open((streams / "in").c_str(), O_RDONLY);
-  const int out = ::open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ProgramEnd end;
-  {
-    PipeKeyboard keyboard(in);
-    PlainDisplay transcript(out);
-    TellsNothing hiding(transcript);
-    Display& display = display_tells_changes ? static_cast<Display&>(transcript) : hiding;
-    FileTable files(limited);
-    SeededSource seeded(5);
-    end = run_dialogue(Machine{display, keyboard, seeded, seeded, files},
-                       [](Console& console) { CourseMaker(console).run(); });
-  }
-  ::close(in);
-  ::close(out);
-  Ending ending{end.status, end.reason, read_file(streams / "out"), {}};
-  for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
-  return ending;
+  return in_process(start, auto_series_answers(), plan, "KRSXMAK",
+                    [](Console& console) { CourseMaker(console).run(); }, 5, !display_tells_changes);
 }
 
 TEST(InProcessFileFaults, CourseMakerThroughAPipeEndsAlikeWhenItsWritesWaitForTheTranscript) {
-  FaultFolder source;
-  Files start;
-  start[std::string(library::kHeaderFileName)] = source.series().header_file();
-  for (int course = 1; course <= 8; ++course)
-    start[library::file_name(course)] = source.series().library_file(course);
+  const Files start = library_set();
   std::vector<std::int64_t> limits = {-1, 0, 31, 32, 33, 500};
   for (std::int64_t limit = 1000; limit < 200000; limit += 4999) limits.push_back(limit);
   for (std::int64_t limit : limits) {
@@ -233,11 +241,7 @@ ScreenEnding on_a_screen(const Files& start, std::int64_t size_limit, bool grant
 }
 
 TEST(InProcessFileFaults, CourseMakerOnAScreenEndsAlikeWithTheRoomHeldOrRefused) {
-  FaultFolder source;
-  Files start;
-  start[std::string(library::kHeaderFileName)] = source.series().header_file();
-  for (int course = 1; course <= 8; ++course)
-    start[library::file_name(course)] = source.series().library_file(course);
+  const Files start = library_set();
   // In the header copy, in the first course, later on, and no limit at all.
   for (std::int64_t limit : {500, 40000, 120000, -1}) {
     SCOPED_TRACE(limit);

@@ -152,7 +152,9 @@ TEST_F(TerminalSignals, LibraryMakerAtAPromptAndWhileWritingALibrary) {
       folder.gone("KRSXLIB.M01");  // replaced by the answer, and unfinished at the signal
       PtyScreen screen(folder.path(), KRSXLIB_PATH);
       ASSERT_TRUE(library_maker_past_course_1(screen));
-      ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 20000)) << screen.dump();
+      // Past the first rows of the map library, while the padding still lies between the run
+      // and the direction section: the library is then certainly unfinished.
+      ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 1000)) << screen.dump();
       // Held still while the signal is sent, so that a busy machine cannot let it finish the
       // library first; it takes the signal as soon as it goes on.
       ::kill(screen.pid(), SIGSTOP);

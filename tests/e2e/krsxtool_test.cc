@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -24,6 +25,7 @@ using ::testing::AllOf;
 using ::testing::Contains;
 using test::lines_of;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class KrsxtoolTest : public ::testing::Test {
@@ -82,6 +84,56 @@ TEST_F(KrsxtoolTest, DemoSeriesAreTheGeneratorsSeries) {
   EXPECT_EQ(test::file_names(dir_ / "out").size(), 2u);
 }
 
+// The demo writes into a folder that may hold the user's work: a file of its names that holds
+// anything else is never replaced, and then nothing at all is written.
+TEST_F(KrsxtoolTest, DemoNeverReplacesAFileItDidNotMake) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool folder;  // a folder of the name instead of a file
+  } cases[] = {
+      {"KRSX.LB0", {"demo", "."}, false},
+      {"KRSX.LB1", {"demo", "."}, true},
+      {"KRSXLIB.M05", {"demo", "--libraries", "."}, false},
+      {"KRSXLIB.HED", {"demo", "--libraries", "."}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir folder;
+    if (c.folder) {
+      std::filesystem::create_directory(folder / c.name);
+    } else {
+      test::write_file(folder / c.name, "the user's own\n");
+    }
+    test::write_file(folder / "KRSX.MAK", "a series the user made\n");
+    test::RunResult demo = test::run_in(folder.path(), KRSXTOOL_PATH, "", c.args);
+    EXPECT_EQ(demo.status, 1);
+    EXPECT_EQ(demo.out, std::string(c.name) + ": already there and not the demo's: it is kept, and nothing is written\n"
+                                              "move those files away or give another DIR\n");
+    std::vector<std::string> expected = {"KRSX.MAK"};
+    if (!c.folder) expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::file_names(folder.path()), expected);
+    if (c.folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder / c.name));
+    } else {
+      EXPECT_EQ(test::read_file(folder / c.name), "the user's own\n");
+    }
+  }
+}
+
+TEST_F(KrsxtoolTest, DemoRunAgainKeepsItsOwnFilesAndTheUsersOthers) {
+  ASSERT_EQ(tool({"demo", "--libraries", "."}).status, 0);
+  test::write_file(dir_ / "KRSX.MAK", "a series the user made\n");
+  std::filesystem::remove(dir_ / "KRSXLIB.M03");
+  test::RunResult again = tool({"demo", "--libraries", "."});
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_THAT(lines_of(again.out), Contains("KRSXLIB.M03: 28144 bytes"));
+  EXPECT_THAT(lines_of(again.out), Contains("KRSXLIB.M01: 28144 bytes, already there"));
+  EXPECT_EQ(test::read_file(dir_ / "KRSX.MAK"), "a series the user made\n");
+  EXPECT_EQ(test::file_names(dir_.path()).size(), 20u);
+}
+
 // A damage of the generator and the problem line it must give: the place computed from the
 // generator's layout, and words of the message.
 struct SeriesDamage {
@@ -128,6 +180,25 @@ TEST_F(KrsxtoolTest, EachSeriesDamageIsReportedWithItsFileAndPlace) {
     EXPECT_THAT(lines, Contains(AllOf(StartsWith("KRSX.LB3: " + place + ": "), HasSubstr(damage.message))))
         << info.out;
     EXPECT_THAT(lines.back(), AllOf(StartsWith("KRSX.LB3: "), HasSubstr("problem")));
+  }
+}
+
+// The bgm section's length field passes through the library maker unchanged, so a wrong one is
+// reported on the series and again on the header file made from it.
+TEST_F(KrsxtoolTest, AWrongBgmLengthFieldIsReportedOnTheSeriesAndOnItsHeaderFile) {
+  generator::SeriesFile file = write_series("KRSX.LB0", "wrong-length=bgm:14959");
+  const std::size_t field = file.bytes.find("krsx.bgm") + series::kLengthFieldOffset;
+  test::RunResult converted = test::run_in(dir_.path(), KRSXLIB_PATH, "0\nQ\n", {});
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "KRSXLIB.HED")) << converted.out << converted.err;
+  for (const char* name : {"KRSX.LB0", "KRSXLIB.HED"}) {
+    SCOPED_TRACE(name);
+    test::RunResult info = tool({"info", name});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_THAT(lines_of(info.out), Contains(std::string(name) + ": offset " + std::to_string(field) +
+                                             ": the data length field of \"krsx.bgm\" reads 14959, but 1323 "
+                                             "bytes follow its header"))
+        << info.out;
+    EXPECT_THAT(info.out, Not(HasSubstr(": sound")));
   }
 }
 
@@ -366,6 +437,21 @@ TEST_F(KrsxtoolTest, UsageErrorsGiveStatus2AndHelpStatus0) {
     EXPECT_THAT(run.err, HasSubstr("usage: krsxtool"));
     EXPECT_TRUE(run.out.empty());
   }
+  // The message and the usage lines, not the whole help.
+  EXPECT_EQ(tool({"render", "KRSX.LB0", "-o", "x.png", "--scale", "9"}).err,
+            "krsxtool render: --scale needs a number from 1 to 8\n"
+            "usage: krsxtool render FILE -o OUT.png [--scale N]\n"
+            "       krsxtool render PLAN [DIR] -o OUT.png [--scale N]\n"
+            "Run krsxtool render --help for more.\n");
+  EXPECT_EQ(tool({"render", "KRSX.LB0"}).err,
+            "krsxtool render: no picture given (-o OUT.png)\n"
+            "usage: krsxtool render FILE -o OUT.png [--scale N]\n"
+            "       krsxtool render PLAN [DIR] -o OUT.png [--scale N]\n"
+            "Run krsxtool render --help for more.\n");
+  EXPECT_EQ(tool({"frobnicate"}).err,
+            "krsxtool: unknown command frobnicate\n"
+            "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
+            "Run krsxtool --help for more.\n");
   for (const char* command : {"info", "render", "pieces", "demo"}) {
     test::RunResult help = tool({command, "--help"});
     EXPECT_EQ(help.status, 0);

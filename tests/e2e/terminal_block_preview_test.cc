@@ -1,21 +1,25 @@
-// The course maker's block-character preview as a user meets it: a series whose every row has two
-// lane borders of obstacle tiles between grass edges is converted by KRSXLIB, and KRSXMAK
-// --graphics=blocks shows its first candidate in a pseudo-terminal read back through libvterm.
-// The borders and the edges are one pixel wide; the preview must keep them.
+// The course maker's block-character preview as a user meets it: the demo series (and one whose
+// every row has two lane borders of obstacle tiles between grass edges) are converted by KRSXLIB,
+// and KRSXMAK --graphics=blocks runs in a pseudo-terminal read back through libvterm. A quarter
+// of a cell covers 4 x 8 tiles, so the borders cannot all show there; the quarters must instead
+// keep the colours' proportions: each colour's share of the non-black quarters within 10 points
+// of its share of the non-black pixels, at the first candidate and at the final screen of a run
+// that lets the random choice finish every course.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "generator/series_file.h"
-#include "generator/series_model.h"
+#include "testing/block_shares.h"
+#include "testing/demo_libraries.h"
 #include "testing/process.h"
-#include "testing/pty_dialogues.h"
 #include "testing/pty_screen.h"
 
 namespace krsx::test {
 namespace {
 
+constexpr double kMostPoints = 10.0;
 constexpr char kGrass = 97, kRoad = 10, kObstacle = 50;
 
 // Grass, seven road, obstacle, seven road, obstacle, seven road, grass: lane 2 open.
@@ -26,45 +30,84 @@ std::string bordered_row() {
   return row + "\r\n";
 }
 
-// The cell shows the colour, as a drawn quadrant or as its background.
-bool shows(const EmulatedScreen& screen, int row, int column, int colour) {
-  if (screen.background_at(row, column) == colour) return true;
-  return screen.cell_text(row, column) != " " && screen.colour_at(row, column) == colour;
+struct SeriesCase {
+  const char* name;
+  bool bordered;  // every map row the bordered one
+};
+
+::testing::AssertionResult make_libraries(const std::filesystem::path& folder, bool bordered) {
+  if (!bordered) return write_demo_libraries(folder, KRSXLIB_PATH);
+  return write_demo_libraries(folder, KRSXLIB_PATH, [](std::string& row) { row = bordered_row(); });
 }
 
-TEST(TerminalBlockPreview, KeepsTheLaneBordersAndTheGrassEdges) {
+// Cells whose text is blank show the graphics plane: a blank or a quadrant character.
+ColourShares shown_shares(const EmulatedScreen& screen) {
+  auto cell = [&](int row, int column, std::string& glyph, int& foreground, int& background) {
+    glyph = screen.cell_text(row, column);
+    foreground = screen.colour_at(row, column);
+    background = screen.background_at(row, column);
+  };
+  return shown_quarter_shares(cell, [&](int row, int column) {
+    return quarter_colours(screen.cell_text(row, column), 0, 0).has_value();
+  });
+}
+
+ColourShares real_shares(const EmulatedScreen& screen, const GraphicsPlane& plane) {
+  return pixel_shares(plane, [&](int row, int column) {
+    return quarter_colours(screen.cell_text(row, column), 0, 0).has_value();
+  });
+}
+
+::testing::AssertionResult honest(const char* where, const EmulatedScreen& screen,
+                                  const GraphicsPlane& plane) {
+  ColourShares shown = shown_shares(screen);
+  ColourShares real = real_shares(screen, plane);
+  double gap = widest_gap(shown, real);
+  std::cout << where << ": quarters " << shown.describe() << "; pixels " << real.describe()
+            << "; widest gap " << gap << " points\n";
+  if (real.non_black() == 0) return ::testing::AssertionFailure() << where << ": no preview";
+  if (gap <= kMostPoints) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << where << ": quarters " << shown.describe()
+                                       << "\npixels " << real.describe() << "\n"
+                                       << screen.dump();
+}
+
+class TerminalBlockPreview : public ::testing::TestWithParam<SeriesCase> {};
+
+TEST_P(TerminalBlockPreview, KeepsTheColoursProportionsAtTheFirstCandidateAndTheFinalScreen) {
   if (!EmulatedScreen::available()) GTEST_SKIP() << "built without libvterm";
   TempDir dir;
-  generator::Series series = generator::make_series(3);
-  for (auto& course : series.courses)
-    for (auto& row : course.map.rows) row = bordered_row();
-  write_file(dir / "KRSX.LB0", generator::to_bytes(series));
-  RunResult converted =
-      run_in(dir.path(), KRSXLIB_PATH, answer_lines({"0", "", "", "", "", "", "", "", ""}));
-  ASSERT_EQ(converted.status, 0) << converted.err;
+  ASSERT_TRUE(make_libraries(dir.path(), GetParam().bordered));
 
   PtyScreen screen(dir.path(), KRSXMAK_PATH, {"--graphics=blocks"});
-  ASSERT_TRUE(course_maker_at_first_candidate(screen));
+  ASSERT_TRUE(screen.wait_for_prompt("(8〜80)? ")) << screen.dump();
+  screen.type_line("16");
+  ASSERT_TRUE(screen.wait_for_prompt("QUIT= Q? ")) << screen.dump();
+  screen.type_line("Y");
+  ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
+  EXPECT_TRUE(honest("first candidate", screen.screen(),
+                     first_piece_preview(read_file(dir / "KRSXLIB.M01"))));
 
-  // The piece covers pixel columns 112 to 136 and rows 20 to 69: cells of columns 15 to 18 and
-  // rows 2 to 5. The borders lie at the first pixel of columns 16 and 17, the grass at the first
-  // pixels of columns 15 and 18.
-  int rows = 0, red = 0, green = 0;
-  for (int row = 2; row <= 5; ++row) {
-    ++rows;
-    red += shows(screen.screen(), row, 16, 4) && shows(screen.screen(), row, 17, 4);
-    green += shows(screen.screen(), row, 15, 2) && shows(screen.screen(), row, 18, 2);
-    // The last row is mostly below the piece: its black outweighs the road.
-    if (row < 5) {
-      EXPECT_TRUE(shows(screen.screen(), row, 16, 6)) << "road, row " << row;
-    }
+  // The random choice finishes each course; every course begins at a SELECT prompt.
+  for (int course = 1; course <= 8; ++course) {
+    ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ", 60s)) << "course " << course << screen.dump();
+    screen.type_line("A");
+    ASSERT_TRUE(screen.wait_for_text(course < 8 ? "COURSE NO " + std::to_string(course + 1)
+                                                : std::string("終了しました"),
+                                     60s))
+        << screen.dump();
   }
-  EXPECT_GE(red * 10, rows * 9) << screen.dump();
-  EXPECT_GE(green * 2, rows + 1) << screen.dump();
-  // The borders are lines down the left edge of their cells, not whole cells.
-  EXPECT_EQ(screen.screen().cell_text(3, 16), "\u258C");
-  EXPECT_EQ(screen.screen().cell_text(3, 17), "\u258C");
+  screen.settle();
+  EXPECT_TRUE(honest("final screen", screen.screen(),
+                     series_preview(read_file(dir / "KRSX.MAK"))));
+  screen.send("x");
+  ASSERT_TRUE(screen.wait_for_exit(30s)) << screen.dump();
+  EXPECT_EQ(screen.exit_status(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Series, TerminalBlockPreview,
+                         ::testing::Values(SeriesCase{"demo", false}, SeriesCase{"bordered", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace krsx::test

@@ -210,7 +210,11 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
     }
     if (c.expected == GraphicsChoice::sixel) {
       using Origin = std::pair<int, int>;
-      EXPECT_EQ(pixels.sixel_origins, (std::vector<Origin>{{1, 9}, {1, 17}, {21, 33}}));
+      // One image for each cell row of a tile's cells with pixels: the text around them stays
+      // the terminal's.
+      EXPECT_EQ(pixels.sixel_origins,
+                (std::vector<Origin>{{2, 15}, {3, 15}, {4, 15}, {5, 15}, {2, 17}, {3, 17}, {4, 17},
+                                     {5, 17}, {21, 38}, {22, 38}, {23, 38}, {24, 38}}));
       Image screen = ScreenRenderer().render(text, graphics);
       EXPECT_EQ(wrong_sixel_pixels(pixels.sixel_canvas(), screen, graphics, c.cell), 0);
       // The images come after the text they cover; the bottom row, which no image covers,
@@ -261,14 +265,18 @@ TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentB
   std::size_t first = terminal.output().size();
   PixelTerminal pixels;
   pixels.feed(terminal.output());
-  ASSERT_EQ(pixels.placements.size(), 3u);  // two tiles of the strip, one of the patch
+  // An image for each cell row of each tile's cells with pixels: the strip's four rows in two
+  // tiles, the patch's five rows in one.
+  ASSERT_EQ(pixels.placements.size(), 13u);
 
-  // New pixels in one tile of the strip: only that tile again.
+  // New pixels in one tile of the strip: only that tile's images again.
   for (int y = 20; y < 30; ++y) graphics.plot(120, y, 7);
   front_end.display->refresh(text, graphics, true);
   std::string second = terminal.output().substr(first);
-  ASSERT_NE(second.find("\x1b_Ga=T"), std::string::npos);
-  EXPECT_EQ(second.find("\x1b_Ga=T"), second.rfind("\x1b_Ga=T")) << "more than one image";
+  PixelTerminal again;
+  again.feed(second);
+  EXPECT_EQ(again.placements.size(), 4u);
+  for (const auto& [id, placed] : again.placements) EXPECT_EQ(placed.column, 15) << id;
   pixels.feed(second);
 
   // The patch goes: its image is deleted, nothing drawn instead.
@@ -279,7 +287,7 @@ TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentB
   std::string third = terminal.output().substr(before_third);
   EXPECT_EQ(third.find("a=T"), std::string::npos);
   pixels.feed(third);
-  EXPECT_EQ(pixels.placements.size(), 2u);
+  EXPECT_EQ(pixels.placements.size(), 8u);
   EXPECT_TRUE(pixels.kitty_canvas().bytes() == graphics_image(graphics).bytes());
   front_end.display->close(text, graphics);
   Terminal::instance().restore();
@@ -321,10 +329,11 @@ TEST_P(CourseMakerPixelsTest, ThePreviewIsSentAsPixelsAtItsCells) {
   EXPECT_EQ(pixels.problems, std::vector<std::string>{});
   if (kind == "kitty") {
     EXPECT_TRUE(pixels.kitty_canvas().bytes() == graphics_image(plane).bytes());
-    // The second candidate replaces the two tiles of the strip, nothing else.
+    // The second candidate replaces the images of the strip's two tiles, a cell row at a time,
+    // nothing else.
     PixelTerminal second;
     second.feed(shown[1]);
-    EXPECT_EQ(second.placements.size(), 2u);
+    EXPECT_EQ(second.placements.size(), 8u);
   } else {
     for (int y = 20; y < 70; ++y)
       for (int x = 112; x < 137; ++x)

@@ -2,7 +2,8 @@
 // real runs of the course maker in a pseudo-terminal, with the winding-road libraries of the
 // golden screen test. Run on demand only:
 //   KRSX_TERMINAL_PICTURES=<folder> e2e_tests --gtest_filter='TerminalGraphicsPictures*'
-// writes terminal-blocks.png and terminal-sixel.png into the folder and prints the bytes. The
+// writes terminal-blocks.png, terminal-magnified.png (Tab at the last candidate) and
+// terminal-sixel.png into the folder and prints the bytes. The
 // pictures are drawn from the emulator's cells (libvterm) with the Unifont glyphs, 8x16 pixels a
 // cell, and for sixel the images of the run's output painted over them by the terminal model;
 // no terminal program of its own draws them.
@@ -135,24 +136,32 @@ TEST(TerminalGraphicsPictures, WritesTheReadmePicturesAndCountsTheBytes) {
       PixelTerminal pixels;  // libvterm tells no cell size: 8x16, as the program took it
       pixels.feed(screen.output());
       ASSERT_TRUE(pixels.problems.empty()) << pixels.problems.front();
-      // The images cover the text cells of their tiles (the preview's tiles only grow in this
-      // run, so every tile painted still holds its image).
+      // The images cover only the cells that hold pixels (which they show in colour); the
+      // terminal's own text stays everywhere else.
       const Image& canvas = pixels.sixel_canvas();
-      std::vector<bool> painted(kTilesAcross * kTilesDown, false);
-      for (const auto& [row, column] : pixels.sixel_origins)
-        painted[((row - 1) / kTileRows) * kTilesAcross + (column - 1) / kTileColumns] = true;
-      for (int tile = 0; tile < kTilesAcross * kTilesDown; ++tile) {
-        if (!painted[tile]) continue;
-        CellRect cells = sixel_cells(tile);
-        int top = (cells.row - 1) * kCellHeight;
-        for (int y = top; y < top + cells.rows * kCellHeight; ++y)
-          for (int x = (cells.column - 1) * kCellWidth;
-               x < (cells.column - 1 + cells.columns) * kCellWidth; ++x)
-            picture.set(x, y, canvas.at(x, y));
-      }
+      for (int row = 1; row <= kSixelRows; ++row)
+        for (int column = 1; column <= kTextColumns; ++column) {
+          int left = (column - 1) * kCellWidth, top = (row - 1) * kCellHeight;
+          bool covered = false;
+          for (int y = top; y < top + kCellHeight && !covered; ++y)
+            for (int x = left; x < left + kCellWidth && !covered; ++x)
+              covered = !(canvas.at(x, y) == Rgb{});
+          if (!covered) continue;
+          for (int y = top; y < top + kCellHeight; ++y)
+            for (int x = left; x < left + kCellWidth; ++x) picture.set(x, y, canvas.at(x, y));
+        }
     }
     std::string path = std::string(folder) + "/terminal-" + graphics + ".png";
     ASSERT_EQ(write_png(path, doubled(picture)).message(), "");
+    if (graphics != "blocks") continue;
+    // Tab: the candidate magnified over the screen.
+    screen.send("\t");
+    ASSERT_TRUE(screen.wait_for_text("The piece magnified")) << screen.dump();
+    screen.settle();
+    ASSERT_EQ(write_png(std::string(folder) + "/terminal-magnified.png",
+                        doubled(draw_cells(screen.screen(), font)))
+                  .message(),
+              "");
   }
 }
 

@@ -95,3 +95,28 @@ TEST(TerminalGraphicsProbeTest, TheCourseMakerFallsBackToBlocksAndLeavesNoTraceO
 
 }  // namespace
 }  // namespace krsx::test
+
+namespace krsx::test {
+namespace {
+
+// Inside tmux or screen the course maker asks for the cell size and the device attributes only:
+// a multiplexer shows no kitty images, and tmux would show the kitty query in its status line
+// as the pane's title.
+TEST(TerminalGraphicsProbeTest, InsideAMultiplexerTheKittyQueryIsNotSent) {
+  if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
+  for (const char* term : {"tmux-256color", "screen.xterm-256color", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    TempDir dir;
+    write_fixture_libraries(dir.path());
+    PtyScreen::Options options;
+    options.environment["TERM"] = term;
+    PtyScreen screen(dir.path(), KRSXMAK_PATH, {}, options);
+    ASSERT_TRUE(screen.wait_for_prompt("(8〜80)? ")) << screen.dump();
+    const bool multiplexer = std::string(term) != "xterm-256color";
+    EXPECT_EQ(screen.output().rfind(graphics_probe_query(!multiplexer), 0), 0u);
+    EXPECT_EQ(screen.output().find("\x1b_G") == std::string::npos, multiplexer);
+  }
+}
+
+}  // namespace
+}  // namespace krsx::test

@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "console/sjis.h"
 #include "terminal/terminal_display.h"
+#include "testing/block_shares.h"
 #include "testing/pty_screen.h"
 
 namespace krsx {
@@ -133,18 +134,32 @@ TEST_F(TerminalDisplayTest, ShowsThePixelsBehindBlankCellsAsBlocks) {
   EXPECT_EQ(screen_.colour_at(12, 21), 6);
   EXPECT_EQ(screen_.cell_text(1, 1), "T");
   EXPECT_EQ(screen_.background_at(1, 1), 0);
-  // The strip covers columns 15 to 17 (pixels 112 to 135) of rows 2 to 5 (pixels 20 to 69).
+  // The strip covers columns 15 to 17 (pixels 112 to 135) of rows 2 to 5 (pixels 20 to 69):
+  // rows 3 and 4 whole, three quarters of row 2 (pixel rows 20 to 31 of 16 to 31) and one or two
+  // of row 5 (pixel rows 64 to 69 of 64 to 79), the yellow quarters where the yellow pixels are.
   for (int row = 2; row <= 5; ++row) {
     for (int column = 15; column <= 17; ++column) {
-      bool full = screen_.cell_text(row, column) == " " ? screen_.background_at(row, column) == 6
-                                                         : screen_.colour_at(row, column) == 6;
-      EXPECT_TRUE(full) << "row " << row << " column " << column << screen_.dump();
+      auto quarters = test::quarter_colours(screen_.cell_text(row, column), screen_.colour_at(row, column),
+                                      screen_.background_at(row, column));
+      ASSERT_TRUE(quarters.has_value()) << "row " << row << " column " << column << screen_.dump();
+      int yellow = 0;
+      for (int colour : *quarters) yellow += colour == 6;
+      const std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
+      if (row == 3 || row == 4) {
+        EXPECT_EQ(yellow, 4) << where << screen_.dump();
+      }
+      if (row == 2) {
+        EXPECT_EQ(yellow, 3) << where << screen_.dump();
+        EXPECT_TRUE((*quarters)[2] == 6 && (*quarters)[3] == 6) << where;
+      }
+      if (row == 5) {
+        EXPECT_TRUE(yellow == 1 || yellow == 2) << where << screen_.dump();
+        EXPECT_TRUE((*quarters)[2] != 6 && (*quarters)[3] != 6) << where;
+      }
     }
     EXPECT_EQ(screen_.background_at(row, 14), 0);
     EXPECT_EQ(screen_.background_at(row, 18), 0);
   }
-  EXPECT_EQ(screen_.cell_text(2, 15), " ");  // pixel rows 20 to 31: no quarter mostly black
-  EXPECT_EQ(screen_.cell_text(5, 15), "▀");  // pixel rows 64 to 69 of 64 to 79
 }
 
 TEST_F(TerminalDisplayTest, RewritesOnlyWhatChanged) {

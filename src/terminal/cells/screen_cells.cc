@@ -35,7 +35,7 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
       for (int x = 0; x < kBlockCellWidth; ++x)
         pixels[as_index(y * kBlockCellWidth + x)] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
   }
-  BlockCell block = block_cell(pixels);
+  BlockCell block = block_cell(pixels, row, column);
   if (block.mask == 0) return ShownCell{" ", kInitialColour, block.background, Part::single};
   return ShownCell{kQuadrants[block.mask], block.foreground, block.background, Part::single};
 }

@@ -24,6 +24,9 @@ struct ShownCell {
 };
 
 using ShownLine = std::array<ShownCell, kTextColumns>;
+
+// The machine's colour numbers in the ANSI palette, whose red and blue are the other way round.
+inline constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 using ShownScreen = std::array<ShownLine, kTextRows>;
 
 // The terminal cells for the two planes.

@@ -1,35 +1,87 @@
 #include "terminal/pixels/block_cells.h"
 #include "base/index.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace krsx {
 namespace {
 
-constexpr int kRoadColour = 6;
 constexpr int kQuarterWidth = kBlockCellWidth / 2;
 constexpr int kQuarterHeight = kBlockCellHeight / 2;
+constexpr int kQuarters = 4;
+constexpr int kColours = 8;
 
-// True when colour a goes before colour b in a quarter holding counts[] pixels of each.
-bool wins_in_quarter(int a, int b, const int counts[8]) {
-  if (colour_rank(a) != colour_rank(b)) return colour_rank(a) > colour_rank(b);
-  if (counts[a] != counts[b]) return counts[a] > counts[b];
-  return a < b;
-}
+// Steps of irrational numbers whose continued fractions are all small: the thresholds of
+// neighbouring cells fall far apart, and every row and every column of cells, also every other
+// cell of one, covers 0 to 1 evenly. (Steps near a simple fraction, such as 3/4, would repeat
+// after a few cells, and a feature that runs down a column of cells would meet the same few
+// thresholds.) The two thresholds of a cell come from two such pairs (the golden ratio's
+// fraction and the square root of two; the square roots of three and of six), so that the
+// second does not follow the first.
+constexpr double kShareStepAcross = 0.6180339887498949;
+constexpr double kShareStepDown = 0.41421356237309503;
+constexpr double kKeepStepAcross = 0.7320508075688772;
+constexpr double kKeepStepDown = 0.4494897427831781;
 
-int quarter_colour(const CellPixels& pixels, int quarter) {
-  int counts[8] = {};
+using Counts = std::array<int, kColours>;
+
+double fraction(double value) { return value - std::floor(value); }
+
+Counts quarter_counts(const CellPixels& pixels, int quarter) {
+  Counts counts{};
   int x0 = (quarter % 2) * kQuarterWidth;
   int y0 = (quarter / 2) * kQuarterHeight;
   for (int y = y0; y < y0 + kQuarterHeight; ++y)
-    for (int x = x0; x < x0 + kQuarterWidth; ++x) ++counts[pixels[as_index(y * kBlockCellWidth + x)] & 7];
-  int best = -1;
-  for (int colour = 1; colour < 8; ++colour) {
-    if (colour == kRoadColour || counts[colour] == 0) continue;
-    if (best < 0 || wins_in_quarter(colour, best, counts)) best = colour;
+    for (int x = x0; x < x0 + kQuarterWidth; ++x) ++counts[pixels[y * kBlockCellWidth + x] & 7];
+  return counts;
+}
+
+// Systematic sampling: four points, a quarter of the total apart and starting at threshold
+// times that step, along the running total of the counts, colours taken from 0 up. Each colour
+// gets as many points as its count fills quarters of the total, rounded down or up.
+Counts share_out(const Counts& counts, double threshold) {
+  Counts shares{};
+  int total = 0;
+  for (int count : counts) total += count;
+  double step = static_cast<double>(total) / kQuarters;
+  int colour = 0, running = counts[0];
+  for (int point = 0; point < kQuarters; ++point) {
+    double at = (point + threshold) * step;
+    while (running <= at && colour < kColours - 1) running += counts[++colour];
+    ++shares[colour];
   }
-  if (best >= 0) return best;
-  return counts[kRoadColour] > 0 && counts[kRoadColour] >= counts[0] ? kRoadColour : 0;
+  return shares;
+}
+
+// Of the colours allowed (a bit each), the one whose running total of counts first passes
+// threshold times their total.
+int pick(const Counts& counts, double threshold, unsigned allowed) {
+  int total = 0;
+  for (int colour = 0; colour < kColours; ++colour)
+    if (allowed & (1u << colour)) total += counts[colour];
+  double goal = threshold * total;
+  int running = 0, last = -1;
+  for (int colour = 0; colour < kColours; ++colour) {
+    if (!(allowed & (1u << colour)) || counts[colour] == 0) continue;
+    running += counts[colour];
+    last = colour;
+    if (running > goal) return colour;
+  }
+  return last;
+}
+
+// Places `first` in `of_first` quarters and `second` in the others, where the quarters hold
+// most of first's pixels beyond second's. Returns the mask of the quarters given `second`.
+int place(const Counts (&counts)[kQuarters], int first, int second, int of_first) {
+  int order[kQuarters] = {0, 1, 2, 3};
+  std::stable_sort(order, order + kQuarters, [&](int a, int b) {
+    return counts[a][first] - counts[a][second] > counts[b][first] - counts[b][second];
+  });
+  int mask = 0;
+  for (int i = of_first; i < kQuarters; ++i) mask |= 1 << order[i];
+  return mask;
 }
 
 // Most cells of a frame are one colour (black, or the inside of a road).
@@ -45,50 +97,45 @@ bool one_colour(const CellPixels& pixels) {
 
 }  // namespace
 
-int colour_rank(int colour) {
-  switch (colour & 7) {
-    case 0: return 0;
-    case 6: return 1;
-    case 2:
-    case 5: return 2;
-    case 4: return 4;
-    default: return 3;  // 1 oil and dirt, 3 water, 7 snow
-  }
+double share_threshold(int row, int column) {
+  return fraction(0.5 + kShareStepAcross * column + kShareStepDown * row);
 }
 
-BlockCell block_cell(const CellPixels& pixels) {
-  // Every quarter takes the one colour, and so does the cell.
-  if (one_colour(pixels)) return BlockCell{0, -1, pixels[0] & 7};
-  int quarters[4];
-  int count[8] = {};
-  for (int q = 0; q < 4; ++q) ++count[quarters[q] = quarter_colour(pixels, q)];
+double keep_threshold(int row, int column) {
+  return fraction(0.5 + kKeepStepAcross * column + kKeepStepDown * row);
+}
 
-  int first = -1;
-  for (int colour = 0; colour < 8; ++colour) {
-    if (count[colour] == 0) continue;
-    if (first < 0 || colour_rank(colour) > colour_rank(first) ||
-        (colour_rank(colour) == colour_rank(first) && count[colour] > count[first]))
+BlockCell block_cell(const CellPixels& pixels, int row, int column) {
+  if (one_colour(pixels)) return BlockCell{0, -1, pixels[0] & 7};
+  Counts counts[kQuarters];
+  Counts in_cell{};
+  for (int q = 0; q < kQuarters; ++q) {
+    counts[q] = quarter_counts(pixels, q);
+    for (int colour = 0; colour < kColours; ++colour) in_cell[colour] += counts[q][colour];
+  }
+  Counts shares = share_out(in_cell, share_threshold(row, column));
+
+  // Two colours at most: the one of most quarters (then of most pixels) stays, and the other
+  // quarters all take one of their colours, each with a chance equal to its share of them.
+  int first = 0;
+  unsigned used = 0;
+  for (int colour = 0; colour < kColours; ++colour) {
+    if (shares[colour] == 0) continue;
+    used |= 1u << colour;
+    if (shares[colour] > shares[first] ||
+        (shares[colour] == shares[first] && in_cell[colour] > in_cell[first]))
       first = colour;
   }
-  int second = -1;
-  for (int colour = 0; colour < 8; ++colour) {
-    if (colour == first || count[colour] == 0) continue;
-    if (second < 0 || count[colour] > count[second] ||
-        (count[colour] == count[second] && colour_rank(colour) > colour_rank(second)))
-      second = colour;
-  }
-  if (second < 0) return BlockCell{0, -1, first};
+  unsigned others = used & ~(1u << first);
+  if (others == 0) return BlockCell{0, -1, first};
+  int second = pick(shares, keep_threshold(row, column), others);
+  int of_first = shares[first];
 
-  bool first_behind = count[first] > 4 - count[first] ||
-                      (count[first] * 2 == 4 && colour_rank(first) < colour_rank(second));
-  int background = first_behind ? first : second;
-  int foreground = first_behind ? second : first;
-  int mask = 0;
-  for (int q = 0; q < 4; ++q) {
-    bool in_first = quarters[q] == first;
-    if (in_first != first_behind) mask |= 1 << q;
-  }
-  return BlockCell{mask, foreground, background};
+  // The colour of more quarters is the background, a tie giving it to the lower number.
+  bool first_behind = of_first > 2 || (of_first == 2 && first < second);
+  int mask = place(counts, first, second, of_first);
+  if (!first_behind) mask ^= 0xF;
+  return BlockCell{mask, first_behind ? second : first, first_behind ? first : second};
 }
 
 }  // namespace krsx

@@ -2,18 +2,24 @@
 // pixels) takes one colour, and the cell shows at most two of them, one as the character's
 // foreground and one as its background.
 //
-// The previews are built from one-pixel features (an obstacle tile that borders a lane, a grass
-// edge, a spot of oil), so a quarter is not coloured by its majority: a colour that marks
-// something outranks plain road and black and wins with a single pixel. The ranks, highest
-// first: obstacle red; oil and dirt blue, water cyan, snow white; grass green (and magenta,
-// which no tile uses); road yellow; black. Between marking colours of one rank the one with more
-// pixels wins, a tie going to the lower colour number; road against black is decided by the
-// pixel count, a tie going to road, so a piece keeps its outline.
+// A quarter covers 4 x 8 tiles of a preview, where lane borders, grass edges and obstacles are
+// one tile wide: no choice of one colour per quarter can show both the road and its borders. So
+// the quarters keep the preview's proportions instead. Each colour gets as many of the cell's
+// four quarters as its pixels fill quarters of the cell, rounded down or up: the cell's place on
+// the screen gives it a threshold from a low-discrepancy sequence (neighbouring cells along a
+// row and down a column get thresholds spread evenly over 0 to 1), and four points that far into
+// each quarter of the cell's pixels, colours counted from 0 up, pick the colours. Over a preview
+// the roundings even out, so each colour covers about as many quarters as its pixels fill,
+// one-pixel features included (a border of 16 of a cell's 128 pixels takes one quarter in about
+// every second cell down its column).
 //
-// Of the quarters' colours the cell keeps the most important (highest rank, then most quarters)
-// and, of the others, the one of most quarters (then highest rank); a quarter of a third colour
-// is drawn in that second one. Of the two, the colour of more quarters is the background (a tie
-// giving the background to the lower rank), so a border shows as a thin line on its road.
+// A cell shows two colours: where the quarters come out in more, the colour of most quarters
+// (then of most pixels) stays, and the other quarters all take one of their colours, each with a
+// chance equal to its share of them (from a second threshold of the cell), so that the limit
+// favours no colour. The quarters go where their colours' pixels are. Of the two colours, the one
+// of more quarters is the background (a tie giving it to the lower colour number). A cell never
+// shows a colour that none of its pixels has, and the same pixels at the same place always give
+// the same cell.
 #pragma once
 
 #include <array>
@@ -36,8 +42,12 @@ struct BlockCell {
   bool operator==(const BlockCell&) const = default;
 };
 
-// 0 black, 1 road, 2 grass (and magenta), 3 oil, water and snow, 4 obstacle.
-int colour_rank(int colour);
-BlockCell block_cell(const CellPixels& pixels);
+// The two thresholds, 0 to 1, of the cell at row and column: where the shares are rounded, and
+// which colour keeps the quarters of a third one.
+double share_threshold(int row, int column);
+double keep_threshold(int row, int column);
+
+// The cell at row and column (1-based) of the text screen; its place picks the thresholds.
+BlockCell block_cell(const CellPixels& pixels, int row, int column);
 
 }  // namespace krsx

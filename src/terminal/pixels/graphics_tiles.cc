@@ -43,6 +43,33 @@ std::vector<int> changed_tiles(const Image& before, const Image& after) {
   return tiles;
 }
 
+namespace {
+
+bool cell_has_pixels(const Image& graphics, int row, int column) {
+  int left = (column - 1) * kCellWidth, top = (row - 1) * kCellHeight;
+  for (int y = top; y < top + kCellHeight; ++y)
+    for (int x = left; x < left + kCellWidth; ++x)
+      if (!(graphics.at(x, y) == Rgb{})) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<CellRect> cells_with_pixels(const Image& graphics, CellRect rect) {
+  std::vector<CellRect> runs;
+  for (int row = rect.row; row < rect.row + rect.rows; ++row) {
+    for (int column = rect.column; column < rect.column + rect.columns; ++column) {
+      if (!cell_has_pixels(graphics, row, column)) continue;
+      if (!runs.empty() && runs.back().row == row &&
+          runs.back().column + runs.back().columns == column)
+        ++runs.back().columns;
+      else
+        runs.push_back(CellRect{row, column, 1, 1});
+    }
+  }
+  return runs;
+}
+
 bool all_black(const Image& image) {
   for (auto byte : image.bytes())
     if (byte != 0) return false;

@@ -34,5 +34,8 @@ Image graphics_image(const GraphicsPlane& graphics);
 // Tiles in which the two 640x400 images differ, in tile order; every tile when before is empty.
 std::vector<int> changed_tiles(const Image& before, const Image& after);
 bool all_black(const Image& image);
+// The cells of rect that hold pixels of graphics (a 640x400 image) other than black, as runs of
+// neighbouring cells, one cell row high, row by row from the left.
+std::vector<CellRect> cells_with_pixels(const Image& graphics, CellRect rect);
 
 }  // namespace krsx

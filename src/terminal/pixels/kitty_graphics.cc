@@ -1,5 +1,6 @@
 #include "terminal/pixels/kitty_graphics.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "image/png_file.h"
@@ -54,18 +55,26 @@ std::string kitty_delete(std::uint32_t image_id) {
   return "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(image_id) + "\x1b\\";
 }
 
+std::uint32_t kitty_image_id(CellRect run) {
+  return kKittyFirstImageId +
+         static_cast<std::uint32_t>((run.row - 1) * kTextColumns + (run.column - 1));
+}
+
+// In a changed tile each run of cells with pixels is an image of its own, placed over exactly
+// those cells; the runs that are gone are deleted.
 std::string KittyPlane::update(const Image& graphics) {
   std::string out;
   for (int tile : changed_tiles(sent_, graphics)) {
-    Image pixels = crop_cells(graphics, tile_cells(tile));
-    std::uint32_t id = kKittyFirstImageId + static_cast<std::uint32_t>(tile);
-    if (all_black(pixels)) {
-      if (shown_[as_index(tile)]) out += kitty_delete(id);
-      shown_[as_index(tile)] = false;
-      continue;
+    std::vector<std::uint32_t> now;
+    for (const CellRect& run : cells_with_pixels(graphics, tile_cells(tile))) {
+      std::uint32_t id = kitty_image_id(run);
+      out += kitty_place(crop_cells(graphics, run), run, id);
+      now.push_back(id);
     }
-    out += kitty_place(pixels, tile_cells(tile), id);
-    shown_[as_index(tile)] = true;
+    auto& placed = placed_[static_cast<std::size_t>(tile)];
+    for (std::uint32_t id : placed)
+      if (std::find(now.begin(), now.end(), id) == now.end()) out += kitty_delete(id);
+    placed = std::move(now);
   }
   sent_ = graphics;
   return out;
@@ -73,9 +82,9 @@ std::string KittyPlane::update(const Image& graphics) {
 
 std::string KittyPlane::clear() {
   std::string out;
-  for (int tile = 0; tile < kTilesAcross * kTilesDown; ++tile) {
-    if (shown_[as_index(tile)]) out += kitty_delete(kKittyFirstImageId + static_cast<std::uint32_t>(tile));
-    shown_[as_index(tile)] = false;
+  for (auto& placed : placed_) {
+    for (std::uint32_t id : placed) out += kitty_delete(id);
+    placed.clear();
   }
   sent_ = Image();
   return out;

@@ -111,19 +111,29 @@ TEST(KittyPlaneTest, TerminalShowsThePlaneAtTheRightCells) {
   terminal.feed(plane.update(graphics_image(graphics)));
   EXPECT_TRUE(terminal.problems.empty()) << terminal.problems.front();
   EXPECT_TRUE(terminal.canvas() == graphics_image(graphics));
-  // Only tiles with pixels were sent: the first strip (x 112-136, y 20-69) touches tiles 1 and 2,
-  // the second (x 142-166, y 120-169) tiles 12 and 22, the corner pixel tile 49.
-  std::vector<int> tiles;
-  for (const auto& [id, placed] : terminal.placements) tiles.push_back(static_cast<int>(id - kKittyFirstImageId));
-  EXPECT_EQ(tiles, (std::vector<int>{1, 2, 12, 22, 49}));
-  const auto& corner = terminal.placements.at(kKittyFirstImageId + 49);
-  EXPECT_EQ(corner.row, 21);
-  EXPECT_EQ(corner.column, 73);
-  EXPECT_EQ(corner.rows, 5);
-  EXPECT_EQ(corner.columns, 8);
+  // Only cells with pixels are covered, a run of them in a cell row of a tile at a time: the
+  // first strip (x 112-136, y 20-69) is cells 15 to 18 of rows 2 to 5, cut at the tile edge
+  // after column 16; the corner pixel is the one cell (25, 80).
+  std::vector<std::pair<int, int>> origins;
+  int cells = 0;
+  for (const auto& [id, placed] : terminal.placements) {
+    EXPECT_EQ(placed.rows, 1);
+    EXPECT_EQ(id, kitty_image_id(CellRect{placed.row, placed.column, 1, placed.columns}));
+    cells += placed.columns;
+    if (placed.row <= 5) origins.emplace_back(placed.row, placed.column);
+  }
+  EXPECT_EQ(origins, (std::vector<std::pair<int, int>>{{2, 15}, {2, 17}, {3, 15}, {3, 17},
+                                                       {4, 15}, {4, 17}, {5, 15}, {5, 17}}));
+  // 16 cells of the first strip, 4 x 4 of the second (x 142-166: columns 18 to 21, rows 8 to
+  // 11), and the corner.
+  EXPECT_EQ(cells, 16 + 16 + 1);
+  const auto& corner = terminal.placements.at(kitty_image_id(CellRect{25, 80, 1, 1}));
+  EXPECT_EQ(corner.row, 25);
+  EXPECT_EQ(corner.column, 80);
+  EXPECT_EQ(corner.columns, 1);
 }
 
-TEST(KittyPlaneTest, OnlyChangedTilesAreSentAgainAndBlackTilesAreDeleted) {
+TEST(KittyPlaneTest, OnlyChangedTilesAreSentAgainAndCellsThatLoseTheirPixelsAreCleared) {
   GraphicsPlane graphics;
   draw_strip(graphics, 112, 20);
   KittyPlane plane;
@@ -131,16 +141,20 @@ TEST(KittyPlaneTest, OnlyChangedTilesAreSentAgainAndBlackTilesAreDeleted) {
   terminal.feed(plane.update(graphics_image(graphics)));
   EXPECT_EQ(plane.update(graphics_image(graphics)), "");
 
-  graphics.plot(300, 300, 4);  // tile 34
+  const std::size_t strip_images = terminal.placements.size();
+  graphics.plot(300, 300, 4);  // the cell (19, 38), in tile 34
+  const std::uint32_t spot = kitty_image_id(CellRect{19, 38, 1, 1});
   std::string second = plane.update(graphics_image(graphics));
-  EXPECT_EQ(second.find("i=" + std::to_string(kKittyFirstImageId + 1)), std::string::npos);
+  EXPECT_EQ(second.find("i=" + std::to_string(kitty_image_id(CellRect{2, 15, 1, 2})) + ","),
+            std::string::npos);  // the strip's tiles did not change
   terminal.feed(second);
-  EXPECT_EQ(terminal.placements.size(), 3u);
+  EXPECT_EQ(terminal.placements.size(), strip_images + 1);
+  EXPECT_EQ(terminal.placements.count(spot), 1u);
   EXPECT_TRUE(terminal.canvas() == graphics_image(graphics));
 
   graphics.plot(300, 300, 0);
   terminal.feed(plane.update(graphics_image(graphics)));
-  EXPECT_EQ(terminal.placements.count(kKittyFirstImageId + 34), 0u);
+  EXPECT_EQ(terminal.placements.count(spot), 0u);
   EXPECT_TRUE(terminal.canvas() == graphics_image(graphics));
 
   terminal.feed(plane.clear());

@@ -84,6 +84,10 @@ CellRect sixel_cells(int tile) {
   return cells;
 }
 
+// A tile is looked at again when its composed screen changed. Of its cells only those that hold
+// pixels get images (a run of them in a cell row at a time), so the terminal draws every other
+// cell's text itself; cells that an image covered and that lost their pixels go back to the
+// text display.
 SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics, CellSize cell) {
   Update result;
   if (!(cell == cell_)) reset();
@@ -91,15 +95,26 @@ SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics
   bool all = sent_screen_.width() != screen.width() || sent_screen_.height() != screen.height();
   for (int tile = 0; tile < kTilesAcross * kTilesDown; ++tile) {
     CellRect cells = sixel_cells(tile);
-    Image now = crop_cells(screen, cells);
-    if (!all && crop_cells(sent_screen_, cells).bytes() == now.bytes()) continue;
-    if (all_black(crop_cells(graphics, cells))) {
-      if (shown_[as_index(tile)]) result.released.push_back(cells);
-      shown_[as_index(tile)] = false;
-      continue;
+    if (!all && crop_cells(sent_screen_, cells).bytes() == crop_cells(screen, cells).bytes()) continue;
+    std::vector<bool> covered_now(covered_.size(), false);
+    for (const CellRect& run : cells_with_pixels(graphics, cells)) {
+      result.bytes += sixel_place(screen, run, cell);
+      for (int column = run.column; column < run.column + run.columns; ++column)
+        covered_now[cell_index(run.row, column)] = true;
     }
-    result.bytes += sixel_place(screen, cells, cell);
-    shown_[as_index(tile)] = true;
+    for (int row = cells.row; row < cells.row + cells.rows; ++row)
+      for (int column = cells.column; column < cells.column + cells.columns; ++column) {
+        std::size_t at = cell_index(row, column);
+        if (covered_[at] && !covered_now[at]) {
+          auto& released = result.released;
+          if (!released.empty() && released.back().row == row &&
+              released.back().column + released.back().columns == column)
+            ++released.back().columns;
+          else
+            released.push_back(CellRect{row, column, 1, 1});
+        }
+        covered_[at] = covered_now[at];
+      }
   }
   sent_screen_ = screen;
   return result;
@@ -107,7 +122,11 @@ SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics
 
 void SixelPlane::reset() {
   sent_screen_ = Image();
-  shown_.assign(shown_.size(), false);
+  covered_.assign(covered_.size(), false);
+}
+
+std::size_t SixelPlane::cell_index(int row, int column) {
+  return static_cast<std::size_t>((row - 1) * kTextColumns + column - 1);
 }
 
 }  // namespace krsx

@@ -1,8 +1,10 @@
 // The screen as real pixels on a terminal that shows sixel images. A sixel image covers the text
-// cells under it, so each tile is sent as the whole screen there (text and graphics composed by
-// the renderer), scaled by nearest neighbour to the terminal's cell size in pixels so that the
-// image covers exactly the tile's cells. Only tiles with graphics are sent; the text cells of
-// the other tiles stay the terminal's own. Colours are the eight of the palette, registers 0-7.
+// cells under it, so images go only where cells hold pixels: each run of such cells in a cell
+// row is sent as the whole screen there (text and graphics composed by the renderer), scaled by
+// nearest neighbour to the terminal's cell size in pixels so that the image covers exactly those
+// cells. A cell of text without pixels stays the terminal's own, in its own font; a cell that
+// holds both is drawn in the image. The screen is looked at in tiles (graphics_tiles.h), so a
+// change costs only the tiles it touches. Colours are the eight of the palette, registers 0-7.
 // The images stop above the last row of the screen: a sixel image that reaches the bottom row
 // leaves the cursor below it, and the terminal would scroll; that row keeps its text (and shows
 // its graphics as the block characters of the text display).
@@ -39,8 +41,8 @@ class SixelPlane {
  public:
   struct Update {
     std::string bytes;
-    // Tiles whose graphics went all black: the display must redraw their text cells itself,
-    // since the last image sent there still covers them.
+    // Cells that lost their pixels: the display must redraw their text itself, since the last
+    // image sent there still covers them.
     std::vector<CellRect> released;
   };
   // screen: the renderer's image; graphics: the graphics plane alone (graphics_image()).
@@ -49,8 +51,11 @@ class SixelPlane {
   void reset();
 
  private:
+  static std::size_t cell_index(int row, int column);
+
   Image sent_screen_;
-  std::vector<bool> shown_ = std::vector<bool>(kTilesAcross * kTilesDown, false);
+  // The text cells that an image covers, row by row.
+  std::vector<bool> covered_ = std::vector<bool>(kTextRows * kTextColumns, false);
   CellSize cell_;
 };
 

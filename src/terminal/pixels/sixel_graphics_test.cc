@@ -66,7 +66,7 @@ class SixelPlaneTest : public ::testing::Test {
   GraphicsPlane graphics_;
 };
 
-TEST_F(SixelPlaneTest, TilesWithGraphicsShowTheComposedScreenScaledToTheCells) {
+TEST_F(SixelPlaneTest, CellsWithPixelsShowTheComposedScreenScaledToTheCells) {
   ScreenRenderer renderer(font_);
   Image screen = renderer.render(text_, graphics_);
   for (CellSize cell : {CellSize{8, 16}, CellSize{10, 20}, CellSize{7, 15}}) {
@@ -75,17 +75,20 @@ TEST_F(SixelPlaneTest, TilesWithGraphicsShowTheComposedScreenScaledToTheCells) {
     auto update = plane.update(screen, graphics_image(graphics_), cell);
     terminal.feed(update.bytes);
     EXPECT_TRUE(terminal.problems.empty()) << terminal.problems.front();
-    EXPECT_EQ(terminal.images, 2) << cell.width;  // tiles 1 and 2
+    // The strip's cells, rows 2 to 5 and columns 15 to 18, one image for each cell row of each
+    // tile (columns 15 and 16 in tile 1, 17 and 18 in tile 2).
+    EXPECT_EQ(terminal.images, 8) << cell.width;
     int wrong = 0;
     for (int y = 0; y < terminal.canvas.height(); ++y) {
       for (int x = 0; x < terminal.canvas.width(); ++x) {
         int cell_column = x / cell.width, cell_row = y / cell.height;
-        bool in_tiles = cell_row < 5 && cell_column >= 8 && cell_column < 24;
-        // Nearest neighbour within each tile, as the encoder scales each tile on its own.
-        int tile_left = (cell_column / 8) * 8, tile_x = x - tile_left * cell.width;
-        int source_x = tile_left * kCellWidth + tile_x * 64 / (8 * cell.width);
-        int source_y = y * 80 / (5 * cell.height);
-        Rgb want = in_tiles ? screen.at(source_x, source_y) : Rgb{};
+        bool with_pixels = cell_row >= 1 && cell_row <= 4 && cell_column >= 14 && cell_column <= 17;
+        // Nearest neighbour within each image, as the encoder scales each one on its own; the
+        // text cells around the strip (the menu, the prompt) are left to the terminal.
+        int image_left = cell_column < 16 ? 14 : 16, image_x = x - image_left * cell.width;
+        int source_x = image_left * kCellWidth + image_x * kCellWidth / cell.width;
+        int source_y = cell_row * kCellHeight + (y - cell_row * cell.height) * kCellHeight / cell.height;
+        Rgb want = with_pixels ? screen.at(source_x, source_y) : Rgb{};
         wrong += !(terminal.canvas.at(x, y) == want);
       }
     }
@@ -93,7 +96,7 @@ TEST_F(SixelPlaneTest, TilesWithGraphicsShowTheComposedScreenScaledToTheCells) {
   }
 }
 
-TEST_F(SixelPlaneTest, TextChangesUnderGraphicsResendTheTileAndBlackTilesAreReleased) {
+TEST_F(SixelPlaneTest, TextChangesUnderGraphicsResendTheirCellsAndCellsThatLoseTheirPixelsAreReleased) {
   ScreenRenderer renderer(font_);
   SixelPlane plane;
   CellSize cell{8, 16};
@@ -112,12 +115,14 @@ TEST_F(SixelPlaneTest, TextChangesUnderGraphicsResendTheTileAndBlackTilesAreRele
   auto again = plane.update(renderer.render(text_, graphics_), graphics_image(graphics_), cell);
   SixelTerminal terminal(cell);
   terminal.feed(again.bytes);
-  EXPECT_EQ(terminal.images, 1);
+  EXPECT_EQ(terminal.images, 4);  // the strip's cells of tile 1, a cell row at a time
 
   graphics_.clear();
   auto cleared = plane.update(renderer.render(text_, graphics_), graphics_image(graphics_), cell);
   EXPECT_TRUE(cleared.bytes.empty());
-  EXPECT_EQ(cleared.released, (std::vector<CellRect>{tile_cells(1), tile_cells(2)}));
+  EXPECT_EQ(cleared.released,
+            (std::vector<CellRect>{{2, 15, 1, 2}, {3, 15, 1, 2}, {4, 15, 1, 2}, {5, 15, 1, 2},
+                                   {2, 17, 1, 2}, {3, 17, 1, 2}, {4, 17, 1, 2}, {5, 17, 1, 2}}));
 }
 
 TEST(SixelEncodeTest, RunsAreCompressedAndEveryPixelIsPainted) {

@@ -1,8 +1,29 @@
 #include "testing/fakes/fault_file_system.h"
 
 #include <algorithm>
+#include <csignal>
 
 namespace krsx {
+
+FaultPlan failing_write(int nth, int error) {
+  FaultPlan plan;
+  plan.failing_write = nth;
+  plan.write_error = error;
+  return plan;
+}
+
+FaultPlan size_limit(std::int64_t bytes) {
+  FaultPlan plan;
+  plan.size_limit = bytes;
+  return plan;
+}
+
+FaultPlan signalling_write(int nth, int signal_number) {
+  FaultPlan plan;
+  plan.signalling_write = nth;
+  plan.signal_number = signal_number;
+  return plan;
+}
 
 class FaultFile : public OpenedFile {
  public:
@@ -16,6 +37,7 @@ class FaultFile : public OpenedFile {
     return system_.write(*below_, offset, from, size, room_held);
   }
   IoResult size() override { return system_.size(*below_); }
+  int sync() override { return below_->sync(); }
   IoResult reserve(std::int64_t offset, std::int64_t length) override {
     IoResult held = system_.reserve(offset, length);
     if (held.error == 0) reserved_end_ = std::max(reserved_end_, offset + held.count);
@@ -36,7 +58,31 @@ std::unique_ptr<OpenedFile> FaultFileSystem::open_or_create(const std::string& n
   }
   std::unique_ptr<OpenedFile> file = below_.open_or_create(name, error);
   if (!file) return nullptr;
+  if (!plan_.signalling_open.empty() && name == plan_.signalling_open) {
+    plan_.signalling_open.clear();
+    std::raise(plan_.signal_number);
+  }
   return std::make_unique<FaultFile>(*this, std::move(file));
+}
+
+std::unique_ptr<OpenedFile> FaultFileSystem::open_for_reading(const std::string& name, int& error) {
+  std::unique_ptr<OpenedFile> file = below_.open_for_reading(name, error);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::move(file));
+}
+
+std::unique_ptr<OpenedFile> FaultFileSystem::create_new(const std::string& name, int& error) {
+  if (plan_.read_only || plan_.create_error != 0) {
+    error = plan_.read_only ? EROFS : plan_.create_error;
+    return nullptr;
+  }
+  std::unique_ptr<OpenedFile> file = below_.create_new(name, error);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(*this, std::move(file));
+}
+
+int FaultFileSystem::rename(const std::string& from, const std::string& to) {
+  return plan_.read_only ? EROFS : below_.rename(from, to);
 }
 
 int FaultFileSystem::remove(const std::string& name) {
@@ -61,6 +107,7 @@ IoResult FaultFileSystem::read(OpenedFile& file, std::int64_t offset, char* into
 IoResult FaultFileSystem::write(OpenedFile& file, std::int64_t offset, const char* from,
                                 std::size_t size, bool room_held) {
   ++writes_;
+  if (plan_.signalling_write > 0 && writes_ == plan_.signalling_write) std::raise(plan_.signal_number);
   if (interrupted()) return IoResult{0, EINTR};
   if (plan_.failing_write > 0 && writes_ >= plan_.failing_write && !room_held)
     return IoResult{0, plan_.write_error};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace krsx {
 namespace {
@@ -56,6 +58,64 @@ bool MemoryFileSystem::exists(const std::string& name) const {
 }
 
 std::vector<std::string> MemoryFileSystem::list() const { return names(); }
+
+std::unique_ptr<OpenedFile> MemoryFileSystem::open_for_reading(const std::string& name, int& error) {
+  if (folders_.count(name) != 0) {
+    error = EISDIR;
+    return nullptr;
+  }
+  auto found = files_.find(name);
+  if (found == files_.end()) {
+    error = ENOENT;
+    return nullptr;
+  }
+  return std::make_unique<MemoryFile>(found->second);
+}
+
+std::unique_ptr<OpenedFile> MemoryFileSystem::create_new(const std::string& name, int& error) {
+  if (exists(name)) {
+    error = EEXIST;
+    return nullptr;
+  }
+  if (int missing = can_create_beside(name); missing != 0) {
+    error = missing;
+    return nullptr;
+  }
+  return open_or_create(name, error);
+}
+
+int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+  auto found = files_.find(from);
+  if (found == files_.end()) return ENOENT;
+  if (folders_.count(to) != 0) return EISDIR;
+  files_[to] = found->second;
+  files_.erase(from);
+  return 0;
+}
+
+int MemoryFileSystem::can_create_beside(const std::string& name) const {
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return 0;
+  const std::string folder = name.substr(0, slash);
+  if (folders_.count(folder) != 0 || folder.empty() || folder == ".") return 0;
+  return files_.count(folder) != 0 ? ENOTDIR : ENOENT;
+}
+
+FileIdentity MemoryFileSystem::identify(const std::string& name, bool) const {
+  FileIdentity identity;
+  if (folders_.count(name) != 0) {
+    identity.kind = FileIdentity::Kind::directory;
+    identity.device = 2;
+    identity.inode = std::hash<std::string>{}(name);
+    return identity;
+  }
+  auto found = files_.find(name);
+  if (found == files_.end()) return identity;
+  identity.kind = FileIdentity::Kind::regular;
+  identity.device = 1;
+  identity.inode = reinterpret_cast<std::uintptr_t>(found->second.get());  // the bytes are the file
+  return identity;
+}
 
 void MemoryFileSystem::put(const std::string& name, std::string_view bytes) {
   files_[name] = std::make_shared<std::string>(bytes);

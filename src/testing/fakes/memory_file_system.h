@@ -1,8 +1,9 @@
 // MemoryFileSystem: a folder held in memory, for the dialogues' unit tests and the fuzz targets.
 // It behaves as a POSIX folder does where the file table can tell: a file removed while open
 // stays readable through the open file, a folder under a file's name cannot be opened or
-// removed as a file (EISDIR), a missing name cannot be removed (ENOENT). Writing past the end
-// fills the gap with zero bytes.
+// removed as a file (EISDIR), a missing name cannot be removed (ENOENT), a rename replaces the
+// file of the new name. A name with a folder part needs that folder (ENOENT). Writing past the
+// end fills the gap with zero bytes.
 #pragma once
 
 #include <map>
@@ -23,6 +24,12 @@ class MemoryFileSystem : public FileSystem {
   int remove(const std::string& name) override;
   bool exists(const std::string& name) const override;
   std::vector<std::string> list() const override;
+  std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) override;
+  std::unique_ptr<OpenedFile> create_new(const std::string& name, int& error) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int sync_folder_of(const std::string&) override { return 0; }
+  int can_create_beside(const std::string& name) const override;
+  FileIdentity identify(const std::string& name, bool follow_link = false) const override;
 
   // What a test or a fuzz input puts there, and reads back.
   void put(const std::string& name, std::string_view bytes);

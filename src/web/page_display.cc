@@ -1,0 +1,84 @@
+#include "web/page_display.h"
+
+#include "console/sjis.h"
+
+namespace krsx::web {
+namespace {
+
+// While the program works the canvas is drawn at most this often, and the browser gets its
+// turn at most this long after the last one.
+constexpr std::uint64_t kFrameMs = 30;
+// While the program works the clock is read at every 16th refresh only: the course maker
+// refreshes after every few dozen pixels, and reading the page's clock costs a call out.
+constexpr unsigned kRefreshesPerClockRead = 16;
+
+}  // namespace
+
+PageDisplay::PageDisplay(PageHooks hooks, const BitmapFont& font)
+    : hooks_(std::move(hooks)), renderer_(font), frame_(kPageWidth, kPageHeight) {}
+
+void PageDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
+  text_ = &text;
+  graphics_ = &graphics;
+  if (!waiting && ++refreshes_ % kRefreshesPerClockRead != 0) return;
+  const std::uint64_t now = hooks_.now_ms();
+  if (waiting || now - last_draw_ms_ >= kFrameMs) {
+    draw(text, graphics, waiting);
+    last_draw_ms_ = now;
+  }
+  // A wait gives the browser its turn itself (the keyboard suspends the dialogue there).
+  if (waiting) last_turn_ms_ = now;
+  if (!waiting && now - last_turn_ms_ >= kFrameMs) {
+    hooks_.give_turn();
+    last_turn_ms_ = hooks_.now_ms();
+  }
+}
+
+void PageDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
+  last_text_ = text;
+  last_graphics_ = graphics;
+  text_ = &*last_text_;
+  graphics_ = &*last_graphics_;
+  shown_.forget();
+  draw(*text_, *graphics_, false);
+}
+
+void PageDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
+  if (!shown_.differs(text, graphics, cursor)) return;
+  renderer_.render_into(frame_, text, graphics, RenderOptions{.cursor = cursor});
+  to_rgba(frame_, rgba_);
+  hooks_.draw(rgba_.data());
+  shown_.drawn(text, graphics, cursor);
+}
+
+const std::vector<std::uint8_t>& PageDisplay::screenshot() {
+  Image image(kPageWidth, kPageHeight);
+  if (text_ && graphics_) renderer_.render_into(image, *text_, *graphics_);
+  to_rgba(image, shot_);
+  return shot_;
+}
+
+std::string PageDisplay::screen_text() const {
+  std::string text;
+  for (int row = 1; text_ && row <= kTextRows; ++row) {
+    std::string line = sjis_to_utf8(text_->row_bytes(row));
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+void PageDisplay::to_rgba(const Image& image, std::vector<std::uint8_t>& rgba) {
+  const std::vector<std::uint8_t>& rgb = image.bytes();
+  rgba.resize(static_cast<std::size_t>(kPageWidth) * kPageHeight * 4);
+  const std::uint8_t* from = rgb.data();
+  std::uint8_t* to = rgba.data();
+  for (const std::uint8_t* end = from + rgb.size(); from != end; from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = 0xFF;
+  }
+}
+
+}  // namespace krsx::web

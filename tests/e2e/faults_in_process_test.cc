@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,6 +25,8 @@
 #include "testing/faults_fixture.h"
 #include "library_maker/library_maker.h"
 #include "transcript/pipe_keyboard.h"
+#include "terminal/cells/screen_cells.h"
+#include "testing/pty_screen.h"
 #include "transcript/plain_display.h"
 
 namespace krsx::test {
@@ -254,6 +257,74 @@ TEST(InProcessFileFaults, CourseMakerOnAScreenEndsAlikeWithTheRoomHeldOrRefused)
     if (limit < 0 || limit > 100000) {
       EXPECT_GT(held.reservations, 0);
       EXPECT_LT(held.writes * 10, refused.writes);
+    }
+  }
+}
+
+// On a terminal every change is shown: a write waits only within room the file system holds, and
+// a run under the kernel's file-size limit must end with the screen of a run in which every write
+// went out at once (the dialogue in-process on a screen, no room held). The terminal's screen is
+// compared with that one cell by cell where it shows the course maker's text and its preview.
+TEST(InProcessFileFaults, CourseMakerOnATerminalEndsWithTheScreenOfWritesSentAtOnce) {
+  if (!EmulatedScreen::available()) GTEST_SKIP() << "no libvterm";
+  const std::string prlimit = "/usr/bin/prlimit";
+  if (::access(prlimit.c_str(), X_OK) != 0) GTEST_SKIP() << "no prlimit";
+  FaultFolder source;
+  Files start;
+  start[std::string(library::kHeaderFileName)] = source.series().header_file();
+  for (int course = 1; course <= 8; ++course)
+    start[library::file_name(course)] = source.series().library_file(course);
+  for (std::int64_t limit : {500, 40000, 120000}) {
+    SCOPED_TRACE(limit);
+    const ScreenEnding reference = on_a_screen(start, limit, false);
+    ASSERT_EQ(reference.end.status, 1);
+    TempDir folder;
+    for (const auto& [name, bytes] : start) write_file(folder / name, bytes);
+    PtyScreen screen(folder.path(), prlimit,
+                     {"--fsize=" + std::to_string(limit), KRSXMAK_PATH, "--seed", "3"});
+    ASSERT_TRUE(screen.wait_for_prompt("(8\xE3\x80\x9C" "80)? ")) << screen.dump();
+    screen.type_line("8");
+    ASSERT_TRUE(screen.wait_for_prompt("QUIT= Q? ")) << screen.dump();
+    screen.type_line("Y");
+    // AUTO at each course's first question, until the limit ends the run.
+    for (int course = 1; course <= 8; ++course) {
+      if (!screen.wait_for_text("COURSE NO " + std::to_string(course) + " ", 20s)) break;
+      if (!screen.wait_for_prompt("SELECT ? ", 20s)) break;
+      screen.type_line("A");
+    }
+    ASSERT_TRUE(screen.wait_for_exit(20s)) << screen.dump();
+    EXPECT_EQ(screen.exit_status(), 1);
+    EXPECT_TRUE(screen.screen().contains("KRSXMAK: " + reference.end.reason)) << screen.dump();
+    EXPECT_EQ(file_names(folder.path()).size(), start.size()) << "KRSX.MAK is left";
+    // The closing message may have scrolled the screen up: the course's label row tells by how
+    // much (row 3 on the program's screen).
+    constexpr int kCourseRow = 3;
+    int shift = kTextRows;
+    for (int row = 1; row <= kTextRows && shift == kTextRows; ++row) {
+      if (screen.row_text(row).rfind(" COURSE NO", 0) == 0) shift = row - kCourseRow;
+    }
+    if (reference.rows[kCourseRow - 1].rfind(" COURSE NO", 0) != 0) {
+      // The run ended before the first course: the screen was cleared, not yet drawn.
+      EXPECT_EQ(shift, kTextRows) << screen.dump();
+      continue;
+    }
+    ASSERT_NE(shift, kTextRows) << screen.dump();
+    GraphicsPlane plane;
+    for (int y = 0; y < kPixelHeight; ++y)
+      plane.plot_row(0, y, &reference.pixels[static_cast<std::size_t>(y) * kPixelWidth], kPixelWidth);
+    // The closing message is written below what the program left; the rows above it are its.
+    int message_row = kTextRows + 1;
+    for (int row = kTextRows; row >= 1; --row) {
+      if (screen.row_text(row).find("KRSXMAK: ") != std::string::npos) message_row = row;
+    }
+    for (int row = std::max(1, 1 - shift); row + shift < message_row && row <= 19; ++row) {
+      for (int column = 1; column <= kTextColumns; ++column) {
+        const auto byte = static_cast<unsigned char>(reference.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]);
+        if (byte >= 0x80) continue;
+        const std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
+        const std::string expected = byte == ' ' ? render_pixels(plane, row, column).glyph : std::string(1, static_cast<char>(byte));
+        EXPECT_EQ(screen.screen().cell_text(row + shift, column), expected) << where;
+      }
     }
   }
 }

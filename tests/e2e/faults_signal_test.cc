@@ -5,7 +5,10 @@
 // were; on a terminal the modes are given back.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,8 +33,10 @@ const char kSelectPrompt[] = "SELECT ? ";
 
 // Padding of this many bytes between the map section and the direction section of course 1:
 // the library maker copies it behind the map library, so the file KRSXLIB.M01 grows for a
-// while before its direction library is written.
-constexpr std::size_t kPadding = 8'000'000;
+// while before its direction library is written. The library maker copies whole read stretches
+// now, some tens of milliseconds for this much, so that a busy machine still lets the test stop
+// it in the middle.
+constexpr std::size_t kPadding = 48'000'000;
 
 std::string slow_series(const GeneratedSeries& series) {
   const generator::SectionPlace* direction = series.file.find(generator::SectionRef::direction(1));
@@ -40,15 +45,31 @@ std::string slow_series(const GeneratedSeries& series) {
   return bytes;
 }
 
-// Waits until the file has grown past the given size: the run is then in the middle of it.
+// Waits until the file has grown past the given size: the run is then in the middle of it. The
+// folder is watched (inotify), so that the growth is seen as soon as it happens: the library
+// maker copies the padding in a few milliseconds, less than a poll's sleep.
 bool wait_for_growth(const std::filesystem::path& path, std::uintmax_t size) {
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch >= 0) ::inotify_add_watch(watch, path.parent_path().c_str(), IN_MODIFY | IN_CREATE);
   auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline) {
+  bool grown = false;
+  while (!grown && std::chrono::steady_clock::now() < deadline) {
     std::error_code error;
-    if (std::filesystem::file_size(path, error) > size && !error) return true;
-    std::this_thread::sleep_for(200us);
+    grown = std::filesystem::file_size(path, error) > size && !error;
+    if (grown) break;
+    if (watch < 0) {
+      std::this_thread::sleep_for(2ms);
+      continue;
+    }
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0) {
+      char events[4096];
+      while (::read(watch, events, sizeof events) > 0) {
+      }
+    }
   }
-  return false;
+  if (watch >= 0) ::close(watch);
+  return grown;
 }
 
 // The series and the earlier libraries, for a library maker run stopped once course 1 is done:
@@ -156,10 +177,15 @@ void TerminalSignals::stop_while_writing_the_first_library(const StopCase& c) {
       screen.wait_for_exit();
       continue;
     }
-    // Held still while the signal is sent; it takes the signal as soon as it goes on.
+    // Held still while the signal is sent; it takes the signal as soon as it goes on. The
+    // interrupt key is read between two steps of the work, so the run may still finish the
+    // library first: then it is whole. Either way no part of a library is left.
     deliver(screen, c.signal_number);
     ::kill(screen.pid(), SIGCONT);
     expect_ended(screen, c, "KRSXLIB");
+    if (c.signal_number == SIGINT && std::filesystem::exists(library_file)) {
+      folder.expect("KRSXLIB.M01", folder.series().library_file(1));
+    }
     folder.check_files();
     return;
   }

@@ -4,7 +4,8 @@
 // 5) the runs of each timing. It prints the page's size gzipped, the time from opening the page
 // from its file to the course maker's first prompt, and a seeded AUTO series of the demo's 16
 // libraries: in the page (the main thread's busy time, from Chromium's own counters, and the
-// wall time) and natively through a pipe (user + system CPU time, from bash's time).
+// wall time; in a fresh page and once more in the same page) and natively through a pipe
+// (user + system CPU time, from bash's time).
 import { gzipSync } from 'node:zlib';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
@@ -28,6 +29,8 @@ const browser = await openBrowser();
 const firstPrompt = [];
 const pageBusy = [];
 const pageWall = [];
+const againBusy = [];
+const againWall = [];
 try {
   for (let run = 0; run < runs; run++) {
     const tab = await browser.context.newPage();
@@ -45,8 +48,9 @@ try {
     const cdp = await browser.context.newCDPSession(tab);
     await cdp.send('Performance.enable');
     const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-    const before = await busy();
-    const wall = await tab.evaluate(async (answers) => {
+    // A series as a fresh page makes it (the module's code compiled as it is first run), then
+    // one more in the same page.
+    const series = () => tab.evaluate(async (answers) => {
       const start = performance.now();
       const ended = krsx.start('KRSXMAK', ['--seed', '7']);
       for (const answer of answers) {
@@ -57,8 +61,12 @@ try {
       if ((await ended) !== 0) throw new Error('the AUTO run failed: ' + krsx.lastMessage);
       return performance.now() - start;
     }, answers);
+    let before = await busy();
+    pageWall.push(await series());
     pageBusy.push((await busy() - before) * 1000);
-    pageWall.push(wall);
+    before = await busy();
+    againWall.push(await series());
+    againBusy.push((await busy() - before) * 1000);
     await tab.close();
   }
 } finally {
@@ -83,5 +91,6 @@ try {
 console.log(`opening the page to the first prompt: ${range(firstPrompt)}`);
 console.log(`seeded AUTO series, page, main thread busy: ${range(pageBusy)}`);
 console.log(`seeded AUTO series, page, wall: ${range(pageWall)}`);
+console.log(`the same series again in the same page, busy: ${range(againBusy)}, wall: ${range(againWall)}`);
 console.log(`seeded AUTO series, native through a pipe, user + system CPU: ${range(native)}`);
-console.log(`ratio page busy / native CPU (medians): ${(median(pageBusy) / median(native)).toFixed(1)}`);
+console.log(`ratio page busy / native CPU (medians): ${(median(pageBusy) / median(native)).toFixed(1)}, again: ${(median(againBusy) / median(native)).toFixed(1)}`);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace krsx {
 namespace {
@@ -23,7 +24,11 @@ TEST(ErrorText, WordsTheFileErrorsAsGlibcDoes) {
 #ifdef __GLIBC__
 // Where the C library is glibc, every number reads as its strerror reads, listed or not.
 TEST(ErrorText, AgreesWithGlibcForEveryNumber) {
-  for (int error = 1; error < 134; ++error) EXPECT_EQ(error_text(error), std::strerror(error)) << error;
+  for (int error = 1; error < 134; ++error) {
+    // Copied at once: glibc's next strerror call may reuse (or free) the text it gave.
+    const std::string expected = std::strerror(error);
+    EXPECT_EQ(error_text(error), expected) << error;
+  }
 }
 #endif
 

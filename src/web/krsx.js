@@ -19,7 +19,7 @@ window.krsx = (function () {
   let waitState = 'ended'; // "line", "key", "running" or "ended"
   let waiters = [];
   let lastFrame = null;    // ImageData of the screen as last drawn
-  const listeners = { screen: [], files: [], state: [] };
+  const listeners = { screen: [], files: [], state: [], run: [] };
 
   function emit(kind, value) {
     for (const listener of listeners[kind]) {
@@ -238,6 +238,7 @@ window.krsx = (function () {
       for (const word of words) {
         if (word.includes('\n')) throw new Error('start: an option holds a line end: ' + JSON.stringify(word));
       }
+      const before = currentFiles();
       const programPointer = heapString(String(program));
       const argsPointer = heapString(words.join('\n'));
       runningNow = true;
@@ -249,6 +250,7 @@ window.krsx = (function () {
           runningNow = false;
           api.lastMessage = module.UTF8ToString(module._krsx_last_message());
           await store();
+          emit('run', { program: String(program), status, before, after: currentFiles() });
           setWait('ended');
           return status;
         });
@@ -298,7 +300,8 @@ window.krsx = (function () {
     frame() { return lastFrame; },
     // The text screen now (or as the last run left it): 25 lines of UTF-8.
     screenText() { return module.UTF8ToString(module._krsx_screen_text()); },
-    // Listeners: 'screen' (an ImageData), 'files' (name -> bytes), 'state' (as waiting()).
+    // Listeners: 'screen' (an ImageData), 'files' (name -> bytes), 'state' (as waiting()), 'run'
+    // (after a run: { program, status, before, after }, the files before and after it).
     on(kind, listener) { listeners[kind].push(listener); },
 
     // For the page's parts: the module and calls into it with strings and bytes.

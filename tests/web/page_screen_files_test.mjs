@@ -124,3 +124,73 @@ test('the keyboard, the on-screen input and Ctrl-C answer the program as typed k
   assert.match(await page.textContent('#krsx-status'), /status 130.*KRSXMAK: interrupted/);
   assert.ok(!(await page.evaluate(async () => Object.keys(await krsx.files()))).includes('KRSX.MAK'));
 });
+
+// A folder opened where the browser allows it (here a stand-in for the browser's folder access,
+// which a headless browser cannot show): its files become the page's; what a run writes is
+// written into it and what a run deletes is deleted there, and nothing else.
+test('an opened folder is read in and what a run writes and deletes goes back into it', async () => {
+  const initial = { 'KRSX.LB0': Array.from(demo['KRSX.LB0']), 'KRSX.MAK': Array.from(Buffer.from('an old series')), 'NOTES.TXT': Array.from(Buffer.from('mine')) };
+  await page.evaluate((given) => {
+    const folder = new Map(Object.entries(given).map(([name, bytes]) => [name, new Uint8Array(bytes)]));
+    window.standInFolder = folder;
+    window.showDirectoryPicker = async () => ({
+      name: 'series',
+      kind: 'directory',
+      async *values() {
+        for (const name of [...folder.keys()]) yield { kind: 'file', name, getFile: async () => new Blob([folder.get(name)]) };
+      },
+      async getFileHandle(name) {
+        return {
+          async createWritable() {
+            const parts = [];
+            return { write: async (bytes) => parts.push(bytes), close: async () => folder.set(name, new Uint8Array(await new Blob(parts).arrayBuffer())) };
+          },
+        };
+      },
+      async removeEntry(name) { folder.delete(name); },
+    });
+  }, initial);
+  await page.click('#krsx-folder');
+  await page.waitForFunction(() => document.getElementById('krsx-folder-name').textContent.includes('series'));
+  assert.deepEqual(await page.evaluate(async () => Object.keys(await krsx.files())), ['KRSX.LB0', 'KRSX.MAK', 'NOTES.TXT']);
+  // The answers of a run, typed as a user types them.
+  const run = (program, answers) => page.evaluate(async ({ program, answers }) => {
+    const ended = krsx.start(program, []);
+    for (const answer of answers) {
+      const waits = await krsx.waiting();
+      if (waits === 'ended') break;
+      krsx.type(waits === 'line' ? answer + '\n' : '\n');
+    }
+    return ended;
+  }, { program, answers });
+  const asBuffers = (files) => Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+  const folderNow = async () => asBuffers(await page.evaluate(
+    () => Object.fromEntries([...window.standInFolder].map(([name, bytes]) => [name, Array.from(bytes)]))));
+  const pageFiles = async () => asBuffers(await page.evaluate(
+    async () => Object.fromEntries(Object.entries(await krsx.files()).map(([name, bytes]) => [name, Array.from(bytes)]))));
+
+  assert.equal(await run('KRSXLIB', ['0', '', '', '', '', '', '', '', '']), 0);
+  await page.waitForFunction(() => window.standInFolder.has('KRSXLIB.M08'));
+  let folder = await folderNow();
+  assertSameFiles(assert, folder, await pageFiles(), 'the folder after KRSXLIB');
+  assert.ok(Buffer.compare(folder['KRSXLIB.M01'], demo['KRSXLIB.M01']) === 0, 'the library as krsxtool demo makes it');
+
+  // The course maker deletes the old series before it finds no header file: so does the folder.
+  await page.evaluate(() => krsx.removeFile('KRSXLIB.HED'));
+  assert.equal(await run('KRSXMAK', ['8', 'Y', '']), 0);
+  await page.waitForFunction(() => !window.standInFolder.has('KRSX.MAK'));
+  folder = await folderNow();
+  assert.ok(folder['KRSXLIB.HED'], 'a file the page let go of, not a run, stays in the folder');
+  assert.equal(folder['NOTES.TXT'].toString(), 'mine');
+});
+
+test('one click on the demo starts the course maker on the demo files', async () => {
+  await page.evaluate(() => krsx.clearFiles());
+  await page.click('#krsx-demo');
+  assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
+  const files = await page.evaluate(async () => Object.keys(await krsx.files()));
+  assert.deepEqual(files.sort(), Object.keys(demo).sort());
+  assert.ok((await page.evaluate(() => krsx.screenText())).includes('KRSXMAK.EXE'), 'the course maker asks');
+  assert.match(await page.textContent('#krsx-status'), /KRSXMAK waits for an answer — the demo: answer 16/);
+  await page.evaluate(() => { krsx.interrupt(); return krsx.ended(); });
+});

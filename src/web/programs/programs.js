@@ -25,7 +25,7 @@
 
   const stateWords = { line: 'waits for an answer', key: 'waits for a key', running: 'working', ended: '' };
   krsx.on('state', (state) => {
-    if (state !== 'ended') status.textContent = $('krsx-program').value + ' ' + stateWords[state];
+    if (state !== 'ended') status.textContent = $('krsx-program').value + ' ' + stateWords[state] + (hint ? ' — ' + hint : '');
   });
 
   // --- keys ---------------------------------------------------------------------------------
@@ -46,9 +46,9 @@
     }
     event.preventDefault();
   });
-  // Text from an input method arrives whole once composed.
-  canvas.addEventListener('compositionend', (event) => { if (krsx.running()) krsx.type(event.data); });
 
+  // The answer line under the screen: for touch devices, and for an input method (Japanese
+  // typed as kana and converted), which needs a text field.
   const answer = $('krsx-answer');
   function sendAnswer() {
     if (!krsx.running()) return;
@@ -81,13 +81,17 @@
   $('krsx-program').addEventListener('change', updateOptions);
   updateOptions();
 
-  $('krsx-start').addEventListener('click', async () => {
+  let hint = '';
+  async function startRun(withHint = '') {
     if (krsx.running()) return;
+    hint = withHint;
     const program = $('krsx-program').value;
     canvas.focus();
-    const status_ = await krsx.start(program, options());
-    status.textContent = program + ' ended (status ' + status_ + ')' + (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
-  });
+    const ended = await krsx.start(program, options());
+    hint = '';
+    status.textContent = program + ' ended (status ' + ended + ')' + (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
+  }
+  $('krsx-start').addEventListener('click', () => startRun());
   $('krsx-stop').addEventListener('click', () => { krsx.interrupt(); canvas.focus(); });
 
   // --- files ----------------------------------------------------------------------------------
@@ -119,8 +123,8 @@
       row.insertCell().appendChild(link);
       row.insertCell().textContent = bytes.length + ' bytes';
     }
-    if (folder && !krsx.running()) writeBack(files);
   });
+  krsx.on('run', (run) => { if (folder) writeBack(run.before, run.after); });
 
   async function addFiles(fileList) {
     for (const file of fileList) await krsx.putFile(file.name, new Uint8Array(await file.arrayBuffer()));
@@ -134,11 +138,25 @@
     drop.classList.remove('krsx-over');
     addFiles(event.dataTransfer.files);
   });
-  $('krsx-demo').addEventListener('click', () => krsx.demo());
+  // The demo in one click: its files, and the course maker started on them with a hint.
+  $('krsx-demo').addEventListener('click', async () => {
+    if (krsx.running()) return;
+    await krsx.demo();
+    $('krsx-program').value = 'KRSXMAK';
+    updateOptions();
+    await startRun('the demo: answer 16, then Y, then A at each SELECT (or Y to take a piece, N for the next)');
+  });
   $('krsx-clear').addEventListener('click', () => { if (!krsx.running()) krsx.clearFiles(); });
+  // Clearing the page's files lets go of an opened folder; its files on the disk stay.
+  krsx.on('files', (files) => {
+    if (folder && Object.keys(files).length === 0) {
+      folder = null;
+      $('krsx-folder-name').textContent = '';
+    }
+  });
   $('krsx-zip').addEventListener('click', async () => download('krsx-files.zip', krsxZip.make(await krsx.files())));
 
-  // A whole folder, read in and written back in place after every change (Chromium's folder
+  // A whole folder, read in and written back in place after every run (Chromium's folder
   // access; elsewhere the button is hidden and files are picked and downloaded).
   const folderButton = $('krsx-folder');
   if (!window.showDirectoryPicker) folderButton.hidden = true;
@@ -165,19 +183,24 @@
     for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
     return true;
   }
-  async function writeBack(files) {
+  // What a run did goes back into the folder: the files it wrote (that the folder does not hold
+  // as they are now) are written, the files it deleted are deleted there too. Nothing else of the
+  // folder is touched.
+  async function writeBack(before, after) {
     const handle = folder;
     try {
-      for (const [name, bytes] of Object.entries(files)) {
+      for (const [name, bytes] of Object.entries(after)) {
         if (sameBytes(folderFiles[name], bytes)) continue;
         const writable = await (await handle.getFileHandle(name, { create: true })).createWritable();
         await writable.write(bytes);
         await writable.close();
+        folderFiles[name] = bytes;
       }
-      for (const name of Object.keys(folderFiles)) {
-        if (!(name in files)) await handle.removeEntry(name);
+      for (const name of Object.keys(before)) {
+        if (name in after || !(name in folderFiles)) continue;
+        await handle.removeEntry(name);
+        delete folderFiles[name];
       }
-      folderFiles = files;
     } catch (error) {
       status.textContent = 'the folder could not be written: ' + error.message;
     }

@@ -187,6 +187,8 @@ test('an opened folder is read in and what a run writes and deletes goes back in
 test('one click on the demo starts the course maker on the demo files', async () => {
   await page.evaluate(() => krsx.clearFiles());
   await page.click('#krsx-demo');
+  // The click's handler stores the files first and starts the run after that.
+  await page.waitForFunction(() => krsx.running());
   assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
   const files = await page.evaluate(async () => Object.keys(await krsx.files()));
   assert.deepEqual(files.sort(), Object.keys(demo).sort());

@@ -41,7 +41,8 @@ test: build
 sanitize: deps
 	@cmake -S . -B build-sanitize -G "Unix Makefiles" -DKRSX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^(WindowDisplayTest|SdlApiTest)\.'
+	@# The page's browser tests run in make test, against the page (which this build does not make).
+	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '^(WindowDisplayTest|SdlApiTest|WebPage)\.'
 	@# SDL unloads the X11 and sound libraries it loaded itself, so their allocations that live as
 	@# long as the process can be neither freed nor told apart; the window tests run without the
 	@# leak check and with every other check.

@@ -121,6 +121,7 @@ test('the keyboard, the on-screen input and Ctrl-C answer the program as typed k
   await page.focus('#krsx-screen');
   await page.keyboard.press('Control+c');
   assert.equal(await page.evaluate(() => krsx.ended()), 130);
+  await page.waitForFunction(() => document.getElementById('krsx-status').textContent.includes('status 130'));
   assert.match(await page.textContent('#krsx-status'), /status 130.*KRSXMAK: interrupted/);
   assert.ok(!(await page.evaluate(async () => Object.keys(await krsx.files()))).includes('KRSX.MAK'));
 });
@@ -187,7 +188,7 @@ test('an opened folder is read in and what a run writes and deletes goes back in
 test('one click on the demo starts the course maker on the demo files', async () => {
   await page.evaluate(() => krsx.clearFiles());
   await page.click('#krsx-demo');
-  // The click's handler stores the files first and starts the run after that.
+  // The click's handler puts the files in first: the run starts a moment later.
   await page.waitForFunction(() => krsx.running());
   assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
   const files = await page.evaluate(async () => Object.keys(await krsx.files()));

@@ -385,6 +385,41 @@ TEST(CourseEditor, PlansOfUnfinishedCoursesAreReadBackAndFinishedOnesBuildAsTheB
               HasSubstr("line 1: course 1 has 1 piece; a course has ten\nline 2: course 9: the courses are numbered 1 to 8"));
 }
 
+TEST(CourseEditor, OnlyTheCommentLinesOfUnfinishedCoursesAreReadBackAndOnlyForCoursesNoLineGives) {
+  CourseEditor editor = opened(demo());
+  struct Case {
+    const char* line;
+    bool read;  // course 2 then holds M01-0 at position 1
+  } cases[] = {
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ? ?", true},
+      {"#   course   2:\tM01-0 ?  ? ? ? ? ? ? ? ?\r", true},
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ?", false},          // nine places
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ? ? ?", false},      // eleven
+      {"# course 9: M01-0 ? ? ? ? ? ? ? ? ?", false},        // no such course
+      {"# course 02: M01-0 ? ? ? ? ? ? ? ? ?", false},
+      {"# course 2: M1-0 ? ? ? ? ? ? ? ? ?", false},         // not a piece
+      {"# course 2 M01-0 ? ? ? ? ? ? ? ? ?", false},
+      {"# a comment: course 2: M01-0 ? ? ? ? ? ? ? ? ?", false},
+      {"course 2: M01-0 ? ? ? ? ? ? ? ? ?", false},          // a course line with ? does not read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Result<void> loaded = editor.load_plan(c.line);
+    if (!loaded) {
+      EXPECT_FALSE(c.read);
+      EXPECT_THAT(loaded.message(), HasSubstr("line 1: "));
+      continue;
+    }
+    EXPECT_EQ(editor.draft()[1][0] == plan::parse_piece("M01-0"), c.read);
+    for (std::size_t position = 1; position < plan::kPositions; ++position) EXPECT_FALSE(editor.draft()[1][position]);
+  }
+  // A course line wins over a comment line for the same course.
+  const std::string line = "course 2: M01-0 M01-1 M01-2 M01-3 M01-4 M01-5 M01-6 M01-7 M01-8 M01-9";
+  ASSERT_TRUE(editor.load_plan("# course 2: M02-0 ? ? ? ? ? ? ? ? ?\n" + line + "\n"));
+  EXPECT_EQ(editor.draft()[1][0], plan::parse_piece("M01-0"));
+  EXPECT_EQ(editor.draft()[1][9], plan::parse_piece("M01-9"));
+}
+
 TEST(CourseEditor, ASeriesThatDoesNotMatchTheLibrariesIsRefusedAsThePlanRecoveryRefusesIt) {
   CourseEditor demo_editor = opened(demo());
   ASSERT_TRUE(demo_editor.fill(21));

@@ -10,6 +10,7 @@
 #include "formats/series.h"
 #include "formats/series_build.h"
 #include "tool/demo_files.h"
+#include "tool/library_set.h"
 #include "tool/render.h"
 #include "tool/series_check.h"
 
@@ -175,6 +176,56 @@ TEST(CourseEditor, MarksThePiecesAfterWhichNoCourseCanBeCompleted) {
   EXPECT_EQ(dead_ends, (std::vector<std::string>{"M01-4"}));
   ASSERT_TRUE(editor.choose(1, 2, "M01-4"));
   EXPECT_THAT(editor.nothing_offered_reason(1, 3), HasSubstr("nothing may follow the piece at course 1, position 2"));
+}
+
+// The lane set and library 3: piece 1 crosses from lane 1 to lane 2, piece 2 stays on lane 2,
+// piece 3 crosses back; no last piece enters by lane 2, and its other pieces are never used.
+std::map<std::string, std::string> detour_set() {
+  std::map<std::string, std::string> files = lane_set();
+  std::string file = demo().at(library::file_name(3));
+  set_codes(file, 0, "000", "111");
+  for (int piece = 1; piece <= 9; ++piece) set_codes(file, piece, "111", "111");
+  set_codes(file, 1, "011", "101");
+  set_codes(file, 2, "101", "101");
+  set_codes(file, 3, "101", "011");
+  files[library::file_name(3)] = file;
+  return files;
+}
+
+TEST(CourseEditor, ADeadEndDependsOnThePositionsLeftAsThePieceAnalysisFindsIt) {
+  CourseEditor editor = opened(detour_set());
+  for (int position = 1; position <= 7; ++position) {
+    ASSERT_TRUE(editor.choose(1, position, position == 1 ? "M01-0" : "M01-1"));
+  }
+  auto dead_end = [&](int position, const std::string& label) -> std::optional<bool> {
+    const Result<std::vector<Offer>> offers = editor.offered(1, position);
+    for (const Offer& offer : *offers) {
+      if (plan::label(offer.piece) == label) return offer.dead_end;
+    }
+    return std::nullopt;
+  };
+  // Into lane 2 at position 8 the course still comes back by position 10; at position 9 not.
+  EXPECT_EQ(dead_end(8, "M03-1"), false);
+  ASSERT_TRUE(editor.choose(1, 8, "M01-1"));
+  EXPECT_EQ(dead_end(9, "M03-1"), true);
+  ASSERT_TRUE(editor.choose(1, 8, "M03-1"));
+  EXPECT_EQ(dead_end(9, "M03-2"), true);
+  EXPECT_EQ(dead_end(9, "M03-3"), false);
+  // The same places as krsxtool pieces names for these pieces.
+  std::vector<tool::LibraryCodes> codes;
+  for (int number : {1, 2, 3}) {
+    tool::LibraryFileState state = tool::library_file_state(number, &detour_set().at(library::file_name(number)));
+    codes.push_back(state.codes);
+  }
+  const tool::PieceGraph graph = tool::analyse_pieces(codes);
+  auto trap_positions = [&](int piece) {
+    for (const tool::Trap& trap : graph.traps) {
+      if (trap.candidate == tool::Candidate{3, piece, false}) return trap.positions;
+    }
+    return std::vector<int>{};
+  };
+  EXPECT_EQ(trap_positions(1), std::vector<int>{9});
+  EXPECT_EQ(trap_positions(2), std::vector<int>{9});
 }
 
 TEST(CourseEditor, RefusesWhatItCannotTakeWithTheReasonAndStaysAsItWas) {

@@ -11,6 +11,7 @@
 #include "formats/series.h"
 #include "formats/series_build.h"
 #include "tool/demo_files.h"
+#include "tool/library_set.h"
 #include "tool/render.h"
 #include "tool/series_check.h"
 
@@ -176,6 +177,56 @@ TEST(CourseEditor, MarksThePiecesAfterWhichNoCourseCanBeCompleted) {
   EXPECT_EQ(dead_ends, (std::vector<std::string>{"M01-4"}));
   ASSERT_TRUE(editor.choose(1, 2, "M01-4"));
   EXPECT_THAT(editor.nothing_offered_reason(1, 3), HasSubstr("nothing may follow the piece at course 1, position 2"));
+}
+
+// The lane set and library 3: piece 1 crosses from lane 1 to lane 2, piece 2 stays on lane 2,
+// piece 3 crosses back; no last piece enters by lane 2, and its other pieces are never used.
+std::map<std::string, std::string> detour_set() {
+  std::map<std::string, std::string> files = lane_set();
+  std::string file = demo().at(library::file_name(3));
+  set_codes(file, 0, "000", "111");
+  for (int piece = 1; piece <= 9; ++piece) set_codes(file, piece, "111", "111");
+  set_codes(file, 1, "011", "101");
+  set_codes(file, 2, "101", "101");
+  set_codes(file, 3, "101", "011");
+  files[library::file_name(3)] = file;
+  return files;
+}
+
+TEST(CourseEditor, ADeadEndDependsOnThePositionsLeftAsThePieceAnalysisFindsIt) {
+  CourseEditor editor = opened(detour_set());
+  for (int position = 1; position <= 7; ++position) {
+    ASSERT_TRUE(editor.choose(1, position, position == 1 ? "M01-0" : "M01-1"));
+  }
+  auto dead_end = [&](int position, const std::string& label) -> std::optional<bool> {
+    const Result<std::vector<Offer>> offers = editor.offered(1, position);
+    for (const Offer& offer : *offers) {
+      if (plan::label(offer.piece) == label) return offer.dead_end;
+    }
+    return std::nullopt;
+  };
+  // Into lane 2 at position 8 the course still comes back by position 10; at position 9 not.
+  EXPECT_EQ(dead_end(8, "M03-1"), false);
+  ASSERT_TRUE(editor.choose(1, 8, "M01-1"));
+  EXPECT_EQ(dead_end(9, "M03-1"), true);
+  ASSERT_TRUE(editor.choose(1, 8, "M03-1"));
+  EXPECT_EQ(dead_end(9, "M03-2"), true);
+  EXPECT_EQ(dead_end(9, "M03-3"), false);
+  // The same places as krsxtool pieces names for these pieces.
+  std::vector<tool::LibraryCodes> codes;
+  for (int number : {1, 2, 3}) {
+    tool::LibraryFileState state = tool::library_file_state(number, &detour_set().at(library::file_name(number)));
+    codes.push_back(state.codes);
+  }
+  const tool::PieceGraph graph = tool::analyse_pieces(codes);
+  auto trap_positions = [&](int piece) {
+    for (const tool::Trap& trap : graph.traps) {
+      if (trap.candidate == tool::Candidate{3, piece, false}) return trap.positions;
+    }
+    return std::vector<int>{};
+  };
+  EXPECT_EQ(trap_positions(1), std::vector<int>{9});
+  EXPECT_EQ(trap_positions(2), std::vector<int>{9});
 }
 
 TEST(CourseEditor, RefusesWhatItCannotTakeWithTheReasonAndStaysAsItWas) {
@@ -403,6 +454,41 @@ TEST(CourseEditor, PlansOfUnfinishedCoursesAreReadBackAndFinishedOnesBuildAsTheB
 
   EXPECT_THAT(editor.load_plan("course 1: M01-0\ncourse 9: M01-0").message(),
               HasSubstr("line 1: course 1 has 1 piece; a course has ten\nline 2: course 9: the courses are numbered 1 to 8"));
+}
+
+TEST(CourseEditor, OnlyTheCommentLinesOfUnfinishedCoursesAreReadBackAndOnlyForCoursesNoLineGives) {
+  CourseEditor editor = opened(demo());
+  struct Case {
+    const char* line;
+    bool read;  // course 2 then holds M01-0 at position 1
+  } cases[] = {
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ? ?", true},
+      {"#   course   2:\tM01-0 ?  ? ? ? ? ? ? ? ?\r", true},
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ?", false},          // nine places
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ? ? ?", false},      // eleven
+      {"# course 9: M01-0 ? ? ? ? ? ? ? ? ?", false},        // no such course
+      {"# course 02: M01-0 ? ? ? ? ? ? ? ? ?", false},
+      {"# course 2: M1-0 ? ? ? ? ? ? ? ? ?", false},         // not a piece
+      {"# course 2 M01-0 ? ? ? ? ? ? ? ? ?", false},
+      {"# a comment: course 2: M01-0 ? ? ? ? ? ? ? ? ?", false},
+      {"course 2: M01-0 ? ? ? ? ? ? ? ? ?", false},          // a course line with ? does not read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Result<void> loaded = editor.load_plan(c.line);
+    if (!loaded) {
+      EXPECT_FALSE(c.read);
+      EXPECT_THAT(loaded.message(), HasSubstr("line 1: "));
+      continue;
+    }
+    EXPECT_EQ(editor.draft()[1][0] == plan::parse_piece("M01-0"), c.read);
+    for (std::size_t position = 1; position < plan::kPositions; ++position) EXPECT_FALSE(editor.draft()[1][position]);
+  }
+  // A course line wins over a comment line for the same course.
+  const std::string line = "course 2: M01-0 M01-1 M01-2 M01-3 M01-4 M01-5 M01-6 M01-7 M01-8 M01-9";
+  ASSERT_TRUE(editor.load_plan("# course 2: M02-0 ? ? ? ? ? ? ? ? ?\n" + line + "\n"));
+  EXPECT_EQ(editor.draft()[1][0], plan::parse_piece("M01-0"));
+  EXPECT_EQ(editor.draft()[1][9], plan::parse_piece("M01-9"));
 }
 
 TEST(CourseEditor, ASeriesThatDoesNotMatchTheLibrariesIsRefusedAsThePlanRecoveryRefusesIt) {

@@ -449,19 +449,20 @@
     })());
   });
 
-  section.addEventListener('krsx-tab-shown', () => { if (state) $('ked-courses').focus(); });
-  // A library set kept among the page's files since the last visit is opened at once.
-  krsx.ready.then(async () => {
+  // A library set among the page's files (kept since the last visit, or written by a run of
+  // KRSXLIB) is opened when the tab is shown while no set is open, not while another tab works.
+  async function openKept() {
+    if (!state || state.libraries.length) return;
+    const kept = await krsx.files();
+    if (Object.keys(kept).some((name) => kLibraryName.test(name))) await openFiles(kept);
+  }
+  section.addEventListener('krsx-tab-shown', () => {
+    if (state) $('ked-courses').focus();
+    quietly(openKept());
+  });
+  krsx.ready.then(() => {
     refresh();
     say('Open a library set: the demo set, or the library files (KRSXLIB.HED and KRSXLIB.Mnn)', false);
-    const kept = await krsx.files();
-    if (Object.keys(kept).some((name) => kLibraryName.test(name))) quietly(openFiles(kept));
-    // Library files that a run of KRSXLIB (or the user) puts among the page's files are opened
-    // while no set is open.
-    krsx.on('files', (files) => {
-      if (!state.libraries.length && Object.keys(files).some((name) => kLibraryName.test(name))) {
-        quietly(openFiles(files));
-      }
-    });
+    if (krsx.tabs.current() === 'editor') quietly(openKept());
   });
 })();

@@ -6,13 +6,13 @@
 // libraries: in the page (the main thread's busy time, from Chromium's own counters, and the
 // wall time; in a fresh page and once more in the same page) and natively through a pipe
 // (user + system CPU time, from bash's time).
-import { gzipSync } from 'node:zlib';
-import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
-import { spawnSync } from 'node:child_process';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { openBrowser } from '../tests/web/browser.mjs';
+import {gzipSync} from 'node:zlib';
+import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {spawnSync} from 'node:child_process';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {openBrowser} from '../tests/web/browser.mjs';
 
 const build = resolve(process.argv[2] || 'build');
 const runs = Number(process.argv[3] || 5);
@@ -20,10 +20,11 @@ const pagePath = join(build, 'web', 'krsx.html');
 const answers = ['16', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''];
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const range = (values) => `${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)} ms (median ${median(values).toFixed(0)})`;
+const range = (values) => `${Math.min(...values).toFixed(0)}–${
+    Math.max(...values).toFixed(0)} ms (median ${median(values).toFixed(0)})`;
 
 const page = readFileSync(pagePath);
-console.log(`page: ${page.length} bytes, ${gzipSync(page, { level: 9 }).length} bytes gzipped`);
+console.log(`page: ${page.length} bytes, ${gzipSync(page, {level: 9}).length} bytes gzipped`);
 
 const browser = await openBrowser();
 const firstPrompt = [];
@@ -44,10 +45,15 @@ try {
       await krsx.ended();
       return at;
     }));
-    await tab.evaluate(async () => { await krsx.clearFiles(); await krsx.demo(1); });
+    await tab.evaluate(async () => {
+      await krsx.clearFiles();
+      await krsx.demo(1);
+    });
     const cdp = await browser.context.newCDPSession(tab);
     await cdp.send('Performance.enable');
-    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const busy = async () => (await cdp.send('Performance.getMetrics'))
+                                 .metrics.find((m) => m.name === 'TaskDuration')
+                                 .value;
     // A series as a fresh page makes it (the module's code compiled as it is first run), then
     // one more in the same page.
     const series = () => tab.evaluate(async (answers) => {
@@ -78,19 +84,27 @@ const native = [];
 try {
   spawnSync(join(build, 'krsxtool'), ['demo', '--libraries', folder]);
   for (let run = 0; run < runs; run++) {
-    const timed = spawnSync('bash', ['-c', `TIMEFORMAT='%3U %3S'; time ("$0" --seed 7 --display=plain > /dev/null)`, join(build, 'KRSXMAK')],
-                            { cwd: folder, input: answers.join('\n') + '\n', encoding: 'utf8' });
+    const timed = spawnSync(
+        'bash',
+        [
+          '-c', `TIMEFORMAT='%3U %3S'; time ("$0" --seed 7 --display=plain > /dev/null)`,
+          join(build, 'KRSXMAK')
+        ],
+        {cwd: folder, input: answers.join('\n') + '\n', encoding: 'utf8'});
     const [user, system] = timed.stderr.trim().split('\n').pop().split(' ').map(Number);
     native.push((user + system) * 1000);
-    rmSync(join(folder, 'KRSX.MAK'), { force: true });
+    rmSync(join(folder, 'KRSX.MAK'), {force: true});
   }
 } finally {
-  rmSync(folder, { recursive: true, force: true });
+  rmSync(folder, {recursive: true, force: true});
 }
 
 console.log(`opening the page to the first prompt: ${range(firstPrompt)}`);
 console.log(`seeded AUTO series, page, main thread busy: ${range(pageBusy)}`);
 console.log(`seeded AUTO series, page, wall: ${range(pageWall)}`);
-console.log(`the same series again in the same page, busy: ${range(againBusy)}, wall: ${range(againWall)}`);
+console.log(
+    `the same series again in the same page, busy: ${range(againBusy)}, wall: ${range(againWall)}`);
 console.log(`seeded AUTO series, native through a pipe, user + system CPU: ${range(native)}`);
-console.log(`ratio page busy / native CPU (medians): ${(median(pageBusy) / median(native)).toFixed(1)}, again: ${(median(againBusy) / median(native)).toFixed(1)}`);
+console.log(`ratio page busy / native CPU (medians): ${
+    (median(pageBusy) / median(native)).toFixed(1)}, again: ${
+    (median(againBusy) / median(native)).toFixed(1)}`);

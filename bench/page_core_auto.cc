@@ -1,8 +1,8 @@
-// page_core_auto DIR SEED RUNS [turns]: the seeded AUTO series of the 16 library files in DIR (krsxtool
-// demo --libraries), made RUNS times in-process with no display and the answers scripted, and
-// the milliseconds one series took (the fastest and the median run). Built natively and, for the
-// page's question of ASYNCIFY against a worker, to WebAssembly twice: with ASYNCIFY, as the page
-// is, and without, as a dialogue on a worker would be (bench/README.md); "turns" gives the
+// page_core_auto DIR SEED RUNS [turns]: the seeded AUTO series of the 16 library files in DIR
+// (krsxtool demo --libraries), made RUNS times in-process with no display and the answers scripted,
+// and the milliseconds one series took (the fastest and the median run). Built natively and, for
+// the page's question of ASYNCIFY against a worker, to WebAssembly twice: with ASYNCIFY, as the
+// page is, and without, as a dialogue on a worker would be (bench/README.md); "turns" gives the
 // event loop a turn now and then, as the page does (the build with ASYNCIFY only).
 #include <algorithm>
 #include <chrono>
@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     krsx::ProgramEnd end = krsx::run_dialogue(
         krsx::Machine{display, keyboard, sources.clock(), sources.random(), files},
-        [&](krsx::Console& console) { krsx::CourseMaker(console, krsx::CourseMakerOptions{std::nullopt, seed}).run(); });
+        [&](krsx::Console& console) {
+          krsx::CourseMaker(console, krsx::CourseMakerOptions{std::nullopt, seed}).run();
+        });
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     if (end.status != 0) {
       std::fprintf(stderr, "the run failed: %s\n", end.reason.c_str());
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     times.push_back(took.count());
   }
   std::sort(times.begin(), times.end());
-  std::printf("%.2f ms fastest, %.2f ms median of %d series\n", times.front(), times[times.size() / 2], runs);
+  std::printf("%.2f ms fastest, %.2f ms median of %d series\n", times.front(),
+              times[times.size() / 2], runs);
   return 0;
 }

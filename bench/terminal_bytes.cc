@@ -32,23 +32,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   PtyScreen screen(argv[2], argv[1]);
-  bool ok = screen.wait_for_text("(8\xE3\x80\x9C" "80)? ");
+  bool ok = screen.wait_for_text(
+      "(8\xE3\x80\x9C"
+      "80)? ");
   if (ok) screen.type_line(argv[3]);
   ok = ok && screen.wait_for_text("QUIT= Q? ");
   if (ok) screen.type_line("Y");
   for (int course = 1; ok && course <= 8; ++course) {
-    ok = screen.wait_for_text("COURSE NO " + std::to_string(course) + " ") && wait_for_select(screen);
+    ok = screen.wait_for_text("COURSE NO " + std::to_string(course) + " ") &&
+         wait_for_select(screen);
     if (ok) screen.type_line("A");
   }
-  ok = ok && screen.wait_for_text("\xE7\xB5\x82\xE4\xBA\x86\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F", 30s);
+  ok = ok && screen.wait_for_text(
+                 "\xE7\xB5\x82\xE4\xBA\x86\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F", 30s);
   if (ok) screen.send("\r");
   ok = ok && screen.wait_for_exit();
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("terminal bytes %zu, cpu %.3fs, peak %ld KiB, status %d\n", screen.output().size(), cpu,
-              usage.ru_maxrss, screen.exit_status());
+  std::printf("terminal bytes %zu, cpu %.3fs, peak %ld KiB, status %d\n", screen.output().size(),
+              cpu, usage.ru_maxrss, screen.exit_status());
   if (!ok) std::fprintf(stderr, "the run did not finish:\n%s\n", screen.dump().c_str());
   return ok ? 0 : 1;
 }

@@ -29,8 +29,9 @@ namespace {
 // Kept for the whole process (never destroyed, so that the removal at exit can still name it).
 const std::filesystem::path& disk_folder() {
   static const std::filesystem::path* const folder = [] {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                           : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::exists("/dev/shm")
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
     std::string pattern = (base / "krsx-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return new std::filesystem::path(pattern);
@@ -49,17 +50,19 @@ const std::filesystem::path& disk_folder() {
 void put_file(const std::string& name, std::string_view bytes) {
   std::FILE* file = std::fopen((disk_folder() / name).c_str(), "wb");
   if (file == nullptr) std::abort();
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    std::abort();
   if (std::fclose(file) != 0) std::abort();
 }
 
 void put_library_set() {
   for (int digit : {0, 1}) {
-    const krsx::tool::LibrarySet set = krsx::tool::build_library_set(krsx::generator::make_series(digit + 1));
+    const krsx::tool::LibrarySet set =
+        krsx::tool::build_library_set(krsx::generator::make_series(digit + 1));
     if (digit == 0) put_file(std::string(krsx::library::kHeaderFileName), set.header_file);
     for (int course = 1; course <= 8; ++course) {
       put_file(krsx::library::file_name(krsx::library::library_number(digit, course)),
-                           set.libraries[static_cast<std::size_t>(course - 1)]);
+               set.libraries[static_cast<std::size_t>(course - 1)]);
     }
     if (digit == 0) put_file("KRSXLIB.M17", set.libraries[0].substr(0, 20000));
   }
@@ -81,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove(output);
 
   std::ostringstream out, err;
-  const int status = krsx::tool::build_command({(folder / "PLAN").string(), folder.string(), "-o", output.string()},
-                                               out, err);
+  const int status = krsx::tool::build_command(
+      {(folder / "PLAN").string(), folder.string(), "-o", output.string()}, out, err);
   const bool written = std::filesystem::exists(output);
   if ((status == 0) != written || (status != 0 && status != 1)) std::abort();
   if (std::filesystem::exists(folder / "KRSX.MAK.part")) std::abort();
@@ -96,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // no text (or a series, header or library file), as not a course plan.
     const std::string report = out.str();
     if (status != 1) std::abort();
-    if (report.find(": line ") == std::string::npos && report.find("no line gives") == std::string::npos &&
+    if (report.find(": line ") == std::string::npos &&
+        report.find("no line gives") == std::string::npos &&
         report.find(": not a course plan") == std::string::npos)
       std::abort();
   }

@@ -1,7 +1,7 @@
 // What both fuzz targets share: a scratch folder in memory reused by every input, a random
 // source and an answer picker driven by the input's own bytes, and a headless run that must end
-// by a ProgramEnd. Anything else leaving run() (another exception, a return) is a finding, and so is
-// an unfinished output file left behind by an abnormal end.
+// by a ProgramEnd. Anything else leaving run() (another exception, a return) is a finding, and so
+// is an unfinished output file left behind by an abnormal end.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,9 @@ inline MemoryFileSystem& scratch_folder() {
 
 inline void empty_scratch_folder() { scratch_folder().clear(); }
 
-inline void put_file(const std::string& name, std::string_view bytes) { scratch_folder().put(name, bytes); }
+inline void put_file(const std::string& name, std::string_view bytes) {
+  scratch_folder().put(name, bytes);
+}
 
 // Draws from a generator seeded by the input, so a finding replays exactly. A mutated library
 // set often names libraries that are not there, and the random choice draws again for each one
@@ -62,7 +64,8 @@ class AnswerPicker {
  public:
   explicit AnswerPicker(std::string_view control) : control_(control) {}
   const std::string& pick(const std::vector<std::string>& choices) {
-    unsigned byte = control_.empty() ? 0u : static_cast<unsigned char>(control_[next_++ % control_.size()]);
+    unsigned byte =
+        control_.empty() ? 0u : static_cast<unsigned char>(control_[next_++ % control_.size()]);
     return choices[byte % choices.size()];
   }
 

@@ -48,8 +48,8 @@ std::vector<std::string> answers_for(std::string_view control) {
     answers.push_back("8");
   }
   answers.push_back("Y");
-  static const std::vector<std::string> manual = {"Y", "Y", "Y", "", "", "y", "N", "3", "99",
-                                                  "A", "Q", "N", "Q", "Y", "", "Y"};
+  static const std::vector<std::string> manual = {"Y",  "Y", "Y", "",  "",  "y", "N", "3",
+                                                  "99", "A", "Q", "N", "Q", "Y", "",  "Y"};
   static const std::vector<std::string> automatic = {"A", "A", "A", "", "Y", "A", "A", "Q"};
   krsx::fuzz::AnswerPicker picker(control.substr(std::min<std::size_t>(2, control.size())));
   const auto& choices = (mode & 0x04) ? automatic : manual;

@@ -20,8 +20,8 @@ constexpr std::size_t kControlBytes = 2;
 constexpr int kAnswers = 40;
 
 std::vector<std::string> answers_for(std::string_view control) {
-  static const std::vector<std::string> choices = {"", "", "", "", "", "N", "n", "y", "Q", "q",
-                                                   "", "N", "", "", "", ""};
+  static const std::vector<std::string> choices = {"",  "",  "", "",  "", "N", "n", "y",
+                                                   "Q", "q", "", "N", "", "",  "",  ""};
   krsx::fuzz::AnswerPicker picker(control);
   std::vector<std::string> answers = {"0"};
   // Mostly "go on", so that most inputs reach every course.
@@ -38,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   krsx::fuzz::empty_scratch_folder();
   krsx::fuzz::put_file("KRSX.LB0", series);
-  std::uint32_t seed = control.size() == kControlBytes
-                           ? static_cast<std::uint32_t>(data[0]) << 8 | data[1]
-                           : 0;
+  std::uint32_t seed =
+      control.size() == kControlBytes ? static_cast<std::uint32_t>(data[0]) << 8 | data[1] : 0;
   krsx::fuzz::run_headless(answers_for(control), seed,
                            [](krsx::Console& console) { krsx::LibraryMaker(console).run(); });
   return 0;

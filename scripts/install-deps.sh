@@ -13,6 +13,8 @@ full=false
 if [ "${1:-}" = --package ]; then
   full=true
   packages+=(dpkg-dev lintian)
+  # The style check of the sources (scripts/format.sh --check).
+  packages+=(clang-format-14)
   # The real-terminal tests: an X server, the terminals, typing and screenshots, a font for them,
   # and tmux.
   packages+=(xvfb xterm mlterm kitty xdotool x11-apps imagemagick fonts-dejavu-core tmux)

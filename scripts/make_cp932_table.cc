@@ -27,13 +27,16 @@ std::optional<std::string> convert(iconv_t cd, const std::string& input) {
   char* in_ptr = const_cast<char*>(input.data());
   char* out_ptr = out;
   std::size_t in_left = input.size(), out_left = sizeof out;
-  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
+  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
+      in_left != 0)
     return std::nullopt;
   return std::string(out, sizeof out - out_left);
 }
 
 std::uint32_t decode_utf8(const std::string& s) {
-  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  auto b = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i]));
+  };
   if (s.size() == 1) return b(0);
   if (s.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
   if (s.size() == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
@@ -66,7 +69,8 @@ int main() {
     return 1;
   }
   std::printf("// Made by scripts/make_cp932_table.cc from glibc's iconv CP932; do not edit.\n");
-  std::printf("// Code points of the two-byte characters: lead 0x81-0x9F, 0xE0-0xFC by trail 0x40-0xFC.\n");
+  std::printf(
+      "// Code points of the two-byte characters: lead 0x81-0x9F, 0xE0-0xFC by trail 0x40-0xFC.\n");
   std::printf("constexpr std::uint16_t kTwoByteCodePoints[] = {\n");
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
     if (lead > 0x9F && lead < 0xE0) continue;

@@ -60,7 +60,8 @@ std::string number_to_text(float value) {
     // Whole numbers are most of what the programs print: their digits without a format call, in
     // a string short enough to need no allocation.
     buffer[0] = sign_character;
-    auto written = std::to_chars(buffer + 1, buffer + sizeof buffer, static_cast<std::uint32_t>(magnitude));
+    auto written =
+        std::to_chars(buffer + 1, buffer + sizeof buffer, static_cast<std::uint32_t>(magnitude));
     return std::string(buffer, written.ptr);
   }
   std::string sign(1, sign_character);
@@ -81,9 +82,11 @@ std::string number_to_hex(float value) {
   std::int64_t whole = round_half_even(value);
   if (whole < 0) whole &= 0xFFFF;  // the old machine shows negatives as 16-bit two's complement
   char buffer[32];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(whole), 16);
+  auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(whole), 16);
   std::string digits(buffer, written.ptr);
-  for (char& digit : digits) digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+  for (char& digit : digits)
+    digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
   return digits;
 }
 
@@ -128,7 +131,8 @@ std::string right_part(std::string_view text, std::int64_t count) {
 
 std::string mid_part(std::string_view text, std::int64_t start, std::int64_t count) {
   if (start < 1 || count <= 0 || static_cast<std::size_t>(start) > text.size()) return {};
-  return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
+  return std::string(
+      text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
 }
 
 std::string mid_part(std::string_view text, std::int64_t start) {

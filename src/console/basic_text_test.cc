@@ -13,16 +13,24 @@ namespace krsx {
 namespace {
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
-  struct Case { float in; std::int64_t out; };
-  for (auto [in, out] : {Case{2.5f, 2}, Case{3.5f, 4}, Case{12.5f, 12}, Case{-0.5f, 0}, Case{-1.5f, -2},
-                         Case{0.49f, 0}, Case{7.5f, 8}, Case{108.4f, 108}, Case{109.5f, 110}})
+  struct Case {
+    float in;
+    std::int64_t out;
+  };
+  for (auto [in, out] :
+       {Case{2.5f, 2}, Case{3.5f, 4}, Case{12.5f, 12}, Case{-0.5f, 0}, Case{-1.5f, -2},
+        Case{0.49f, 0}, Case{7.5f, 8}, Case{108.4f, 108}, Case{109.5f, 110}})
     EXPECT_EQ(round_half_even(in), out) << in;
 }
 
 TEST(NumberToText, NonNegativeNumbersGetOneLeadingBlank) {
-  struct Case { float in; const char* out; };
-  for (auto [in, out] : {Case{5, " 5"}, Case{-3, "-3"}, Case{80, " 80"}, Case{0, " 0"}, Case{7.5f, " 7.5"},
-                         Case{0.5f, " .5"}, Case{-0.25f, "-.25"}, Case{14072, " 14072"}})
+  struct Case {
+    float in;
+    const char* out;
+  };
+  for (auto [in, out] :
+       {Case{5, " 5"}, Case{-3, "-3"}, Case{80, " 80"}, Case{0, " 0"}, Case{7.5f, " 7.5"},
+        Case{0.5f, " .5"}, Case{-0.25f, "-.25"}, Case{14072, " 14072"}})
     EXPECT_EQ(number_to_text(in), out) << in;
 }
 
@@ -34,8 +42,8 @@ TEST(NumberToText, WholeNumbersReadAsTheFormatWritesThem) {
     std::snprintf(buffer, sizeof buffer, format, value);
     return std::string(buffer);
   };
-  std::vector<float> values = {0.0f, -0.0f, 9999999.0f, -9999999.0f, 1e7f, 16777216.0f, 65535.0f,
-                               65536.0f, -65536.0f, -32768.0f};
+  std::vector<float> values = {0.0f,        -0.0f,    9999999.0f, -9999999.0f, 1e7f,
+                               16777216.0f, 65535.0f, 65536.0f,   -65536.0f,   -32768.0f};
   for (int n = -70000; n <= 70000; ++n) values.push_back(static_cast<float>(n));
   for (float power = 10; power < 1e7f; power *= 10) {
     values.insert(values.end(), {power - 1, power, power + 1, -power});
@@ -49,20 +57,28 @@ TEST(NumberToText, WholeNumbersReadAsTheFormatWritesThem) {
     }
     std::int64_t whole = round_half_even(value);
     if (whole < 0) whole &= 0xFFFF;
-    EXPECT_EQ(number_to_hex(value), formatted("%llX", static_cast<unsigned long long>(whole))) << value;
+    EXPECT_EQ(number_to_hex(value), formatted("%llX", static_cast<unsigned long long>(whole)))
+        << value;
   }
 }
 
 TEST(NumberToHex, UpperCaseWithoutLeadingZeros) {
-  struct Case { float in; const char* out; };
-  for (auto [in, out] : {Case{9, "9"}, Case{10, "A"}, Case{0, "0"}, Case{255, "FF"}, Case{-1, "FFFF"}})
+  struct Case {
+    float in;
+    const char* out;
+  };
+  for (auto [in, out] :
+       {Case{9, "9"}, Case{10, "A"}, Case{0, "0"}, Case{255, "FF"}, Case{-1, "FFFF"}})
     EXPECT_EQ(number_to_hex(in), out) << in;
 }
 
 TEST(TextToNumber, ReadsTheLeadingDecimalNumber) {
-  struct Case { const char* in; float out; };
-  for (auto [in, out] : {Case{"", 0}, Case{"abc", 0}, Case{"  42", 42}, Case{"5abc", 5}, Case{"-3.5x", -3.5f},
-                         Case{"57", 57}, Case{".5", 0.5f}, Case{"1E2", 100}})
+  struct Case {
+    const char* in;
+    float out;
+  };
+  for (auto [in, out] : {Case{"", 0}, Case{"abc", 0}, Case{"  42", 42}, Case{"5abc", 5},
+                         Case{"-3.5x", -3.5f}, Case{"57", 57}, Case{".5", 0.5f}, Case{"1E2", 100}})
     EXPECT_EQ(text_to_number(in), out) << in;
 }
 
@@ -70,11 +86,14 @@ TEST(ParseDecimal, TheWholeTextMustBeANumber) {
   EXPECT_EQ(parse_decimal(" 8 "), 8.0f);
   EXPECT_EQ(parse_decimal("7.5"), 7.5f);
   EXPECT_EQ(parse_decimal("-2"), -2.0f);
-  for (const char* bad : {"", " ", "abc", "8x", "1 2", ".", "-"}) EXPECT_FALSE(parse_decimal(bad)) << bad;
+  for (const char* bad : {"", " ", "abc", "8x", "1 2", ".", "-"})
+    EXPECT_FALSE(parse_decimal(bad)) << bad;
 }
 
 TEST(StripLeadingBlanks, RemovesOneByteAndFullWidthBlanks) {
-  EXPECT_EQ(strip_leading_blanks(" \x81\x40" "ab "), "ab ");
+  EXPECT_EQ(strip_leading_blanks(" \x81\x40"
+                                 "ab "),
+            "ab ");
   EXPECT_EQ(strip_leading_blanks("\x81\x40\x81\x40 x"), "x");
   EXPECT_EQ(strip_leading_blanks("x "), "x ");
   // A two-byte character whose second byte is 0x40 is no blank.

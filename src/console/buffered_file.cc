@@ -29,8 +29,7 @@ BufferedFile::BufferedFile(std::unique_ptr<OpenedFile> file, std::string name)
 BufferedFile::~BufferedFile() {
   try {
     flush();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 std::string_view BufferedFile::read(std::int64_t offset, std::size_t count) {
@@ -65,7 +64,8 @@ bool BufferedFile::cache_holds(std::int64_t offset, std::size_t count) const {
 void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
   std::int64_t start = std::max<std::int64_t>(0, offset - kLookBehind);
   start -= start % kLookBehind;
-  if (offset + static_cast<std::int64_t>(count) > start + static_cast<std::int64_t>(kReadCacheBytes))
+  if (offset + static_cast<std::int64_t>(count) >
+      start + static_cast<std::int64_t>(kReadCacheBytes))
     start = offset;
   // The stretch must show what is buffered, and where the file ends with it.
   if (!buffer_.empty() && buffer_end() > start) flush();
@@ -157,7 +157,8 @@ void BufferedFile::forget_cache() noexcept {
 std::size_t BufferedFile::read_through(std::int64_t offset, char* into, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    IoResult result = file_->read_at(offset + static_cast<std::int64_t>(got), into + got, size - got);
+    IoResult result =
+        file_->read_at(offset + static_cast<std::int64_t>(got), into + got, size - got);
     if (result.error == EINTR) {
       throw_if_signalled();
       continue;

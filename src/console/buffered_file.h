@@ -12,8 +12,8 @@
 // - With reserve_ahead(), writes ask the file system to hold the room ahead of them
 //   (kReservationStep bytes at a time), once the file's writes have had to be sent on early
 //   kEarlyFlushesBeforeReserving times: a file written between few changes of the screen is not
-//   worth the reservation and its giving back. A buffered write within held room cannot fail, so the
-//   file table may keep it buffered while the user sees the screen change;
+//   worth the reservation and its giving back. A buffered write within held room cannot fail, so
+//   the file table may keep it buffered while the user sees the screen change;
 //   holds_writes_that_may_fail() tells whether anything buffered lies outside it. Once a
 //   reservation is refused or cut short (a file-size limit), the file asks no more, and its
 //   writes beyond the held room are sent on before the screen changes, as without reservations.
@@ -79,7 +79,9 @@ class BufferedFile {
  private:
   bool cache_holds(std::int64_t offset, std::size_t count) const;
   void load_cache(std::int64_t offset, std::size_t count);
-  std::int64_t buffer_end() const { return buffer_offset_ + static_cast<std::int64_t>(buffer_.size()); }
+  std::int64_t buffer_end() const {
+    return buffer_offset_ + static_cast<std::int64_t>(buffer_.size());
+  }
   std::size_t read_through(std::int64_t offset, char* into, std::size_t size);
   void write_through(std::int64_t offset, std::string_view bytes);
   bool room_held(std::int64_t offset, std::int64_t end);
@@ -88,8 +90,8 @@ class BufferedFile {
   std::unique_ptr<OpenedFile> file_;
   std::string name_;
   std::unique_ptr<char[]> cache_;  // kReadCacheBytes, made by the first read that needs it
-  std::size_t cache_size_ = 0;      // how much of it the file filled
-  std::string large_read_;  // what the last read larger than the cache got
+  std::size_t cache_size_ = 0;     // how much of it the file filled
+  std::string large_read_;         // what the last read larger than the cache got
   std::int64_t cache_offset_ = 0;
   bool cache_valid_ = false;
   bool cache_reaches_end_ = false;  // the file ended inside the cached stretch
@@ -97,7 +99,7 @@ class BufferedFile {
   std::int64_t buffer_offset_ = 0;
   bool may_fail_ = false;  // something buffered lies outside the held room
   bool reserving_ = false;
-  bool asks_ended_ = false;         // a reservation was refused or cut short
+  bool asks_ended_ = false;  // a reservation was refused or cut short
   int early_flushes_ = 0;
   std::int64_t reserved_end_ = 0;  // the room of [0, reserved_end_) is held
   std::int64_t known_end_ = 0;     // the file's end as far as it is known: no hole below it

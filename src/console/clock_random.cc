@@ -32,7 +32,8 @@ std::string SeededSource::time_of_day() {
   constexpr std::uint32_t kSecondsPerDay = 24 * 60 * 60;
   const auto seconds = static_cast<std::uint32_t>(engine_() % kSecondsPerDay);
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
   return buffer;
 }
 

@@ -41,7 +41,8 @@ Console::Console(Machine machine)
       display_tells_changes_(machine.display.tells_visible_changes()),
       // Such a display has the files flushed at its own changes, so a refresh that draws nothing
       // has nothing to settle either.
-      refresh_only_before_waits_(display_tells_changes_ && machine.display.draws_only_before_waits()) {
+      refresh_only_before_waits_(display_tells_changes_ &&
+                                 machine.display.draws_only_before_waits()) {
   // A write within held room cannot fail, so it need not go out before anything is shown.
   machine_.files.hold_writes_in_reserved_room();
   if (display_tells_changes_)
@@ -224,15 +225,10 @@ std::string Console::edit_line(bool down_arrow_answers) {
       case Key::Kind::down_arrow:
         if (down_arrow_answers) return std::string(1, kDownArrowCode);
         break;
-      case Key::Kind::unmappable:
-        beep();
-        break;
-      case Key::Kind::interrupt:
-        end_program(kStatusInterrupt, "interrupted");
-      case Key::Kind::end_of_input:
-        input_ended();
-      case Key::Kind::none:
-        break;
+      case Key::Kind::unmappable: beep(); break;
+      case Key::Kind::interrupt: end_program(kStatusInterrupt, "interrupted");
+      case Key::Kind::end_of_input: input_ended();
+      case Key::Kind::none: break;
     }
   }
 }
@@ -319,11 +315,13 @@ void Console::plot_row(float x, float y, const std::uint8_t* colours, int count)
   const int row = pixel_coordinate(y);
   const bool inside = left >= 0 && left + count <= kPixelWidth && row >= 0 && row < kPixelHeight;
   if (!inside) {
-    for (int i = 0; i < count; ++i) plot(static_cast<float>(left + i), static_cast<float>(row), colours[i]);
+    for (int i = 0; i < count; ++i)
+      plot(static_cast<float>(left + i), static_cast<float>(row), colours[i]);
     return;
   }
   for (int done = 0; done < count;) {
-    const auto to_refresh = static_cast<int>(kPlotsPerRefresh - graphics_.revision() % kPlotsPerRefresh);
+    const auto to_refresh =
+        static_cast<int>(kPlotsPerRefresh - graphics_.revision() % kPlotsPerRefresh);
     const int part = std::min(count - done, to_refresh);
     graphics_.plot_row(left + done, row, colours + done, part);
     done += part;

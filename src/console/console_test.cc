@@ -29,7 +29,9 @@ struct Rig {
   std::string row(int r) const { return console.text().row_bytes(r); }
 };
 
-Rig lines(std::vector<std::string> l) { return Rig(std::make_unique<ScriptedLineKeyboard>(std::move(l))); }
+Rig lines(std::vector<std::string> l) {
+  return Rig(std::make_unique<ScriptedLineKeyboard>(std::move(l)));
+}
 Rig keys(std::vector<Key> k) { return Rig(std::make_unique<ScriptedKeyKeyboard>(std::move(k))); }
 
 TEST(ConsoleReadText, PrintsThePromptEchoesAndEndsTheLine) {
@@ -74,12 +76,21 @@ TEST(ConsoleLineEditor, CtrlUAndTheLeftAndRightKeysEditTheAnswer) {
   const Case cases[] = {
       {"Ctrl-U takes the answer back", {chr("x"), erase, chr("Y")}, "Y", "Q? Y    "},
       {"Ctrl-U on nothing", {erase, chr("Y")}, "Y", "Q? Y    "},
-      {"a character goes in at the cursor", {chr("a"), chr("b"), left, chr("X")}, "aXb", "Q? aXb  "},
+      {"a character goes in at the cursor",
+       {chr("a"), chr("b"), left, chr("X")},
+       "aXb",
+       "Q? aXb  "},
       {"Backspace takes the one before the cursor",
-       {chr("a"), chr("b"), chr("c"), left, left, back}, "bc", "Q? bc   "},
+       {chr("a"), chr("b"), chr("c"), left, left, back},
+       "bc",
+       "Q? bc   "},
       {"left at the start and right at the end stay",
-       {left, chr("a"), right, right, chr("b"), left, left, left, chr("c")}, "cab", "Q? cab  "},
-      {"two-byte characters move as one", {chr(ko), chr("a"), left, left, chr("b")}, "b" + ko + "a",
+       {left, chr("a"), right, right, chr("b"), left, left, left, chr("c")},
+       "cab",
+       "Q? cab  "},
+      {"two-byte characters move as one",
+       {chr(ko), chr("a"), left, left, chr("b")},
+       "b" + ko + "a",
        "Q? b" + ko + "a "},
       {"Ctrl-U in the middle", {chr("a"), chr("b"), left, erase, chr("z")}, "z", "Q? z    "},
   };
@@ -95,7 +106,8 @@ TEST(ConsoleLineEditor, CtrlUAndTheLeftAndRightKeysEditTheAnswer) {
 }
 
 TEST(ConsoleLineEditor, TheDownArrowAnswersOnlyWhereItIsAsked) {
-  Rig rig = keys({key(Key::Kind::down_arrow), key(Key::Kind::down_arrow), chr("n"), key(Key::Kind::enter)});
+  Rig rig = keys(
+      {key(Key::Kind::down_arrow), key(Key::Kind::down_arrow), chr("n"), key(Key::Kind::enter)});
   EXPECT_EQ(rig.console.read_text("SELECT ", true), std::string(1, kDownArrowCode));
   EXPECT_EQ(rig.console.read_text("SELECT "), "n");
 }

@@ -11,12 +11,15 @@ namespace {
 
 // The messages of a failing file operation must read in every build as they read natively.
 TEST(ErrorText, WordsTheFileErrorsAsGlibcDoes) {
-  struct Case { int error; const char* text; };
+  struct Case {
+    int error;
+    const char* text;
+  };
   const Case cases[] = {
-      {EIO, "Input/output error"},     {ENOSPC, "No space left on device"},
-      {EACCES, "Permission denied"},   {EISDIR, "Is a directory"},
+      {EIO, "Input/output error"},           {ENOSPC, "No space left on device"},
+      {EACCES, "Permission denied"},         {EISDIR, "Is a directory"},
       {ENOENT, "No such file or directory"}, {EFBIG, "File too large"},
-      {EROFS, "Read-only file system"}, {EDQUOT, "Disk quota exceeded"},
+      {EROFS, "Read-only file system"},      {EDQUOT, "Disk quota exceeded"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_text(c.error), c.text) << c.error;
 }

@@ -56,7 +56,8 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   int error = 0;  // why the name could not be looked at, when it is not ENOENT
   bool same_file(const FileIdentity& other) const {
-    return kind != Kind::none && other.kind != Kind::none && device == other.device && inode == other.inode;
+    return kind != Kind::none && other.kind != Kind::none && device == other.device &&
+           inode == other.inode;
   }
 };
 

@@ -30,7 +30,9 @@ struct RealFolder : Folder {
   }
   ~RealFolder() override { std::filesystem::remove_all(path); }
   FileSystem& system() override { return *posix; }
-  void make_folder(const std::string& name) override { std::filesystem::create_directory(path / name); }
+  void make_folder(const std::string& name) override {
+    std::filesystem::create_directory(path / name);
+  }
   std::filesystem::path path;
   std::unique_ptr<PosixFileSystem> posix;
 };
@@ -109,7 +111,9 @@ TEST_P(FileSystems, AFileRemovedWhileOpenStaysReadable) {
 INSTANTIATE_TEST_SUITE_P(RealAndInMemory, FileSystems,
                          ::testing::Values([] { return std::unique_ptr<Folder>(new RealFolder); },
                                            [] { return std::unique_ptr<Folder>(new InMemory); }),
-    [](const auto& info) { return std::string(info.index == 0 ? "Real" : "InMemory"); });
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Real" : "InMemory");
+                         });
 
 }  // namespace
 }  // namespace krsx

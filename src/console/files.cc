@@ -16,8 +16,11 @@ namespace {
 // dialogues only read such files, and a write to one fails with the cause of the first open.
 class ReadOnlyFile : public OpenedFile {
  public:
-  ReadOnlyFile(std::unique_ptr<OpenedFile> file, int error) : file_(std::move(file)), error_(error) {}
-  IoResult read_at(std::int64_t offset, char* into, std::size_t size) override { return file_->read_at(offset, into, size); }
+  ReadOnlyFile(std::unique_ptr<OpenedFile> file, int error)
+      : file_(std::move(file)), error_(error) {}
+  IoResult read_at(std::int64_t offset, char* into, std::size_t size) override {
+    return file_->read_at(offset, into, size);
+  }
   IoResult write_at(std::int64_t, const char*, std::size_t) override { return IoResult{0, error_}; }
   IoResult size() override { return file_->size(); }
 
@@ -35,7 +38,8 @@ bool only_reading_allowed(int error) { return error == EACCES || error == EROFS 
 }  // namespace
 
 FileTable::FileTable(std::filesystem::path directory)
-    : owned_system_(std::make_unique<PosixFileSystem>(std::move(directory))), system_(*owned_system_) {}
+    : owned_system_(std::make_unique<PosixFileSystem>(std::move(directory))),
+      system_(*owned_system_) {}
 
 FileTable::FileTable(FileSystem& system) : system_(system) {}
 
@@ -44,7 +48,8 @@ FileTable::~FileTable() = default;
 const FileTable::NamesByCase& FileTable::names() const {
   if (!names_) {
     names_.emplace();
-    for (std::string& name : system_.list()) (*names_)[lower_case_name(name)].insert(std::move(name));
+    for (std::string& name : system_.list())
+      (*names_)[lower_case_name(name)].insert(std::move(name));
   }
   return *names_;
 }
@@ -89,7 +94,8 @@ void FileTable::open(std::string_view name, int number) {
   }
   if (!file) file_failure(on_disk, "cannot open", error);
   note_created(on_disk);
-  OpenFile& opened = open_[number] = OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
+  OpenFile& opened = open_[number] =
+      OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
   if (reserving_) opened.file->reserve_ahead();
   if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = &opened;
 }
@@ -118,12 +124,14 @@ void FileTable::seek(int number, std::int64_t position) {
   file.position = position;
 }
 
-std::string FileTable::read(int number, std::int64_t count) { return std::string(read_view(number, count)); }
+std::string FileTable::read(int number, std::int64_t count) {
+  return std::string(read_view(number, count));
+}
 
 std::string_view FileTable::read_view(int number, std::int64_t count) {
   OpenFile& file = get(number, "read");
-  std::string_view bytes =
-      file.file->read(file.position - 1, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  std::string_view bytes = file.file->read(
+      file.position - 1, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
   file.position += static_cast<std::int64_t>(bytes.size());
   return bytes;
 }
@@ -154,7 +162,8 @@ void FileTable::remove(std::string_view name) {
   flush_writes_that_may_fail();
   auto on_disk = find(name);
   if (!on_disk) file_failure(name, "cannot delete", ENOENT);
-  if (int error = system_.remove(*on_disk); error != 0) file_failure(*on_disk, "cannot delete", error);
+  if (int error = system_.remove(*on_disk); error != 0)
+    file_failure(*on_disk, "cannot delete", error);
   note_removed(*on_disk);
 }
 

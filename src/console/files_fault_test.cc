@@ -66,7 +66,8 @@ TEST_F(FileTableFaults, OpenReadLengthWriteDelete) {
   FaultPlan immutable = undeletable;
   immutable.remove_error = EPERM;
   const FaultCase cases[] = {
-      {"a new file in a read-only folder", read_only, [](FileTable& f) { f.open("KRSXLIB.M01", 2); },
+      {"a new file in a read-only folder", read_only,
+       [](FileTable& f) { f.open("KRSXLIB.M01", 2); },
        "KRSXLIB.M01: cannot open: Read-only file system"},
       {"a file there read in a read-only folder", read_only,
        [](FileTable& f) {
@@ -170,15 +171,20 @@ TEST_F(FileTableFaults, OnlyWritesOutsideHeldRoomAreSentOnBeforeTheScreenChanges
     bool granted;
     std::int64_t size_limit;
     std::vector<std::pair<std::int64_t, std::string>> writes;  // 1-based position, bytes
-    int writes_sent;       // by flush_writes_that_may_fail()
-    std::string message;   // of that flush, "" for none
+    int writes_sent;                                           // by flush_writes_that_may_fail()
+    std::string message;                                       // of that flush, "" for none
   };
   const HeldCase cases[] = {
       {"room held", true, -1, {{1, "abc"}, {4, "def"}, {2, "X"}}, 0, ""},
       {"room refused", false, -1, {{1, "abc"}, {4, "def"}}, 1, ""},
       {"room held up to the file-size limit", true, 5, {{1, "abc"}}, 0, ""},
       // Cut short at the limit, then refused: two calls, as a kernel limit makes them.
-      {"a write past the limit", true, 5, {{1, "abc"}, {4, "def"}}, 2, "OUT: cannot write: File too large"},
+      {"a write past the limit",
+       true,
+       5,
+       {{1, "abc"}, {4, "def"}},
+       2,
+       "OUT: cannot write: File too large"},
       {"a write that leaves a hole", true, -1, {{1, "abc"}, {5000, "def"}}, 2, ""},
   };
   for (const HeldCase& c : cases) {

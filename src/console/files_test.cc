@@ -120,7 +120,8 @@ TEST_F(FilesTest, FailuresNameTheFileAndTheCause) {
   EXPECT_EQ(failure_of([&] { files.remove("KRSXLIB.M07"); }),
             "KRSXLIB.M07: cannot delete: No such file or directory");
   std::filesystem::create_directory(dir_ / "KRSX.MAK");
-  EXPECT_EQ(failure_of([&] { files.open("KRSX.MAK", 2); }), "KRSX.MAK: cannot open: Is a directory");
+  EXPECT_EQ(failure_of([&] { files.open("KRSX.MAK", 2); }),
+            "KRSX.MAK: cannot open: Is a directory");
   EXPECT_NE(failure_of([&] { files.read(1, 5); }).find("not open"), std::string::npos);
 }
 
@@ -226,10 +227,8 @@ TEST_F(BufferedFilesTest, AWriteElsewhereSendsTheBufferOnFirst) {
 // unfinished mark; a file can be opened again and read at once.
 TEST_F(BufferedFilesTest, TheTableFlushesBeforeWhatTheOutsideSees) {
   const std::function<void(FileTable&)> observers[] = {
-      [](FileTable& f) { f.open("OTHER", 1); },
-      [](FileTable& f) { f.remove("OLD"); },
-      [](FileTable& f) { f.length(2); },
-      [](FileTable& f) { f.clear_unfinished(); },
+      [](FileTable& f) { f.open("OTHER", 1); }, [](FileTable& f) { f.remove("OLD"); },
+      [](FileTable& f) { f.length(2); },        [](FileTable& f) { f.clear_unfinished(); },
       [](FileTable& f) { f.flush(); },
   };
   for (const auto& observe : observers) {

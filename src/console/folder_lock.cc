@@ -23,8 +23,9 @@ Result<FolderLock> FolderLock::take(const std::string& folder) {
     if (error == EINTR) continue;
     ::close(fd);
     if (error == EWOULDBLOCK) {
-      return Error{"another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder; "
-                   "nothing was touched: try again when it has ended"};
+      return Error{
+          "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder; "
+          "nothing was touched: try again when it has ended"};
     }
     return Error{std::string("cannot lock its folder: ") + std::strerror(error)};
   }

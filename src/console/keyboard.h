@@ -13,13 +13,13 @@ inline constexpr char kDownArrowCode = 0x1f;
 
 struct Key {
   enum class Kind {
-    none,          // nothing waiting (non-blocking read only)
-    character,     // bytes: one Shift-JIS character
-    unmappable,    // a typed character that Shift-JIS cannot hold
+    none,        // nothing waiting (non-blocking read only)
+    character,   // bytes: one Shift-JIS character
+    unmappable,  // a typed character that Shift-JIS cannot hold
     enter,
     backspace,
     down_arrow,
-    left_arrow,    // at a prompt: moves the cursor within the answer
+    left_arrow,  // at a prompt: moves the cursor within the answer
     right_arrow,
     erase_answer,  // Ctrl-U: the answer typed so far goes
     interrupt,     // Ctrl-C

@@ -25,7 +25,10 @@ TEST(AnswerField, TakesOneFieldByTheLineRules) {
       {"a,", std::nullopt},
       {" 5abc ", "5abc"},
       {"\x83\x52\x81\x5b\x83\x58", "\x83\x52\x81\x5b\x83\x58"},
-      {"\x81\x40" "a", "\x81\x40" "a"},  // a full-width blank is part of the answer
+      {"\x81\x40"
+       "a",
+       "\x81\x40"
+       "a"},  // a full-width blank is part of the answer
   };
   for (const auto& c : cases) EXPECT_EQ(answer_field(c.line), c.answer) << '[' << c.line << ']';
 }

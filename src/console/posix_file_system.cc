@@ -38,10 +38,8 @@ bool keeps_reservations(const struct statfs& info) {
   switch (info.f_type) {
     case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 share it
     case XFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-      return true;
-    default:
-      return false;
+    case TMPFS_MAGIC: return true;
+    default: return false;
   }
 }
 
@@ -52,8 +50,7 @@ constexpr std::int64_t kSpareRoom = 1 << 20;
 // The largest size a file may reach (RLIMIT_FSIZE); a write past it fails whatever is held.
 std::int64_t file_size_limit() {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-    return INT64_MAX;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT64_MAX;
   return static_cast<std::int64_t>(limit.rlim_cur);
 }
 #endif
@@ -184,7 +181,8 @@ int PosixFileSystem::can_create_beside(const std::string& name) const {
 FileIdentity PosixFileSystem::identify(const std::string& name, bool follow_link) const {
   FileIdentity identity;
   struct stat info {};
-  const int looked = follow_link ? ::stat(path_of(name).c_str(), &info) : ::lstat(path_of(name).c_str(), &info);
+  const int looked =
+      follow_link ? ::stat(path_of(name).c_str(), &info) : ::lstat(path_of(name).c_str(), &info);
   if (looked != 0) {
     if (errno != ENOENT) identity.error = errno;
     return identity;

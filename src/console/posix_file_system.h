@@ -1,5 +1,5 @@
-// PosixFileSystem: a real folder, through open, pread, pwrite, fstat, fsync, rename and unlink. Files are
-// opened with O_CLOEXEC and closed when their OpenedFile goes.
+// PosixFileSystem: a real folder, through open, pread, pwrite, fstat, fsync, rename and unlink.
+// Files are opened with O_CLOEXEC and closed when their OpenedFile goes.
 #pragma once
 
 #include <filesystem>

@@ -6,8 +6,8 @@
 
 namespace krsx {
 
-inline constexpr int kStatusDone = 0;       // every end that the dialogue offers
-inline constexpr int kStatusFailure = 1;    // a file error, damaged input, input ended early
+inline constexpr int kStatusDone = 0;     // every end that the dialogue offers
+inline constexpr int kStatusFailure = 1;  // a file error, damaged input, input ended early
 inline constexpr int kStatusInterrupt = 130;
 
 struct ProgramEnd {

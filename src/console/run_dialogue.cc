@@ -45,8 +45,7 @@ ProgramEnd run_dialogue(Console& console, const Dialogue& dialogue, EndRules rul
   } catch (const ProgramEnd& failed) {
     // The last of a transcript that could not be written: the run did not end as it seemed to.
     if (!end.abnormal()) end = failed;
-  } catch (...) {
-  }
+  } catch (...) {}
   return end;
 }
 

@@ -56,7 +56,12 @@ TEST(RunDialogue, TheEndDecidesTheStatusAndWhetherTheUnfinishedFileStays) {
     bool unfinished_stays;
   };
   const Case cases[] = {
-      {"finished", [](Console& c) { c.files().clear_unfinished(); end_program(); }, 0, "", true},
+      {"finished",
+       [](Console& c) {
+         c.files().clear_unfinished();
+         end_program();
+       },
+       0, "", true},
       {"a failure", [](Console&) { fail("KRSX.LB0: damaged"); }, 1, "KRSX.LB0: damaged", false},
       {"interrupted", [](Console&) { end_program(kStatusInterrupt, "interrupted"); }, 130,
        "interrupted", false},

@@ -11,7 +11,8 @@ TextPlane::TextPlane() { clear(); }
 Cell& TextPlane::cell(int row, int column) { return at_place(at_place(cells_, row), column); }
 
 void TextPlane::clear() {
-  for (auto& row : cells_) row.fill(Cell{' ', static_cast<std::uint8_t>(colour_), CellKind::single});
+  for (auto& row : cells_)
+    row.fill(Cell{' ', static_cast<std::uint8_t>(colour_), CellKind::single});
   cursor_row_ = 1;
   cursor_column_ = 1;
   ++revision_;
@@ -45,7 +46,8 @@ bool all_single_bytes(std::string_view bytes) {
 void TextPlane::put(std::string_view sjis) {
   // Most prints are a few one-byte characters that fit in the cursor's row.
   if (cursor_column_ <= kTextColumns &&
-      sjis.size() <= static_cast<std::size_t>(kTextColumns + 1 - cursor_column_) && all_single_bytes(sjis)) {
+      sjis.size() <= static_cast<std::size_t>(kTextColumns + 1 - cursor_column_) &&
+      all_single_bytes(sjis)) {
     put_singles(sjis);
     return;
   }
@@ -60,7 +62,8 @@ void TextPlane::put(std::string_view sjis) {
     }
     // The one-byte characters up to the next two-byte one or the end of the row, in one go.
     if (cursor_column_ > kTextColumns) advance_row();
-    std::size_t end = std::min(sjis.size(), i + static_cast<std::size_t>(kTextColumns + 1 - cursor_column_));
+    std::size_t end =
+        std::min(sjis.size(), i + static_cast<std::size_t>(kTextColumns + 1 - cursor_column_));
     std::size_t run_end = i + 1;
     while (run_end < end && !starts_pair(sjis, run_end)) ++run_end;
     put_singles(sjis.substr(i, run_end - i));
@@ -124,7 +127,8 @@ void TextPlane::advance_row() {
 
 std::string TextPlane::row_bytes(int row) const {
   std::string bytes;
-  for (int column = 1; column <= kTextColumns; ++column) bytes += static_cast<char>(at(row, column).byte);
+  for (int column = 1; column <= kTextColumns; ++column)
+    bytes += static_cast<char>(at(row, column).byte);
   return bytes;
 }
 
@@ -134,7 +138,8 @@ GraphicsPlane::GraphicsPlane(const GraphicsPlane& other)
     : revision_(other.revision_), band_revisions_(other.band_revisions_), stroke_(other.stroke_) {
   if (!other.pixels_) return;
   make_pixels();
-  std::copy_n(other.pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight, pixels_.get());
+  std::copy_n(other.pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight,
+              pixels_.get());
 }
 
 GraphicsPlane& GraphicsPlane::operator=(const GraphicsPlane& other) {

@@ -106,7 +106,9 @@ class GraphicsPlane {
   }
   std::uint64_t revision() const { return revision_; }
   // The changes to pixel rows 16 * band to 16 * band + 15; band 0 to 24.
-  std::uint64_t band_revision(int band) const { return band_revisions_[static_cast<std::size_t>(band)]; }
+  std::uint64_t band_revision(int band) const {
+    return band_revisions_[static_cast<std::size_t>(band)];
+  }
   // Pixels outside the plane are passed over.
   void plot(int x, int y, int colour) {
     if (!inside(x, y)) return;
@@ -125,10 +127,12 @@ class GraphicsPlane {
     int to = std::min(count, kPixelWidth - x);
     if (from >= to) return;
     if (!pixels_) make_pixels();
-    std::uint8_t* pixel = &pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
+    std::uint8_t* pixel =
+        &pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
     for (int i = from; i < to; ++i) pixel[i] = static_cast<std::uint8_t>(colours[i] & 7);
     revision_ += static_cast<std::uint64_t>(to - from);
-    band_revisions_[static_cast<std::size_t>(y / kBandHeight)] += static_cast<std::uint64_t>(to - from);
+    band_revisions_[static_cast<std::size_t>(y / kBandHeight)] +=
+        static_cast<std::uint64_t>(to - from);
     add_row_to_stroke(x + from, x + to - 1, y);
   }
   void clear();

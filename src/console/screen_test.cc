@@ -66,7 +66,8 @@ TEST(TextPlane, OverwritingHalfACharacterBlanksTheOtherHalf) {
 }
 
 // Runs of one-byte characters are written a row at a time: they must still wrap at column 80,
-// stay on row 25 there, scroll below row 24, and blank the far half of a two-byte character they cut at either end.
+// stay on row 25 there, scroll below row 24, and blank the far half of a two-byte character they
+// cut at either end.
 TEST(TextPlane, OneByteRunsWrapAndCutTwoByteCharacters) {
   struct Case {
     int row, column;

@@ -62,8 +62,6 @@ std::optional<std::uint16_t> cp932_code(std::uint32_t code_point) {
   return found->code;
 }
 
-
-
 }  // namespace
 
 bool is_sjis_lead(std::uint8_t byte) {
@@ -121,7 +119,8 @@ std::string sjis_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::size_t size = is_sjis_lead(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+    std::size_t size =
+        is_sjis_lead(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
     auto utf8 = sjis_char_to_utf8(bytes.substr(i, size));
     out += utf8 ? *utf8 : std::string(kReplacement);
     i += size - 1;

@@ -11,7 +11,10 @@ namespace krsx {
 namespace {
 
 TEST(Sjis, ConvertsMessagesToTheirExactBytes) {
-  struct Case { const char* utf8; std::string bytes; };
+  struct Case {
+    const char* utf8;
+    std::string bytes;
+  };
   const Case cases[] = {
       {"ﾗｲﾌﾞﾗﾘｨ", "\xd7\xb2\xcc\xde\xd7\xd8\xa8"},
       {"コース", "\x83\x52\x81\x5b\x83\x58"},
@@ -45,7 +48,10 @@ TEST(Sjis, DisplayWidthCountsBytesByCharacterKind) {
 
 // Codes that the C library of the page reads wrongly or not at all, and one-way conversions.
 TEST(Sjis, ConvertsTheCodesOtherLibrariesGetWrong) {
-  struct Case { std::string bytes; const char* utf8; };
+  struct Case {
+    std::string bytes;
+    const char* utf8;
+  };
   const Case cases[] = {
       {"\xED\x40", "\xE7\xBA\x8A"},  // NEC-selected IBM extension
       {"\x81\x5F", "\xEF\xBC\xBC"},  // full-width reverse solidus
@@ -55,10 +61,10 @@ TEST(Sjis, ConvertsTheCodesOtherLibrariesGetWrong) {
   for (const auto& c : cases) EXPECT_EQ(sjis_to_utf8(c.bytes), c.utf8) << c.utf8;
   EXPECT_EQ(utf8_to_sjis("\xE2\x91\xA0"), "\x87\x40");
   EXPECT_EQ(utf8_to_sjis("\xE7\xBA\x8A"), "\xFA\x5C");  // of its two codes, the IBM one
-  EXPECT_EQ(utf8_to_sjis("\xC2\xA5"), "\x5C");            // yen sign: one way only
-  EXPECT_FALSE(utf8_to_sjis("\xE2\x98\x83"));             // a snowman has no code
-  EXPECT_FALSE(utf8_to_sjis("a\xC3"));                      // cut short
-  EXPECT_FALSE(utf8_to_sjis("\xED\xA0\x80"));             // a surrogate
+  EXPECT_EQ(utf8_to_sjis("\xC2\xA5"), "\x5C");          // yen sign: one way only
+  EXPECT_FALSE(utf8_to_sjis("\xE2\x98\x83"));           // a snowman has no code
+  EXPECT_FALSE(utf8_to_sjis("a\xC3"));                  // cut short
+  EXPECT_FALSE(utf8_to_sjis("\xED\xA0\x80"));           // a surrogate
 }
 
 iconv_t system_cp932(const char* to, const char* from) { return iconv_open(to, from); }

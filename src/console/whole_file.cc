@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kMostAttempts = 100;
 
-Error cannot_write(int error) { return Error{std::string("cannot write: ") + std::strerror(error)}; }
+Error cannot_write(int error) {
+  return Error{std::string("cannot write: ") + std::strerror(error)};
+}
 
 std::string kind_text(FileIdentity::Kind kind) {
   switch (kind) {
@@ -78,16 +80,20 @@ std::string part_name(const std::string& name, int attempt) {
 Result<void> check_target(const FileSystem& folder, const std::string& name,
                           const std::vector<FileIdentity>& inputs) {
   const FileIdentity target = folder.identify(name);
-  if (target.error != 0) return Error{std::string("cannot be looked at: ") + std::strerror(target.error)};
+  if (target.error != 0)
+    return Error{std::string("cannot be looked at: ") + std::strerror(target.error)};
   if (target.kind != FileIdentity::Kind::none && target.kind != FileIdentity::Kind::regular) {
-    return Error{"is " + kind_text(target.kind) + ", not a regular file: nothing is written over it"};
+    return Error{"is " + kind_text(target.kind) +
+                 ", not a regular file: nothing is written over it"};
   }
   for (const FileIdentity& input : inputs) {
-    if (target.same_file(input)) return Error{"is one of the files this command reads: name another file"};
+    if (target.same_file(input))
+      return Error{"is one of the files this command reads: name another file"};
   }
   if (int error = folder.can_create_beside(name); error != 0) {
     if (error == ENOENT) return Error{"cannot be written: its folder does not exist"};
-    if (error == ENOTDIR) return Error{"cannot be written: what should be its folder is not a folder"};
+    if (error == ENOTDIR)
+      return Error{"cannot be written: what should be its folder is not a folder"};
     return cannot_write(error);
   }
   return {};
@@ -115,7 +121,8 @@ Result<void> write_whole_file(FileSystem& folder, const std::string& name, std::
   // The target may have become something else meanwhile; a rename over a folder fails anyway.
   const FileIdentity target = folder.identify(name);
   if (target.kind != FileIdentity::Kind::none && target.kind != FileIdentity::Kind::regular) {
-    return Error{"is " + kind_text(target.kind) + ", not a regular file: nothing is written over it"};
+    return Error{"is " + kind_text(target.kind) +
+                 ", not a regular file: nothing is written over it"};
   }
   if (int error = folder.rename(part->name(), name); error != 0) return cannot_write(error);
   part->renamed();

@@ -32,7 +32,7 @@ struct MemoryCase {
   const char* what;
   FaultPlan plan;
   std::string target;
-  std::string message;            // "" when the write succeeds
+  std::string message;  // "" when the write succeeds
   std::function<void(MemoryFileSystem&)> prepare = [](MemoryFileSystem&) {};
 };
 
@@ -86,22 +86,41 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryCase{"an earlier file", {}, "my.plan", ""},
         MemoryCase{"a new name", {}, "new.plan", ""},
         MemoryCase{"in a folder", {}, "plans/new.plan", ""},
-        MemoryCase{"one of the inputs", {}, "KRSXLIB.M01", "is one of the files this command reads: name another file"},
-        MemoryCase{"a folder", {}, "plans", "is a folder, not a regular file: nothing is written over it"},
-        MemoryCase{"a missing folder", {}, "gone/my.plan", "cannot be written: its folder does not exist"},
-        MemoryCase{"a file as its folder", {}, "my.plan/x", "cannot be written: what should be its folder is not a folder"},
-        MemoryCase{"a read-only folder", read_only(), "my.plan", "cannot write: Read-only file system"},
-        MemoryCase{"the disk full at once", failing_write(1, ENOSPC), "my.plan", "cannot write: No space left on device"},
-        MemoryCase{"the disk full in the middle", failing_write(3, ENOSPC), "my.plan", "cannot write: No space left on device"},
-        MemoryCase{"a file-size limit", size_limit(100 * 1024), "my.plan", "cannot write: File too large"},
-        MemoryCase{"SIGTERM in the middle", signalling_write(2, SIGTERM), "my.plan", "ended: terminated"},
-        MemoryCase{"SIGINT at the first piece", signalling_write(1, SIGINT), "my.plan", "ended: interrupted"},
-        MemoryCase{"SIGHUP at the last piece", signalling_write(4, SIGHUP), "my.plan", "ended: the terminal went away"},
-        MemoryCase{"a part file a crash left", {}, "my.plan", "",
+        MemoryCase{"one of the inputs",
+                   {},
+                   "KRSXLIB.M01",
+                   "is one of the files this command reads: name another file"},
+        MemoryCase{
+            "a folder", {}, "plans", "is a folder, not a regular file: nothing is written over it"},
+        MemoryCase{
+            "a missing folder", {}, "gone/my.plan", "cannot be written: its folder does not exist"},
+        MemoryCase{"a file as its folder",
+                   {},
+                   "my.plan/x",
+                   "cannot be written: what should be its folder is not a folder"},
+        MemoryCase{"a read-only folder", read_only(), "my.plan",
+                   "cannot write: Read-only file system"},
+        MemoryCase{"the disk full at once", failing_write(1, ENOSPC), "my.plan",
+                   "cannot write: No space left on device"},
+        MemoryCase{"the disk full in the middle", failing_write(3, ENOSPC), "my.plan",
+                   "cannot write: No space left on device"},
+        MemoryCase{"a file-size limit", size_limit(100 * 1024), "my.plan",
+                   "cannot write: File too large"},
+        MemoryCase{"SIGTERM in the middle", signalling_write(2, SIGTERM), "my.plan",
+                   "ended: terminated"},
+        MemoryCase{"SIGINT at the first piece", signalling_write(1, SIGINT), "my.plan",
+                   "ended: interrupted"},
+        MemoryCase{"SIGHUP at the last piece", signalling_write(4, SIGHUP), "my.plan",
+                   "ended: the terminal went away"},
+        MemoryCase{"a part file a crash left",
+                   {},
+                   "my.plan",
+                   "",
                    [](MemoryFileSystem& f) { f.put(part_name("my.plan", 1), "stale"); }}),
     [](const ::testing::TestParamInfo<MemoryCase>& info) {
       std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : std::string(info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 
@@ -123,7 +142,9 @@ class WholeFileOnDisk : public ::testing::Test {
     put("KRSXLIB.M01", "a library");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  void put(const std::string& name, const std::string& bytes) { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
   std::string read(const std::string& name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -139,7 +160,8 @@ TEST_F(WholeFileOnDisk, RefusesWhatIsNoRegularFile) {
     std::string target;
     std::string message;
   } cases[] = {
-      {"/dev/null", "is a device or another special file, not a regular file: nothing is written over it"},
+      {"/dev/null",
+       "is a device or another special file, not a regular file: nothing is written over it"},
       {"link.plan", "is a symbolic link, not a regular file: nothing is written over it"},
       {"sub", "is a folder, not a regular file: nothing is written over it"},
   };
@@ -178,7 +200,8 @@ TEST_F(WholeFileOnDisk, ReplacesTheFileAsOneRename) {
   std::ifstream held(dir_ / "my.plan", std::ios::binary);  // a reader of the earlier file
   ASSERT_TRUE(write_whole_file(folder, "my.plan", "new").ok());
   EXPECT_EQ(read("my.plan"), "new");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), kOld) << "the earlier file was not written into";
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), kOld)
+      << "the earlier file was not written into";
 }
 
 TEST_F(WholeFileOnDisk, OneRunAtATimeInAFolder) {
@@ -188,12 +211,14 @@ TEST_F(WholeFileOnDisk, OneRunAtATimeInAFolder) {
   Result<FolderLock> first = FolderLock::take(dir_.string());
   ASSERT_TRUE(first.ok()) << first.message();
   Result<FolderLock> second = FolderLock::take(dir_.string());
-  EXPECT_EQ(second.message(), "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder; "
-                              "nothing was touched: try again when it has ended");
+  EXPECT_EQ(second.message(),
+            "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder; "
+            "nothing was touched: try again when it has ended");
   { FolderLock gone = std::move(*first); }
   EXPECT_TRUE(FolderLock::take(dir_.string()).ok()) << "free again once the first lets go";
   EXPECT_EQ(FolderLock::take((dir_ / "missing").string()).message(), "its folder does not exist");
-  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(), 1u)
+  EXPECT_EQ(
+      std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(), 1u)
       << "no lock file is left";
 }
 

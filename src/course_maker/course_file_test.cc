@@ -69,8 +69,9 @@ TEST(WriteDirectionSection, TakesItsHeaderFromPositionOneAndRowsFromEveryPositio
     rig.put(library::file_name(library), test::library_file({.tag = library, .course = 2}));
   }
   for (int p = 1; p <= 10; ++p) {
-    m.state.course_plan[p] = {libraries[p - 1], pieces[p - 1],
-                         (libraries[p - 1] * 10 + pieces[p - 1]) * 2 + (reversed[p - 1] ? 1 : 0)};
+    m.state.course_plan[p] = {
+        libraries[p - 1], pieces[p - 1],
+        (libraries[p - 1] * 10 + pieces[p - 1]) * 2 + (reversed[p - 1] ? 1 : 0)};
   }
   rig.files.open("KRSX.MAK", 2);
   m.state.output_position = 1;

@@ -82,13 +82,13 @@ class CourseMaker {
   // own state, grouped by the procedures that use it most. Positions in files are 1-based.
   struct State {
     // The dialogue (main_routine.cc).
-    float library_count = 0;          // library files KRSXLIB.M01 up, as typed (7.5 passes too)
-    std::string output_file_name;     // "KRSX.MAK"
-    bool output_existed = false;      // KRSX.MAK was there before the run (and is replaced)
-    std::string answer;               // the last answer typed
-    int course_number = 0;            // the course being made, 1 to 8
-    Stage stage = Stage::first_piece; // which pass of the course
-    bool auto_flag = false;           // AUTO: the rest of this course is drawn at random
+    float library_count = 0;           // library files KRSXLIB.M01 up, as typed (7.5 passes too)
+    std::string output_file_name;      // "KRSX.MAK"
+    bool output_existed = false;       // KRSX.MAK was there before the run (and is replaced)
+    std::string answer;                // the last answer typed
+    int course_number = 0;             // the course being made, 1 to 8
+    Stage stage = Stage::first_piece;  // which pass of the course
+    bool auto_flag = false;            // AUTO: the rest of this course is drawn at random
 
     // Output: KRSX.MAK, file 2 (course_file.cc, piece_loader.cc).
     std::int64_t output_position = 1;        // where the next byte of KRSX.MAK goes
@@ -99,17 +99,17 @@ class CourseMaker {
     tiles::MirrorToggle mirror_toggle;       // the tile mirror's turn, for reversed pieces
 
     // Search: the candidates of one course, file 1 (piece_search.cc).
-    std::string library_file_name;   // the file open as file 1 (KRSXLIB.HED, then KRSXLIB.Mnn)
-    int course_position = 0;         // the position being filled, 1 to 10 (the candidate's)
-    int library_number = 0;          // the candidate's library
-    int piece_number = 0;            // the candidate's piece, 0 to 9
-    int reverse_flag = 1;            // 1: the candidate is taken reversed (mirrored); 0: as stored
-    std::string label;               // the candidate's label, "M_LIB M05-3"
-    std::string entry_code;          // the candidate's lane codes as stored in its header line
+    std::string library_file_name;  // the file open as file 1 (KRSXLIB.HED, then KRSXLIB.Mnn)
+    int course_position = 0;        // the position being filled, 1 to 10 (the candidate's)
+    int library_number = 0;         // the candidate's library
+    int piece_number = 0;           // the candidate's piece, 0 to 9
+    int reverse_flag = 1;           // 1: the candidate is taken reversed (mirrored); 0: as stored
+    std::string label;              // the candidate's label, "M_LIB M05-3"
+    std::string entry_code;         // the candidate's lane codes as stored in its header line
     std::string exit_code;
-    std::string exit_code_used;      // its exit code the way round it is taken
+    std::string exit_code_used;              // its exit code the way round it is taken
     std::string previous_exit_code = "000";  // the last accepted piece's, which the next must meet
-    int series_piece_count = 0;      // pieces of the series so far, the candidate included
+    int series_piece_count = 0;              // pieces of the series so far, the candidate included
     std::array<int, kHistoryPlaces + 1> series_history{};  // their piece codes, places 1 to 80
     std::optional<Candidate> first_skipped;  // the first candidate skipped at this position
     // The place before the candidate's rows, which a skip goes back to: its rows are written to

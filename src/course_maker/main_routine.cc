@@ -56,7 +56,8 @@ bool CourseMaker::check_output_file() {
     console_.set_colour(3);
     console_.print_line();
     console_.print_line("  " + state_.output_file_name + msg::output_recreated_so());
-    console_.print_line(msg::delete_first_open() + state_.output_file_name + msg::delete_first_close());
+    console_.print_line(msg::delete_first_open() + state_.output_file_name +
+                        msg::delete_first_close());
     state_.output_existed = true;
   } else {
     console_.print_line();

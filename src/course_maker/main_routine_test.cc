@@ -49,7 +49,8 @@ TEST(CourseMakerRun, LegendStandsUnderThePreviewInItsColours) {
   EXPECT_EQ(rig.row(20).substr(0, 9), sjis("道 草 水 "));
   EXPECT_EQ(rig.row(21).substr(0, 8), sjis("雪 障害 "));
   EXPECT_EQ(rig.row(22).substr(0, 12), sjis("ｵｲﾙ,ﾀﾞ-ﾄ他  "));
-  const int expected[][3] = {{20, 1, 6}, {20, 4, 2}, {20, 7, 3}, {21, 1, 7}, {21, 4, 4}, {22, 1, 1}};
+  const int expected[][3] = {{20, 1, 6}, {20, 4, 2}, {20, 7, 3},
+                             {21, 1, 7}, {21, 4, 4}, {22, 1, 1}};
   for (const auto& [row, column, colour] : expected) {
     EXPECT_EQ(rig.colour(row, column), colour) << "row " << row << " column " << column;
   }
@@ -64,8 +65,8 @@ TEST(CourseMakerRun, ClosingKeyWaitTakesTheEndOfInputAsItsKey) {
 
 struct CountCase {
   std::vector<std::string> answers;
-  float kept;          // the count kept when the dialogue goes on
-  int prompts;         // how often the count was asked
+  float kept;   // the count kept when the dialogue goes on
+  int prompts;  // how often the count was asked
   bool output_created;
 };
 

@@ -5,10 +5,10 @@
 
 namespace krsx::course_messages {
 
-#define KRSX_MESSAGE(function, utf8)              \
-  const std::string& function() {                 \
-    static const std::string text = sjis(utf8);   \
-    return text;                                  \
+#define KRSX_MESSAGE(function, utf8)            \
+  const std::string& function() {               \
+    static const std::string text = sjis(utf8); \
+    return text;                                \
   }
 
 KRSX_MESSAGE(banner, " COURSE MAKER KRSXMAK.EXE V1.10 for KRSX  (series course maker)")

@@ -16,8 +16,8 @@ const std::string& delete_first_open();    // before the output file name
 const std::string& delete_first_close();   // after it
 const std::string& output_created();       // after "  KRSX.MAK"
 const std::string& answer_prompt();
-const std::string& missing_file();         // after a file name
-const std::string& damaged_file();         // after a file name; as wide as missing_file()
+const std::string& missing_file();  // after a file name
+const std::string& damaged_file();  // after a file name; as wide as missing_file()
 const std::string& press_any_key();
 const std::string& legend_road();
 const std::string& legend_grass();

@@ -49,12 +49,14 @@ void CourseMaker::load_piece() {
       console_.print_line("REVERSE");
       console_.set_colour(search_pass ? 2 : 6);
       auto kind = search_pass ? tiles::RowKind::map : tiles::RowKind::direction;
-      row = std::string_view(mirrored, tiles::mirror_row_to(row, kind, state_.mirror_toggle, mirrored));
+      row = std::string_view(mirrored,
+                             tiles::mirror_row_to(row, kind, state_.mirror_toggle, mirrored));
     } else {
       console_.print_line("       ");
     }
     char encoded[rle::kMaxEncodedRowBytes];
-    files.write(kOutput, state_.output_position, std::string_view(encoded, rle::encode_row_to(row, encoded)));
+    files.write(kOutput, state_.output_position,
+                std::string_view(encoded, rle::encode_row_to(row, encoded)));
     state_.output_position = files.position(kOutput);
     if (search_pass) {
       take_colour_digits(row, state_.colour_digits);
@@ -71,7 +73,8 @@ void CourseMaker::draw_preview_line() {
   if (state_.pieces_shown > kPiecesInFirstColumn) left_edge += kSecondColumnShift;
   std::uint8_t colours[series::kCells];
   for (int column = 1; column <= series::kCells; ++column)
-    colours[place_index(column)] = static_cast<std::uint8_t>(state_.colour_digits[place_index(column)] - '0');
+    colours[place_index(column)] =
+        static_cast<std::uint8_t>(state_.colour_digits[place_index(column)] - '0');
   console_.plot_row(static_cast<float>(left_edge), static_cast<float>(state_.preview_line), colours,
                     series::kCells);
   ++state_.preview_line;

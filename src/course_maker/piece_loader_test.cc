@@ -23,7 +23,8 @@ std::string library_of(const std::string& map_row, const std::string& direction_
     const int offset = half == 0 ? 0 : library::kDirectionOffset;
     for (int piece = 0; piece < 10; ++piece) {
       for (int row = 0; row < library::rows_in_piece(piece); ++row) {
-        file.replace(offset + 59 + 1377 * piece + 27 * row, 27, half == 0 ? map_row : direction_row);
+        file.replace(offset + 59 + 1377 * piece + 27 * row, 27,
+                     half == 0 ? map_row : direction_row);
       }
     }
   }
@@ -32,7 +33,8 @@ std::string library_of(const std::string& map_row, const std::string& direction_
 
 // A rig with file 1 on such a library and file 2 on an empty output, loading one piece.
 struct LoaderRig : Rig {
-  LoaderRig(const std::string& map_row, const std::string& direction_row = std::string(25, '4') + "\r\n")
+  LoaderRig(const std::string& map_row,
+            const std::string& direction_row = std::string(25, '4') + "\r\n")
       : Rig({}) {
     put("KRSXLIB.M01", library_of(map_row, direction_row));
     files.open("KRSXLIB.M01", 1);
@@ -65,7 +67,8 @@ TEST(LoadPiece, MirrorsTheChainOfOneThirtySevenToOneFortyAsTheRowIsMetFromTheRig
   const std::string mirrored = row_of({{5, 138}, {6, 137}, {22, 140}, {23, 138}});
   EXPECT_EQ(rig.output(), times(rle::encode_row(mirrored), 50));
   EXPECT_EQ(rig.probe.state.mirror_toggle.value, 0);
-  EXPECT_EQ(rig.probe.state.output_position, 1 + 50 * static_cast<int>(rle::encode_row(mirrored).size()));
+  EXPECT_EQ(rig.probe.state.output_position,
+            1 + 50 * static_cast<int>(rle::encode_row(mirrored).size()));
 }
 
 TEST(LoadPiece, TheToggleCarriesOverFromRowToRowAndPieceToPiece) {
@@ -120,11 +123,22 @@ TEST(LoadPiece, TheDirectionPassMirrorsDigitsAndDrawsNothing) {
 }
 
 TEST(LoadPiece, DrawsOnePreviewLinePerRowInTheFirstOrSecondColumn) {
-  // Colours 6 road, 4 obstacle, 1 oil, 3 water, 7 snow, 2 grass, 0 black; the mirror image is drawn.
-  const std::string row = row_of({{1, 10}, {2, 45}, {3, 81}, {4, 85}, {5, 86}, {6, 97},
-                                  {7, 192}, {8, 255}, {9, 99}, {10, 168}, {25, 188}},
+  // Colours 6 road, 4 obstacle, 1 oil, 3 water, 7 snow, 2 grass, 0 black; the mirror image is
+  // drawn.
+  const std::string row = row_of({{1, 10},
+                                  {2, 45},
+                                  {3, 81},
+                                  {4, 85},
+                                  {5, 86},
+                                  {6, 97},
+                                  {7, 192},
+                                  {8, 255},
+                                  {9, 99},
+                                  {10, 168},
+                                  {25, 188}},
                                  39);
-  const int colours[25] = {1, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 2, 6, 0, 0, 2, 7, 3, 1, 4, 6};
+  const int colours[25] = {1, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+                           6, 6, 2, 6, 0, 0, 2, 7, 3, 1, 4, 6};
   for (int shown : {1, 6}) {
     LoaderRig rig(row);
     rig.probe.state.pieces_shown = shown;
@@ -134,7 +148,8 @@ TEST(LoadPiece, DrawsOnePreviewLinePerRowInTheFirstOrSecondColumn) {
     const int top = shown == 6 ? 120 : 20;
     for (int y = top; y < top + 50; ++y) {
       for (int c = 0; c < 25; ++c) {
-        ASSERT_EQ(rig.console.graphics().at(left + c, y), colours[c]) << shown << " " << c << " " << y;
+        ASSERT_EQ(rig.console.graphics().at(left + c, y), colours[c])
+            << shown << " " << c << " " << y;
       }
       EXPECT_EQ(rig.console.graphics().at(left - 1, y), 0);
       EXPECT_EQ(rig.console.graphics().at(left + 25, y), 0);

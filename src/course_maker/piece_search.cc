@@ -61,8 +61,7 @@ void CourseMaker::start_position() {
 }
 
 void CourseMaker::find_candidate() {
-  while (!test_next_candidate()) {
-  }
+  while (!test_next_candidate()) {}
 }
 
 bool CourseMaker::test_next_candidate() {
@@ -173,13 +172,15 @@ void CourseMaker::read_piece_codes() {
 bool CourseMaker::connection_test() {
   PlanRow& plan = state_.course_plan[as_index(state_.course_position)];
   const int stored_code = (state_.library_number * 10 + state_.piece_number) * 2;
-  if (state_.reverse_flag == 0 && library::codes_connect(state_.previous_exit_code, state_.entry_code)) {
+  if (state_.reverse_flag == 0 &&
+      library::codes_connect(state_.previous_exit_code, state_.entry_code)) {
     plan.piece_code = stored_code;
     state_.exit_code_used = state_.exit_code;
     return true;
   }
   state_.reverse_flag = 1;
-  if (!library::codes_connect(state_.previous_exit_code, library::reverse_code(state_.entry_code))) {
+  if (!library::codes_connect(state_.previous_exit_code,
+                              library::reverse_code(state_.entry_code))) {
     return false;
   }
   plan.piece_code = stored_code + 1;
@@ -348,9 +349,10 @@ void CourseMaker::end_without_candidate() {
   files.close(kOutput);
   files.remove(state_.output_file_name);
   files.clear_unfinished();
-  end_program(kStatusFailure, "no library piece fits course " + std::to_string(state_.course_number) +
-                                  " at position " + std::to_string(position) + "; " +
-                                  state_.output_file_name + " removed");
+  end_program(kStatusFailure, "no library piece fits course " +
+                                  std::to_string(state_.course_number) + " at position " +
+                                  std::to_string(position) + "; " + state_.output_file_name +
+                                  " removed");
 }
 
 }  // namespace krsx

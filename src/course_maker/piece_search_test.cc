@@ -55,25 +55,41 @@ TEST(SequentialStep, OffersCandidatesInTheOrderOfEachPosition) {
   };
   const Case cases[] = {
       {"position 1 from the search's start",
-       8, kFirstPiece, 1, {0, 0, 1},
+       8,
+       kFirstPiece,
+       1,
+       {0, 0, 1},
        {{1, 0, 0}, {1, 0, 1}, {2, 0, 0}, {2, 0, 1}, {3, 0, 0}}},
       {"position 1 wraps after library N",
-       8, kFirstPiece, 1, {8, 0, 0},
+       8,
+       kFirstPiece,
+       1,
+       {8, 0, 0},
        {{8, 0, 1}, {1, 0, 0}, {1, 0, 1}}},
       {"position 1 with a count of 7.5 wraps after library 7",
-       7.5f, kFirstPiece, 1, {7, 0, 0},
+       7.5f,
+       kFirstPiece,
+       1,
+       {7, 0, 0},
        {{7, 0, 1}, {1, 0, 0}}},
       {"positions 2 to 9 from an acceptance in library 3",
-       8, kSearch, 4, {3, 0, 1},
+       8,
+       kSearch,
+       4,
+       {3, 0, 1},
        {{3, 1, 0}, {3, 1, 1}, {3, 2, 0}, {3, 2, 1}, {3, 3, 0}}},
       {"positions 2 to 9 move on to the next library after piece 8",
-       8, kSearch, 5, {3, 8, 0},
+       8,
+       kSearch,
+       5,
+       {3, 8, 0},
        {{3, 8, 1}, {4, 1, 0}, {4, 1, 1}}},
-      {"positions 2 to 9 wrap after library N",
-       8, kSearch, 5, {8, 8, 1},
-       {{1, 1, 0}, {1, 1, 1}}},
+      {"positions 2 to 9 wrap after library N", 8, kSearch, 5, {8, 8, 1}, {{1, 1, 0}, {1, 1, 1}}},
       {"position 10 offers the last piece of each library in turn",
-       8, kSearch, 10, {3, 0, 1},
+       8,
+       kSearch,
+       10,
+       {3, 0, 1},
        {{3, 9, 0}, {4, 9, 1}, {5, 9, 0}, {6, 9, 1}, {7, 9, 0}, {8, 9, 1}, {1, 9, 0}}},
   };
   for (const Case& c : cases) {
@@ -93,11 +109,11 @@ TEST(ConnectionTest, TriesAsStoredFirstOnlyWhenTheFlagIsZero) {
     const char* exit_used;
   };
   const Case cases[] = {
-      {"011", "100", "001", 0, true, 1, "100"},   // only the mirror image meets lane 1
-      {"010", "010", "110", 0, true, 0, "110"},   // fits as stored
-      {"011", "011", "000", 1, false, 1, ""},     // would fit as stored, but is tried reversed only
+      {"011", "100", "001", 0, true, 1, "100"},  // only the mirror image meets lane 1
+      {"010", "010", "110", 0, true, 0, "110"},  // fits as stored
+      {"011", "011", "000", 1, false, 1, ""},    // would fit as stored, but is tried reversed only
       {"110", "011", "001", 1, true, 1, "100"},
-      {"010", "101", "000", 0, false, 1, ""},     // lane 2 only, both ways
+      {"010", "101", "000", 0, false, 1, ""},  // lane 2 only, both ways
       {"111", "000", "000", 0, false, 1, ""},
   };
   for (const Case& c : cases) {
@@ -110,8 +126,8 @@ TEST(ConnectionTest, TriesAsStoredFirstOnlyWhenTheFlagIsZero) {
     m.state.library_number = 12;
     m.state.piece_number = 3;
     m.state.course_position = 4;
-    const std::string what = std::string(c.previous) + " " + c.entry + " flag " +
-                             std::to_string(c.flag);
+    const std::string what =
+        std::string(c.previous) + " " + c.entry + " flag " + std::to_string(c.flag);
     EXPECT_EQ(m.connection_test(), c.fits) << what;
     EXPECT_EQ(m.state.reverse_flag, c.flag_after) << what;
     if (c.fits) {
@@ -126,7 +142,7 @@ TEST(PieceCodes, AreReadFromEachPiecesHeaderLine) {
   test::LibraryShape shape{.tag = 1};
   for (int piece = 0; piece < 10; ++piece) {
     shape.codes[piece] = std::string(piece % 2 ? "01" : "10") + std::to_string(piece % 2) + "1" +
-                        (piece == 9 ? "00" : "10");
+                         (piece == 9 ? "00" : "10");
   }
   rig.put("KRSXLIB.M01", test::library_file(shape));
   rig.files.open("KRSXLIB.M01", 1);
@@ -167,20 +183,20 @@ TEST(PieceSearch, JumpGoesToTheFirstCandidateOfTheLibraryAtEveryKindOfPosition) 
   rig.put_series_files(8);
   EXPECT_EQ(rig.run().status, 1);
   const std::vector<std::string> expected = {
-      "M_LIB M01-0",          // position 1
-      "M_LIB M03-0",          // jumped
-      "M_LIB M03-1",          // position 2
-      "M_LIB M03-1",          // position 3
-      "M_LIB M03-1",          // position 4
-      "M_LIB M05-1",          // jumped at position 4
+      "M_LIB M01-0",  // position 1
+      "M_LIB M03-0",  // jumped
+      "M_LIB M03-1",  // position 2
+      "M_LIB M03-1",  // position 3
+      "M_LIB M03-1",  // position 4
+      "M_LIB M05-1",  // jumped at position 4
       "M_LIB M05-1", "M_LIB M05-1", "M_LIB M05-1", "M_LIB M05-1", "M_LIB M05-1",  // 5 to 9
-      "M_LIB M05-9",          // position 10
-      "M_LIB M06-9",          // jumped at position 10
-      "M_LIB M01-0",          // course 2
-      "M_LIB M01-0",          // 99 is above N: the same candidate again
-      "M_LIB M01-0",          // 2.5 is no library number
-      "M_LIB M01-0",          // nor is -1
-      "M_LIB M02-0",          // each refusal set the flag, so NEXT moves on to library 2
+      "M_LIB M05-9",                                                              // position 10
+      "M_LIB M06-9",  // jumped at position 10
+      "M_LIB M01-0",  // course 2
+      "M_LIB M01-0",  // 99 is above N: the same candidate again
+      "M_LIB M01-0",  // 2.5 is no library number
+      "M_LIB M01-0",  // nor is -1
+      "M_LIB M02-0",  // each refusal set the flag, so NEXT moves on to library 2
       "M_LIB M02-1",
   };
   EXPECT_EQ(rig.offers(), expected);
@@ -195,7 +211,7 @@ TEST(PieceSearch, MissingAndDamagedLibrariesAreReportedAndPassedOver) {
   EXPECT_EQ(rig.run().status, 1);
   const auto offers = rig.offers();
   ASSERT_EQ(offers.size(), 16u);
-  EXPECT_EQ(offers[2], "M_LIB M03-0");  // library 2 was passed over
+  EXPECT_EQ(offers[2], "M_LIB M03-0");   // library 2 was passed over
   EXPECT_EQ(offers[14], "M_LIB M01-0");  // and library 9, before coming round
   // Library 9 is missing; it wrote over the report of library 2 on the same row.
   EXPECT_EQ(rig.row(24).substr(0, 26), sjis("KRSXLIB.M09がありません。 "));
@@ -298,8 +314,8 @@ TEST(PieceSearch, AutoModeDropsTheCandidateOnScreenAndAsksNoMore) {
   Rig rig({"8", "Y", "Y", "A", "Y"}, {"12:00:01"}, {0.11f, 0.23f, 0.37f, 0.41f, 0.53f, 0.67f});
   rig.put_series_files(8);
   EXPECT_EQ(rig.run().status, 1);  // the input ends in course 2
-  EXPECT_EQ(rig.offers(), (std::vector<std::string>{"M_LIB M01-0", "M_LIB M01-1", "M_LIB M01-0",
-                                                    "M_LIB M01-1"}));
+  EXPECT_EQ(rig.offers(),
+            (std::vector<std::string>{"M_LIB M01-0", "M_LIB M01-1", "M_LIB M01-0", "M_LIB M01-1"}));
   EXPECT_EQ(rig.probe.state.course_number, 2);
   // Library 1 piece 1 was dropped at position 2; the first draws (12 and 24) gave library 5
   // piece 4, as stored at 12:00:01.

@@ -15,7 +15,8 @@ void CourseMaker::record_course_plan() {
   int carried = 0;
   for (int position = 1; position <= kPositions; ++position) {
     const PlanRow& row = state_.course_plan[as_index(position)];
-    plan::Piece piece{row.library_number, row.piece_number, row.piece_code % 2 == 1, plan::Chain::carried};
+    plan::Piece piece{row.library_number, row.piece_number, row.piece_code % 2 == 1,
+                      plan::Chain::carried};
     if (piece.reversed) {
       if (row.toggle_before_load != carried) {
         piece.chain = row.toggle_before_load == 1 ? plan::Chain::next_140 : plan::Chain::next_137;
@@ -30,9 +31,11 @@ void CourseMaker::record_course_plan() {
 // of that name stays until the new one takes its name. Its place was checked before the run began.
 void CourseMaker::write_plan_file() {
   if (!options_.plan_file) return;
-  std::vector<std::string> comments = {state_.output_file_name +
-                                       " as KRSXMAK made it; krsxtool build makes it again from the same library files"};
-  if (options_.seed && state_.auto_used) comments.push_back("AUTO drew with --seed " + std::to_string(*options_.seed));
+  std::vector<std::string> comments = {
+      state_.output_file_name +
+      " as KRSXMAK made it; krsxtool build makes it again from the same library files"};
+  if (options_.seed && state_.auto_used)
+    comments.push_back("AUTO drew with --seed " + std::to_string(*options_.seed));
   const std::string text = plan::write(state_.series_plan, comments);
   FileTable& files = console_.files();
   files.flush();

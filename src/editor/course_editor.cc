@@ -17,7 +17,8 @@ namespace {
 constexpr int kLastLibrary = 80;
 constexpr std::string_view kEmptyMark = "?";
 constexpr std::string_view kPlanComment =
-    "a course plan made with the course editor; krsxtool build makes KRSX.MAK of it from the library files";
+    "a course plan made with the course editor; krsxtool build makes KRSX.MAK of it from the "
+    "library files";
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -35,11 +36,14 @@ std::optional<std::pair<int, int>> before(int course, int position) {
   return std::nullopt;
 }
 
-// A course line of the plan, or a comment line for an unfinished course ("# course 3: M01-0 ? ...").
+// A course line of the plan, or a comment line for an unfinished course ("# course 3: M01-0 ?
+// ...").
 std::string course_text(int course, const std::array<Slot, plan::kPositions>& slots) {
-  const bool finished = std::all_of(slots.begin(), slots.end(), [](const Slot& slot) { return slot.has_value(); });
+  const bool finished =
+      std::all_of(slots.begin(), slots.end(), [](const Slot& slot) { return slot.has_value(); });
   std::string line = std::string(finished ? "" : "# ") + "course " + std::to_string(course) + ":";
-  for (const Slot& slot : slots) line += " " + (slot ? plan::label(*slot) : std::string(kEmptyMark));
+  for (const Slot& slot : slots)
+    line += " " + (slot ? plan::label(*slot) : std::string(kEmptyMark));
   return line;
 }
 
@@ -56,12 +60,15 @@ std::vector<std::string_view> words_of(std::string_view text) {
 
 // The pieces of a comment line that plan() writes for an unfinished course, "# course 3: M01-0
 // ? ...", or nothing when the line is not one.
-std::optional<std::pair<int, std::array<Slot, plan::kPositions>>> unfinished_course(std::string_view line) {
+std::optional<std::pair<int, std::array<Slot, plan::kPositions>>> unfinished_course(
+    std::string_view line) {
   const std::vector<std::string_view> words = words_of(line.substr(0, line.find('\n')));
   constexpr std::size_t kHead = 3;  // "#", "course", "N:"
-  if (words.size() != kHead + plan::kPositions || words[0] != "#" || words[1] != "course") return std::nullopt;
+  if (words.size() != kHead + plan::kPositions || words[0] != "#" || words[1] != "course")
+    return std::nullopt;
   const std::string_view number = words[2];
-  if (number.size() != 2 || number[0] < '1' || number[0] > '8' || number[1] != ':') return std::nullopt;
+  if (number.size() != 2 || number[0] < '1' || number[0] > '8' || number[1] != ':')
+    return std::nullopt;
   std::array<Slot, plan::kPositions> slots{};
   for (std::size_t position = 0; position < slots.size(); ++position) {
     const std::string_view word = words[kHead + position];
@@ -76,7 +83,8 @@ std::optional<std::pair<int, std::array<Slot, plan::kPositions>>> unfinished_cou
 void read_unfinished_courses(std::string_view text, const std::vector<int>& lines, Draft& draft) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    if (auto course = unfinished_course(text.substr(0, end)); course && lines[index(course->first)] == 0) {
+    if (auto course = unfinished_course(text.substr(0, end));
+        course && lines[index(course->first)] == 0) {
       draft[index(course->first)] = course->second;
     }
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
@@ -102,8 +110,9 @@ Result<std::string> CourseEditor::open(const std::map<std::string, std::string>&
     codes.push_back(state.codes);
   }
   if (complete.empty()) {
-    return Error{"no library file among the files: a library file set is KRSXLIB.HED and KRSXLIB.M01 to "
-                 "KRSXLIB.M80, 28144 bytes each, as the library maker writes them"};
+    return Error{
+        "no library file among the files: a library file set is KRSXLIB.HED and KRSXLIB.M01 to "
+        "KRSXLIB.M80, 28144 bytes each, as the library maker writes them"};
   }
   if (const std::string* found = folder.header_file()) header = *found;
   header_file_ = std::move(header);
@@ -112,14 +121,17 @@ Result<std::string> CourseEditor::open(const std::map<std::string, std::string>&
   graph_ = tool::analyse_pieces(codes);
   recheck();
 
-  std::string summary = header_file_.empty() ? "no KRSXLIB.HED (a series cannot be built without it), "
-                                             : std::string(library::kHeaderFileName) + " and ";
-  summary += std::to_string(complete_.size()) + (complete_.size() == 1 ? " library file (" : " library files (") +
+  std::string summary = header_file_.empty()
+                            ? "no KRSXLIB.HED (a series cannot be built without it), "
+                            : std::string(library::kHeaderFileName) + " and ";
+  summary += std::to_string(complete_.size()) +
+             (complete_.size() == 1 ? " library file (" : " library files (") +
              library::file_name(complete_.front());
   if (complete_.size() > 1) summary += " to " + library::file_name(complete_.back());
   summary += ")";
   const std::size_t left_out = files_.size() - complete_.size();
-  if (left_out > 0) summary += "; " + std::to_string(left_out) + " shorter than 28144 bytes left out";
+  if (left_out > 0)
+    summary += "; " + std::to_string(left_out) + " shorter than 28144 bytes left out";
   return summary;
 }
 
@@ -133,9 +145,11 @@ Result<void> CourseEditor::check_place(int course, int position) const {
     return Error{"course " + std::to_string(course) + ": the courses are numbered 1 to 8"};
   }
   if (position < 1 || position > plan::kPositions) {
-    return Error{"position " + std::to_string(position) + ": the positions of a course are numbered 1 to 10"};
+    return Error{"position " + std::to_string(position) +
+                 ": the positions of a course are numbered 1 to 10"};
   }
-  if (!has_libraries()) return Error{"no library file set is open: open one first, or the demo set"};
+  if (!has_libraries())
+    return Error{"no library file set is open: open one first, or the demo set"};
   return {};
 }
 
@@ -156,19 +170,22 @@ std::vector<Offer> CourseEditor::offers_after(const std::string& exit, int posit
   std::vector<Offer> offers;
   for (int number : complete_) {
     const std::string& file = files_.at(number);
-    for (int piece = piece_rule::first_piece_at(position); piece <= piece_rule::last_piece_at(position); ++piece) {
+    for (int piece = piece_rule::first_piece_at(position);
+         piece <= piece_rule::last_piece_at(position); ++piece) {
       for (bool reversed : {false, true}) {
         piece_rule::Codes codes = piece_rule::used_codes(file, piece, reversed);
         if (!piece_rule::may_follow(exit, codes)) continue;
         const bool completes = graph_.completes_from({number, piece, reversed}, position);
-        offers.push_back(Offer{plan::Piece{number, piece, reversed, plan::Chain::carried}, std::move(codes), !completes});
+        offers.push_back(Offer{plan::Piece{number, piece, reversed, plan::Chain::carried},
+                               std::move(codes), !completes});
       }
     }
   }
   return offers;
 }
 
-std::optional<piece_rule::Codes> CourseEditor::codes_of(const plan::Piece& piece, int position) const {
+std::optional<piece_rule::Codes> CourseEditor::codes_of(const plan::Piece& piece,
+                                                        int position) const {
   const std::string* file = library(piece.library);
   if (file == nullptr || file->size() < static_cast<std::size_t>(library::kFileBytes) ||
       !piece_rule::fits_position(piece.piece, position)) {
@@ -207,8 +224,9 @@ Result<void> CourseEditor::choose(int course, int position, std::string_view lab
     const PositionState& there = checked.states[index(course)][index(position)];
     std::vector<std::string> reasons;
     if (there.kind == PositionState::Kind::broken) reasons = there.reasons;
-    if (reasons.empty()) reasons.push_back(series_build::position_place(course, position) + ": " +
-                                           nothing_offered_reason(course, position));
+    if (reasons.empty())
+      reasons.push_back(series_build::position_place(course, position) + ": " +
+                        nothing_offered_reason(course, position));
     return Error{joined(reasons)};
   }
   if (draft()[index(course)][index(position)] == piece) return {};
@@ -279,9 +297,10 @@ CourseEditor::Checked CourseEditor::check(const Draft& draft) const {
         std::optional<std::pair<int, int>> previous = before(course, position);
         state.reasons.push_back(
             previous && !draft[index(previous->first)][index(previous->second)]
-                ? series_build::position_place(previous->first, previous->second) + " is empty: " +
-                      plan::label(*slot) + " is not checked against anything"
-                : "nothing may follow " + before_label + ": " + plan::label(*slot) + " is not checked against it");
+                ? series_build::position_place(previous->first, previous->second) +
+                      " is empty: " + plan::label(*slot) + " is not checked against anything"
+                : "nothing may follow " + before_label + ": " + plan::label(*slot) +
+                      " is not checked against it");
       } else {
         state.kind = PositionState::Kind::fits;
       }
@@ -322,7 +341,8 @@ bool CourseEditor::sound() const {
 
 std::string CourseEditor::plan() const {
   std::string text = "# " + std::string(kPlanComment) + "\n";
-  for (int course = 1; course <= plan::kCourses; ++course) text += course_text(course, checked_.marked[index(course)]) + "\n";
+  for (int course = 1; course <= plan::kCourses; ++course)
+    text += course_text(course, checked_.marked[index(course)]) + "\n";
   return text;
 }
 
@@ -346,7 +366,9 @@ Result<void> CourseEditor::load_plan(std::string_view text) {
 }
 
 Result<std::string> CourseEditor::open_series(std::string_view bytes, const std::string& name) {
-  if (!has_libraries()) return Error{"no library file set is open: open the library files the series was made of first"};
+  if (!has_libraries())
+    return Error{
+        "no library file set is open: open the library files the series was made of first"};
   std::map<std::string, std::string> files;
   if (!header_file_.empty()) files[std::string(library::kHeaderFileName)] = header_file_;
   for (const auto& [number, file] : files_) files[library::file_name(number)] = file;
@@ -354,7 +376,8 @@ Result<std::string> CourseEditor::open_series(std::string_view bytes, const std:
   const tool::RecoveredPlan recovered = tool::recover_plan(bytes, folder);
   if (!recovered.sound()) {
     std::vector<std::string> problems;
-    for (const tool::Finding& problem : recovered.findings.problems) problems.push_back(tool::format_finding(name, problem));
+    for (const tool::Finding& problem : recovered.findings.problems)
+      problems.push_back(tool::format_finding(name, problem));
     return Error{joined(problems)};
   }
   // As krsxtool plan: a plan that would not make these bytes again is no plan of the series.
@@ -369,7 +392,8 @@ Result<std::string> CourseEditor::open_series(std::string_view bytes, const std:
   }
   change(loaded);
   std::vector<std::string> notes;
-  for (const tool::Finding& note : recovered.findings.notes) notes.push_back(tool::format_finding(name, note));
+  for (const tool::Finding& note : recovered.findings.notes)
+    notes.push_back(tool::format_finding(name, note));
   return joined(notes);
 }
 
@@ -379,40 +403,46 @@ Result<std::string> CourseEditor::build() const {
     std::string empty;
     for (int position = 1; position <= plan::kPositions; ++position) {
       const PositionState& at = state(course, position);
-      if (at.kind == PositionState::Kind::empty) empty += (empty.empty() ? "" : ", ") + std::to_string(position);
-      if (at.kind == PositionState::Kind::broken) reasons.insert(reasons.end(), at.reasons.begin(), at.reasons.end());
+      if (at.kind == PositionState::Kind::empty)
+        empty += (empty.empty() ? "" : ", ") + std::to_string(position);
+      if (at.kind == PositionState::Kind::broken)
+        reasons.insert(reasons.end(), at.reasons.begin(), at.reasons.end());
     }
     if (!empty.empty()) {
       reasons.push_back("course " + std::to_string(course) + " is unfinished: " +
-                        (empty.find(',') == std::string::npos ? "position " : "positions ") + empty +
-                        " without a piece");
+                        (empty.find(',') == std::string::npos ? "position " : "positions ") +
+                        empty + " without a piece");
     }
   }
   if (!reasons.empty()) return Error{joined(reasons)};
   // From the plan text, so that the series is the one krsxtool build makes of that text.
   const plan::Reading reading = plan::read(plan());
   series_build::LibraryFiles libraries = [this](int number) { return library(number); };
-  series_build::Built built =
-      series_build::build(reading.series, header_file_.empty() ? nullptr : &header_file_, libraries);
+  series_build::Built built = series_build::build(
+      reading.series, header_file_.empty() ? nullptr : &header_file_, libraries);
   if (!built.sound()) {
-    for (const series_build::Fault& fault : built.faults) reasons.push_back(series_build::fault_line(fault));
+    for (const series_build::Fault& fault : built.faults)
+      reasons.push_back(series_build::fault_line(fault));
     return Error{joined(reasons)};
   }
   return std::move(built.bytes);
 }
 
-std::vector<std::string> CourseEditor::piece_rows(int course, int position, const plan::Piece& piece) const {
+std::vector<std::string> CourseEditor::piece_rows(int course, int position,
+                                                  const plan::Piece& piece) const {
   const std::string* file = library(piece.library);
-  if (file == nullptr || file->size() < static_cast<std::size_t>(library::kFileBytes) || piece.piece < 0 ||
-      piece.piece > library::kLastPiece) {
+  if (file == nullptr || file->size() < static_cast<std::size_t>(library::kFileBytes) ||
+      piece.piece < 0 || piece.piece > library::kLastPiece) {
     return {};
   }
-  std::optional<int> toggle = check_place(course, position) ? checked_.toggles[index(course)][index(position)] : 0;
+  std::optional<int> toggle =
+      check_place(course, position) ? checked_.toggles[index(course)][index(position)] : 0;
   tiles::MirrorToggle chain{toggle.value_or(0)};
   return series_build::rows_as_used(*file, piece, 0, chain);
 }
 
-Image CourseEditor::piece_picture(int course, int position, const plan::Piece& piece, int scale) const {
+Image CourseEditor::piece_picture(int course, int position, const plan::Piece& piece,
+                                  int scale) const {
   return tool::render_rows(piece_rows(course, position, piece), scale);
 }
 
@@ -423,11 +453,13 @@ Image CourseEditor::series_picture(int scale) const {
     tiles::MirrorToggle chain;
     for (int position = 1; position <= plan::kPositions; ++position) {
       const Slot& slot = draft()[index(course)][index(position)];
-      const int piece_rows_count = library::rows_in_piece(position == plan::kPositions ? library::kLastPiece : 1);
+      const int piece_rows_count =
+          library::rows_in_piece(position == plan::kPositions ? library::kLastPiece : 1);
       const std::string* file = slot ? library(slot->library) : nullptr;
       if (slot && file && file->size() >= static_cast<std::size_t>(library::kFileBytes) &&
           piece_rule::fits_position(slot->piece, position)) {
-        for (std::string& row : series_build::rows_as_used(*file, *slot, 0, chain)) rows.push_back(std::move(row));
+        for (std::string& row : series_build::rows_as_used(*file, *slot, 0, chain))
+          rows.push_back(std::move(row));
       } else {
         rows.resize(rows.size() + static_cast<std::size_t>(piece_rows_count));
       }

@@ -75,7 +75,8 @@ CourseEditor opened(const std::map<std::string, std::string>& files) {
 
 // Every candidate of the set that the series builder's checker passes at the position, after
 // the pieces of the draft before it: what the editor must offer there.
-std::set<std::string> accepted_by_builder(const CourseEditor& editor, const std::map<std::string, std::string>& files,
+std::set<std::string> accepted_by_builder(const CourseEditor& editor,
+                                          const std::map<std::string, std::string>& files,
                                           int course, int position) {
   std::set<std::string> accepted;
   series_build::LibraryFiles libraries = [&](int number) -> const std::string* {
@@ -116,13 +117,14 @@ TEST(CourseEditor, OffersExactlyWhatTheSeriesBuilderAcceptsAtRandomPositionsOfRa
     ASSERT_TRUE(editor.fill(draw()));
     // Some positions emptied again, so that offers after gaps are covered too.
     for (int cleared = 0; cleared < 6; ++cleared) {
-      ASSERT_TRUE(editor.clear(1 + static_cast<int>(draw() % 8), 1 + static_cast<int>(draw() % 10)));
+      ASSERT_TRUE(
+          editor.clear(1 + static_cast<int>(draw() % 8), 1 + static_cast<int>(draw() % 10)));
     }
     for (int probe = 0; probe < 4; ++probe) {
       const int course = 1 + static_cast<int>(draw() % 8);
       const int position = 1 + static_cast<int>(draw() % 10);
-      SCOPED_TRACE("round " + std::to_string(round) + ", course " + std::to_string(course) + ", position " +
-                   std::to_string(position));
+      SCOPED_TRACE("round " + std::to_string(round) + ", course " + std::to_string(course) +
+                   ", position " + std::to_string(position));
       Result<std::vector<Offer>> offers = editor.offered(course, position);
       ASSERT_TRUE(offers);
       const std::vector<std::string> offered = labels(*offers);
@@ -147,8 +149,8 @@ TEST(CourseEditor, OffersFollowThePositionTheLanesAndTheMirroredCodes) {
         "M02-4R", "M02-5R", "M02-6R", "M02-7R", "M02-8"}},
       {"after lane 3: the other way round",
        {"M02-0"},
-       {"M01-1R", "M01-2R", "M01-3R", "M01-4R", "M01-6R", "M01-7R", "M01-8R", "M02-1", "M02-2", "M02-3",
-        "M02-4", "M02-5", "M02-6", "M02-7", "M02-8R"}},
+       {"M01-1R", "M01-2R", "M01-3R", "M01-4R", "M01-6R", "M01-7R", "M01-8R", "M02-1", "M02-2",
+        "M02-3", "M02-4", "M02-5", "M02-6", "M02-7", "M02-8R"}},
       {"nothing enters by lane 2", {"M01-0", "M01-4"}, {}},
       {"last pieces only at position 10",
        {"M01-0", "M01-1", "M01-1", "M01-1", "M01-1", "M01-1", "M01-1", "M01-1", "M01-1"},
@@ -158,7 +160,8 @@ TEST(CourseEditor, OffersFollowThePositionTheLanesAndTheMirroredCodes) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(editor.load_plan(""));
     int position = 1;
-    for (const std::string& label : c.before) ASSERT_TRUE(editor.choose(1, position++, label)) << label;
+    for (const std::string& label : c.before)
+      ASSERT_TRUE(editor.choose(1, position++, label)) << label;
     Result<std::vector<Offer>> offers = editor.offered(1, position);
     ASSERT_TRUE(offers);
     EXPECT_EQ(labels(*offers), c.offered);
@@ -176,7 +179,8 @@ TEST(CourseEditor, MarksThePiecesAfterWhichNoCourseCanBeCompleted) {
   }
   EXPECT_EQ(dead_ends, (std::vector<std::string>{"M01-4"}));
   ASSERT_TRUE(editor.choose(1, 2, "M01-4"));
-  EXPECT_THAT(editor.nothing_offered_reason(1, 3), HasSubstr("nothing may follow the piece at course 1, position 2"));
+  EXPECT_THAT(editor.nothing_offered_reason(1, 3),
+              HasSubstr("nothing may follow the piece at course 1, position 2"));
 }
 
 // The lane set and library 3: piece 1 crosses from lane 1 to lane 2, piece 2 stays on lane 2,
@@ -215,7 +219,8 @@ TEST(CourseEditor, ADeadEndDependsOnThePositionsLeftAsThePieceAnalysisFindsIt) {
   // The same places as krsxtool pieces names for these pieces.
   std::vector<tool::LibraryCodes> codes;
   for (int number : {1, 2, 3}) {
-    tool::LibraryFileState state = tool::library_file_state(number, &detour_set().at(library::file_name(number)));
+    tool::LibraryFileState state =
+        tool::library_file_state(number, &detour_set().at(library::file_name(number)));
     codes.push_back(state.codes);
   }
   const tool::PieceGraph graph = tool::analyse_pieces(codes);
@@ -243,10 +248,14 @@ TEST(CourseEditor, RefusesWhatItCannotTakeWithTheReasonAndStaysAsItWas) {
       {9, 1, "M01-0", "course 9: the courses are numbered 1 to 8"},
       {1, 11, "M01-9", "position 11: the positions of a course are numbered 1 to 10"},
       {1, 2, "M01-0", "course 1, position 2: M01-0: positions 2 to 9 take middle pieces, 1 to 8"},
-      {1, 2, "M02-1", "course 1, position 2: M02-1 does not connect to M01-0 (exit 011, entry 110)"},
-      {1, 2, "M01-5", "course 1, position 2: M01-5 has the exit code 111, which the course maker never uses"},
+      {1, 2, "M02-1",
+       "course 1, position 2: M02-1 does not connect to M01-0 (exit 011, entry 110)"},
+      {1, 2, "M01-5",
+       "course 1, position 2: M01-5 has the exit code 111, which the course maker never uses"},
       {1, 2, "M05-1", "KRSXLIB.M05: missing; course 1, position 2 takes M05-1 from it"},
-      {1, 4, "M01-1", "course 1, position 4: course 1, position 3 is empty: what may stand here depends on the piece there"},
+      {1, 4, "M01-1",
+       "course 1, position 4: course 1, position 3 is empty: what may stand here depends on the "
+       "piece there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -258,7 +267,8 @@ TEST(CourseEditor, RefusesWhatItCannotTakeWithTheReasonAndStaysAsItWas) {
   EXPECT_FALSE(editor.redo());
   EXPECT_EQ(editor.redo().message(), "nothing to redo");
   EXPECT_FALSE(CourseEditor().offered(1, 1));
-  EXPECT_EQ(CourseEditor().open({{"KRSXLIB.M01", "short"}}).message().substr(0, 33), "no library file among the files: ");
+  EXPECT_EQ(CourseEditor().open({{"KRSXLIB.M01", "short"}}).message().substr(0, 33),
+            "no library file among the files: ");
 }
 
 TEST(CourseEditor, OpensTheLibrarySetAmongTheFilesAndLeavesShortLibraryFilesOut) {
@@ -268,12 +278,16 @@ TEST(CourseEditor, OpensTheLibrarySetAmongTheFilesAndLeavesShortLibraryFilesOut)
   CourseEditor editor;
   Result<std::string> summary = editor.open(files);
   ASSERT_TRUE(summary) << summary.message();
-  EXPECT_EQ(*summary, "no KRSXLIB.HED (a series cannot be built without it), 15 library files (KRSXLIB.M01 to "
-                      "KRSXLIB.M16); 1 shorter than 28144 bytes left out");
+  EXPECT_EQ(
+      *summary,
+      "no KRSXLIB.HED (a series cannot be built without it), 15 library files (KRSXLIB.M01 to "
+      "KRSXLIB.M16); 1 shorter than 28144 bytes left out");
   ASSERT_TRUE(editor.fill(1));
-  for (const std::string& label : labels(*editor.offered(1, 2))) EXPECT_FALSE(label.starts_with("M03-")) << label;
+  for (const std::string& label : labels(*editor.offered(1, 2)))
+    EXPECT_FALSE(label.starts_with("M03-")) << label;
   EXPECT_EQ(editor.choose(1, 1, "M03-0").message(),
-            "KRSXLIB.M03: 100 bytes, short of the 28144 bytes of a library file; course 1, position 1 takes M03-0 from it");
+            "KRSXLIB.M03: 100 bytes, short of the 28144 bytes of a library file; course 1, "
+            "position 1 takes M03-0 from it");
   EXPECT_EQ(editor.build().message(), "KRSXLIB.HED: missing; every series begins with it");
 }
 
@@ -300,7 +314,8 @@ TEST(CourseEditor, AChangeInTheMiddleMarksTheLaterPiecesThatNoLongerFitAndKeepsT
   CourseEditor editor = opened(lane_set());
   const std::vector<std::string> course = {"M01-0", "M01-1", "M01-2", "M01-3", "M01-6",
                                            "M01-7", "M01-8", "M01-1", "M01-2", "M01-9"};
-  for (int position = 1; position <= 10; ++position) ASSERT_TRUE(editor.choose(1, position, course[position - 1]));
+  for (int position = 1; position <= 10; ++position)
+    ASSERT_TRUE(editor.choose(1, position, course[position - 1]));
   EXPECT_EQ(editor.state(1, 4).kind, Kind::fits);
 
   // Position 3 crossing over to lane 3: position 4 no longer connects; position 5 still does.
@@ -308,7 +323,8 @@ TEST(CourseEditor, AChangeInTheMiddleMarksTheLaterPiecesThatNoLongerFitAndKeepsT
   EXPECT_EQ(editor.state(1, 3).kind, Kind::fits);
   EXPECT_EQ(editor.state(1, 4).kind, Kind::broken);
   EXPECT_EQ(editor.state(1, 4).reasons,
-            std::vector<std::string>{"course 1, position 4: M01-3 does not connect to M02-8 (exit 110, entry 011)"});
+            std::vector<std::string>{
+                "course 1, position 4: M01-3 does not connect to M02-8 (exit 110, entry 011)"});
   EXPECT_EQ(editor.state(1, 5).kind, Kind::fits);
   EXPECT_EQ(editor.draft()[0][3], plan::parse_piece("M01-3"));
   EXPECT_THAT(editor.build().message(), HasSubstr("M01-3 does not connect to M02-8"));
@@ -385,7 +401,8 @@ std::string text_of(const Draft& draft) {
   std::string text;
   for (int course = 1; course <= plan::kCourses; ++course) {
     text += "# course " + std::to_string(course) + ":";
-    for (const Slot& slot : draft[static_cast<std::size_t>(course - 1)]) text += " " + (slot ? plan::label(*slot) : "?");
+    for (const Slot& slot : draft[static_cast<std::size_t>(course - 1)])
+      text += " " + (slot ? plan::label(*slot) : "?");
     text += "\n";
   }
   return text;
@@ -408,9 +425,12 @@ TEST(CourseEditor, FillMeetsThePieceAfterAGap) {
   // Course 3 from position 4 on taken apart, and position 7 set to a piece on the other lane
   // than position 3 leaves by: the gap 4 to 6 must cross over to it.
   Draft draft = editor.draft();
-  for (int position = 4; position <= 10; ++position) draft[2][static_cast<std::size_t>(position - 1)].reset();
+  for (int position = 4; position <= 10; ++position)
+    draft[2][static_cast<std::size_t>(position - 1)].reset();
   const plan::Piece third = *draft[2][2];
-  const std::string exit = piece_rule::used_codes(files.at(library::file_name(third.library)), third.piece, third.reversed).exit;
+  const std::string exit = piece_rule::used_codes(files.at(library::file_name(third.library)),
+                                                  third.piece, third.reversed)
+                               .exit;
   const std::optional<plan::Piece> onto = plan::parse_piece(exit == "011" ? "M02-6" : "M01-6");
   draft[2][6] = onto;
   ASSERT_TRUE(editor.load_plan(text_of(draft)));
@@ -427,7 +447,8 @@ TEST(CourseEditor, PlansOfUnfinishedCoursesAreReadBackAndFinishedOnesBuildAsTheB
   ASSERT_TRUE(editor.clear(6, 10));
   const Draft unfinished = editor.draft();
   const std::string text = editor.plan();
-  EXPECT_THAT(editor.build().message(), HasSubstr("course 4 is unfinished: position 1 without a piece"));
+  EXPECT_THAT(editor.build().message(),
+              HasSubstr("course 4 is unfinished: position 1 without a piece"));
   CourseEditor again = opened(demo());
   ASSERT_TRUE(again.load_plan(text));
   EXPECT_EQ(again.draft(), unfinished);
@@ -439,7 +460,8 @@ TEST(CourseEditor, PlansOfUnfinishedCoursesAreReadBackAndFinishedOnesBuildAsTheB
     auto found = demo().find(library::file_name(number));
     return found == demo().end() ? nullptr : &found->second;
   };
-  const series_build::Built built = series_build::build(reading.series, &demo().at("KRSXLIB.HED"), libraries);
+  const series_build::Built built =
+      series_build::build(reading.series, &demo().at("KRSXLIB.HED"), libraries);
   ASSERT_TRUE(built.sound());
   Result<std::string> bytes = editor.build();
   ASSERT_TRUE(bytes) << bytes.message();
@@ -453,7 +475,8 @@ TEST(CourseEditor, PlansOfUnfinishedCoursesAreReadBackAndFinishedOnesBuildAsTheB
   EXPECT_TRUE(*recovered.build() == *bytes);
 
   EXPECT_THAT(editor.load_plan("course 1: M01-0\ncourse 9: M01-0").message(),
-              HasSubstr("line 1: course 1 has 1 piece; a course has ten\nline 2: course 9: the courses are numbered 1 to 8"));
+              HasSubstr("line 1: course 1 has 1 piece; a course has ten\nline 2: course 9: the "
+                        "courses are numbered 1 to 8"));
 }
 
 TEST(CourseEditor, OnlyTheCommentLinesOfUnfinishedCoursesAreReadBackAndOnlyForCoursesNoLineGives) {
@@ -464,14 +487,14 @@ TEST(CourseEditor, OnlyTheCommentLinesOfUnfinishedCoursesAreReadBackAndOnlyForCo
   } cases[] = {
       {"# course 2: M01-0 ? ? ? ? ? ? ? ? ?", true},
       {"#   course   2:\tM01-0 ?  ? ? ? ? ? ? ? ?\r", true},
-      {"# course 2: M01-0 ? ? ? ? ? ? ? ?", false},          // nine places
-      {"# course 2: M01-0 ? ? ? ? ? ? ? ? ? ?", false},      // eleven
-      {"# course 9: M01-0 ? ? ? ? ? ? ? ? ?", false},        // no such course
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ?", false},      // nine places
+      {"# course 2: M01-0 ? ? ? ? ? ? ? ? ? ?", false},  // eleven
+      {"# course 9: M01-0 ? ? ? ? ? ? ? ? ?", false},    // no such course
       {"# course 02: M01-0 ? ? ? ? ? ? ? ? ?", false},
-      {"# course 2: M1-0 ? ? ? ? ? ? ? ? ?", false},         // not a piece
+      {"# course 2: M1-0 ? ? ? ? ? ? ? ? ?", false},  // not a piece
       {"# course 2 M01-0 ? ? ? ? ? ? ? ? ?", false},
       {"# a comment: course 2: M01-0 ? ? ? ? ? ? ? ? ?", false},
-      {"course 2: M01-0 ? ? ? ? ? ? ? ? ?", false},          // a course line with ? does not read
+      {"course 2: M01-0 ? ? ? ? ? ? ? ? ?", false},  // a course line with ? does not read
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -482,7 +505,8 @@ TEST(CourseEditor, OnlyTheCommentLinesOfUnfinishedCoursesAreReadBackAndOnlyForCo
       continue;
     }
     EXPECT_EQ(editor.draft()[1][0] == plan::parse_piece("M01-0"), c.read);
-    for (std::size_t position = 1; position < plan::kPositions; ++position) EXPECT_FALSE(editor.draft()[1][position]);
+    for (std::size_t position = 1; position < plan::kPositions; ++position)
+      EXPECT_FALSE(editor.draft()[1][position]);
   }
   // A course line wins over a comment line for the same course.
   const std::string line = "course 2: M01-0 M01-1 M01-2 M01-3 M01-4 M01-5 M01-6 M01-7 M01-8 M01-9";
@@ -501,11 +525,13 @@ TEST(CourseEditor, ASeriesThatDoesNotMatchTheLibrariesIsRefusedAsThePlanRecovery
   const std::string before = editor.plan();
   Result<std::string> opened_series = editor.open_series(bytes, "KRSX.MAK");
   ASSERT_FALSE(opened_series);
-  EXPECT_THAT(opened_series.message(), ::testing::MatchesRegex("KRSX.MAK: course 1, position [0-9]+: no library piece "
-                                                               "matches rows [0-9]+ to [0-9]+\n(.|\n)*"));
+  EXPECT_THAT(opened_series.message(),
+              ::testing::MatchesRegex("KRSX.MAK: course 1, position [0-9]+: no library piece "
+                                      "matches rows [0-9]+ to [0-9]+\n(.|\n)*"));
   EXPECT_EQ(editor.plan(), before);
   EXPECT_FALSE(editor.can_redo());
-  EXPECT_THAT(CourseEditor().open_series(bytes, "KRSX.MAK").message(), HasSubstr("no library file set is open"));
+  EXPECT_THAT(CourseEditor().open_series(bytes, "KRSX.MAK").message(),
+              HasSubstr("no library file set is open"));
 }
 
 TEST(CourseEditor, ASeriesThatItsRecoveredPlanWouldNotMakeAgainIsRefused) {
@@ -516,8 +542,9 @@ TEST(CourseEditor, ASeriesThatItsRecoveredPlanWouldNotMakeAgainIsRefused) {
   const std::string before = editor.plan();
   Result<std::string> opened_series = editor.open_series(bytes + "XYZ", "KRSX.MAK");
   ASSERT_FALSE(opened_series);
-  EXPECT_EQ(opened_series.message(), "KRSX.MAK: offset " + std::to_string(bytes.size()) +
-                                         ": the series goes on for 3 bytes after the end of what the plan builds");
+  EXPECT_EQ(opened_series.message(),
+            "KRSX.MAK: offset " + std::to_string(bytes.size()) +
+                ": the series goes on for 3 bytes after the end of what the plan builds");
   EXPECT_EQ(editor.plan(), before);
 }
 
@@ -535,7 +562,8 @@ TEST(CourseEditor, ChainMarksAreWrittenOnlyWhereThePiecesBeforeDoNotGiveThem) {
       if (row.find('\x8a') != std::string::npos) at = position;
     }
   }
-  ASSERT_NE(at, 0) << "no mirrored piece with the tile 138 in course 1 of seed 31: " << editor.plan();
+  ASSERT_NE(at, 0) << "no mirrored piece with the tile 138 in course 1 of seed 31: "
+                   << editor.plan();
   const plan::Piece chosen = *editor.draft()[0][static_cast<std::size_t>(at - 1)];
   const std::string label = plan::label(chosen);
   const std::string unmarked = *editor.build();
@@ -569,7 +597,8 @@ TEST(CourseEditor, PicturesShowPiecesAsUsedAndTheSeriesAsKrsxtoolRenderDrawsIt) 
   // Emptied positions are left grey in the series picture.
   ASSERT_TRUE(editor.clear(1, 2));
   const Image partial = editor.series_picture(1);
-  EXPECT_EQ(partial.at(tool::series_cell_x(1, 13, 1), tool::series_cell_y(75, 1)), tool::kBackground);
+  EXPECT_EQ(partial.at(tool::series_cell_x(1, 13, 1), tool::series_cell_y(75, 1)),
+            tool::kBackground);
 }
 
 }  // namespace

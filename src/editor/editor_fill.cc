@@ -77,7 +77,8 @@ class GapFiller {
 }  // namespace
 
 Result<std::string> CourseEditor::fill(std::uint32_t seed) {
-  if (!has_libraries()) return Error{"no library file set is open: open one first, or the demo set"};
+  if (!has_libraries())
+    return Error{"no library file set is open: open one first, or the demo set"};
   Draft filled = draft();
   std::set<PieceKey> used;
   for (const auto& course : filled) {
@@ -110,13 +111,14 @@ Result<std::string> CourseEditor::fill(std::uint32_t seed) {
       int last = position;
       while (last < plan::kPositions && !slots[index(last + 1)]) ++last;
       // The piece after the gap: in this course, or the start piece of the next one.
-      const Slot* next = last < plan::kPositions ? &slots[index(last + 1)]
+      const Slot* next = last < plan::kPositions   ? &slots[index(last + 1)]
                          : course < plan::kCourses ? &filled[index(course + 1)][0]
                                                    : nullptr;
       const int next_position = last < plan::kPositions ? last + 1 : 1;
       std::optional<std::string> next_entry;
       if (next && *next) {
-        if (std::optional<piece_rule::Codes> codes = codes_of(**next, next_position)) next_entry = codes->entry;
+        if (std::optional<piece_rule::Codes> codes = codes_of(**next, next_position))
+          next_entry = codes->entry;
       }
       std::optional<std::string> exit = exit_before_in(course, position);
       std::optional<std::vector<plan::Piece>> pieces;
@@ -139,8 +141,8 @@ Result<std::string> CourseEditor::fill(std::uint32_t seed) {
   if (!any_empty) return Error{"every position holds a piece: nothing to fill"};
   if (count == 0) return Error{"nothing filled: " + stuck.front()};
   change(filled);
-  std::string report = std::to_string(count) + (count == 1 ? " position" : " positions") + " filled with seed " +
-                       std::to_string(seed);
+  std::string report = std::to_string(count) + (count == 1 ? " position" : " positions") +
+                       " filled with seed " + std::to_string(seed);
   for (const std::string& place : stuck) report += "; " + place;
   return report;
 }

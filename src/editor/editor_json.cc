@@ -48,17 +48,26 @@ std::string EditorJson::offered(int course, int position) const {
   JsonWriter json;
   json.begin_object().key("ok").value(true).key("offers").begin_array();
   for (const Offer& offer : *offers) {
-    json.begin_object().key("label").value(plan::label(offer.piece)).key("entry").value(offer.codes.entry);
+    json.begin_object()
+        .key("label")
+        .value(plan::label(offer.piece))
+        .key("entry")
+        .value(offer.codes.entry);
     json.key("exit").value(offer.codes.exit).key("dead_end").value(offer.dead_end).end_object();
   }
-  json.end_array().key("reason").value(editor_.nothing_offered_reason(course, position)).end_object();
+  json.end_array()
+      .key("reason")
+      .value(editor_.nothing_offered_reason(course, position))
+      .end_object();
   return json.text();
 }
 
 std::string EditorJson::choose(int course, int position, std::string_view label) {
   return done(editor_.choose(course, position, label));
 }
-std::string EditorJson::clear(int course, int position) { return done(editor_.clear(course, position)); }
+std::string EditorJson::clear(int course, int position) {
+  return done(editor_.clear(course, position));
+}
 std::string EditorJson::undo() { return done(editor_.undo()); }
 std::string EditorJson::redo() { return done(editor_.redo()); }
 std::string EditorJson::fill(std::uint32_t seed) { return done_with(editor_.fill(seed), "report"); }
@@ -82,7 +91,8 @@ std::string EditorJson::state() const {
   for (int course = 1; course <= plan::kCourses; ++course) {
     json.begin_array();
     for (int position = 1; position <= plan::kPositions; ++position) {
-      const Slot& slot = editor_.draft()[static_cast<std::size_t>(course - 1)][static_cast<std::size_t>(position - 1)];
+      const Slot& slot = editor_.draft()[static_cast<std::size_t>(course - 1)]
+                                        [static_cast<std::size_t>(position - 1)];
       const PositionState& state = editor_.state(course, position);
       json.begin_object().key("label");
       if (slot) {
@@ -96,14 +106,19 @@ std::string EditorJson::state() const {
     }
     json.end_array();
   }
-  json.end_array().key("can_undo").value(editor_.can_undo()).key("can_redo").value(editor_.can_redo());
+  json.end_array()
+      .key("can_undo")
+      .value(editor_.can_undo())
+      .key("can_redo")
+      .value(editor_.can_redo());
   json.key("sound").value(editor_.sound()).key("libraries").begin_array();
   for (int number : editor_.libraries()) json.value(number);
   json.end_array().end_object();
   return json.text();
 }
 
-const Image& EditorJson::piece_picture(int course, int position, std::string_view label, int scale) {
+const Image& EditorJson::piece_picture(int course, int position, std::string_view label,
+                                       int scale) {
   std::optional<plan::Piece> piece = plan::parse_piece(label);
   picture_ = piece ? editor_.piece_picture(course, position, *piece, scale) : Image();
   return picture_;
@@ -116,7 +131,8 @@ const Image& EditorJson::series_picture(int scale) {
 
 std::string rgba_of(const Image& image) {
   std::string rgba;
-  rgba.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4);
+  rgba.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) *
+               4);
   const std::vector<std::uint8_t>& rgb = image.bytes();
   for (std::size_t at = 0; at + 2 < rgb.size(); at += 3) {
     rgba.push_back(static_cast<char>(rgb[at]));

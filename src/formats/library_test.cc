@@ -24,14 +24,16 @@ TEST(LibraryNamesTest, LibraryNumberOfSeriesDigitAndCourse) {
   EXPECT_EQ(library_number(9, 8), 80);
 }
 
-constexpr std::int64_t kMapLines[kPieces] = {1, 1410, 2787, 4164, 5541, 6918, 8295, 9672, 11049, 12426};
+constexpr std::int64_t kMapLines[kPieces] = {1,    1410, 2787, 4164,  5541,
+                                             6918, 8295, 9672, 11049, 12426};
 constexpr std::int64_t kDirectionLines[kPieces] = {14073, 15482, 16859, 18236, 19613,
                                                    20990, 22367, 23744, 25121, 26498};
 
 TEST(LibraryPositionsTest, HeaderLinePositions) {
   for (int piece = 0; piece < kPieces; ++piece) {
     EXPECT_EQ(header_line_position(piece), kMapLines[piece]) << "piece " << piece;
-    EXPECT_EQ(header_line_position(piece, kDirectionOffset), kDirectionLines[piece]) << "piece " << piece;
+    EXPECT_EQ(header_line_position(piece, kDirectionOffset), kDirectionLines[piece])
+        << "piece " << piece;
   }
 }
 
@@ -129,21 +131,20 @@ TEST_P(LaneCodeTest, Code) { EXPECT_EQ(lane_code(GetParam().row), GetParam().cod
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LaneCodeTest,
-    ::testing::Values(
-        LaneCase{"AllLanesOpen", row_with({2, 9, 17, 24}), "000"},
-        LaneCase{"NoObstacle", row_with({}), "111"},
-        LaneCase{"OnlyOuterColumns", row_with({1, 25}), "111"},
-        LaneCase{"MiddleLaneOnly", row_with({9, 17}), "101"},
-        LaneCase{"ObstacleInsideFirstLane", row_with({2, 5, 9, 17, 24}), "100"},
-        LaneCase{"LowestObstacleCode", row_with({2, 9, 17, 24}, 40), "000"},
-        LaneCase{"HighestObstacleCode", row_with({2, 9, 17, 24}, 80), "000"},
-        LaneCase{"JustBelowObstacles", row_with({2, 9, 17, 24}, 39), "111"},
-        LaneCase{"JustAboveObstacles", row_with({2, 9, 17, 24}, 81), "111"},
-        LaneCase{"ExtraObstacleOutsideLanes", row_with({1, 2, 9, 17, 24, 25}), "000"},
-        // Cut after column 20: the third lane reaches past the end.
-        LaneCase{"ShortRow", row_with({2, 9, 17}).substr(0, 20), "001"},
-        LaneCase{"RowEndingInsideFirstLane", row_with({2}).substr(0, 8), "111"},
-        LaneCase{"EmptyRow", "", "111"}),
+    ::testing::Values(LaneCase{"AllLanesOpen", row_with({2, 9, 17, 24}), "000"},
+                      LaneCase{"NoObstacle", row_with({}), "111"},
+                      LaneCase{"OnlyOuterColumns", row_with({1, 25}), "111"},
+                      LaneCase{"MiddleLaneOnly", row_with({9, 17}), "101"},
+                      LaneCase{"ObstacleInsideFirstLane", row_with({2, 5, 9, 17, 24}), "100"},
+                      LaneCase{"LowestObstacleCode", row_with({2, 9, 17, 24}, 40), "000"},
+                      LaneCase{"HighestObstacleCode", row_with({2, 9, 17, 24}, 80), "000"},
+                      LaneCase{"JustBelowObstacles", row_with({2, 9, 17, 24}, 39), "111"},
+                      LaneCase{"JustAboveObstacles", row_with({2, 9, 17, 24}, 81), "111"},
+                      LaneCase{"ExtraObstacleOutsideLanes", row_with({1, 2, 9, 17, 24, 25}), "000"},
+                      // Cut after column 20: the third lane reaches past the end.
+                      LaneCase{"ShortRow", row_with({2, 9, 17}).substr(0, 20), "001"},
+                      LaneCase{"RowEndingInsideFirstLane", row_with({2}).substr(0, 8), "111"},
+                      LaneCase{"EmptyRow", "", "111"}),
     test::CaseName());
 
 struct ConnectCase {
@@ -169,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, CodeConnectionTest,
                                            ConnectCase{"101", "010", "111", false},
                                            ConnectCase{"110", "011", "111", false},
                                            ConnectCase{"111", "000", "111", false}),
-    test::named_by([](const ConnectCase& c) {
-      return std::string(c.previous_exit) + " to " + c.entry;
-    }));
+                         test::named_by([](const ConnectCase& c) {
+                           return std::string(c.previous_exit) + " to " + c.entry;
+                         }));
 
 TEST(CodeConnectionTest, ReversedEntryCodeFitsWhereStoredDoesNot) {
   EXPECT_FALSE(codes_connect("011", "100"));

@@ -37,8 +37,9 @@ Codes used_codes(std::string_view entry, std::string_view exit, bool reversed) {
 }
 
 Codes used_codes(std::string_view library_file, int piece, bool reversed) {
-  const std::string_view line = library_file.substr(
-      static_cast<std::size_t>(library::header_line_position(piece) - 1), library::kHeaderLineBytes);
+  const std::string_view line =
+      library_file.substr(static_cast<std::size_t>(library::header_line_position(piece) - 1),
+                          library::kHeaderLineBytes);
   return used_codes(library::entry_code(line), library::exit_code(line), reversed);
 }
 

@@ -51,7 +51,9 @@ TEST(PieceRule, CodesAreReadFromTheMapLibrarysHeaderLinesAndReversedForAMirrored
   std::string file(library::kFileBytes, ' ');
   file.replace(static_cast<std::size_t>(library::header_line_position(3) - 1), 6, "001011");
   // The direction library's header line of the same piece is not read.
-  file.replace(static_cast<std::size_t>(library::header_line_position(3, library::kDirectionOffset) - 1), 6, "111111");
+  file.replace(
+      static_cast<std::size_t>(library::header_line_position(3, library::kDirectionOffset) - 1), 6,
+      "111111");
   EXPECT_EQ(used_codes(file, 3, false), (Codes{"001", "011"}));
   EXPECT_EQ(used_codes(file, 3, true), (Codes{"100", "110"}));
 }

@@ -120,7 +120,8 @@ struct LineReader {
 
 std::string Fault::place() const {
   if (line > 0) return "line " + std::to_string(line);
-  if (position > 0) return "course " + std::to_string(course) + ", position " + std::to_string(position);
+  if (position > 0)
+    return "course " + std::to_string(course) + ", position " + std::to_string(position);
   return "course " + std::to_string(course);
 }
 
@@ -172,14 +173,17 @@ Reading read(std::string_view text) {
     const std::size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
     std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+        text[next] == '\n')
+      ++next;
     text = text.substr(next);
     line = trim(line.substr(0, line.find('#')));
     if (!line.empty()) reader.course_line(line);
   }
   for (int course = 1; course <= kCourses; ++course) {
     if (reading.lines[static_cast<std::size_t>(course - 1)] == 0) {
-      reading.faults.push_back(Fault{0, course, 0, "no line gives this course; a plan has courses 1 to 8"});
+      reading.faults.push_back(
+          Fault{0, course, 0, "no line gives this course; a plan has courses 1 to 8"});
     }
   }
   return reading;
@@ -193,7 +197,8 @@ std::string course_line(int course, const Course& pieces) {
 
 std::string write(const Series& series, const std::vector<std::string>& comments) {
   std::string text;
-  for (const std::string& comment : comments) text += comment.empty() ? "#\n" : "# " + comment + "\n";
+  for (const std::string& comment : comments)
+    text += comment.empty() ? "#\n" : "# " + comment + "\n";
   for (int course = 1; course <= kCourses; ++course) {
     text += course_line(course, series[static_cast<std::size_t>(course - 1)]) + "\n";
   }

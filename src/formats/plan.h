@@ -31,8 +31,8 @@ inline constexpr int kPositions = 10;
 enum class Chain { carried, next_137, next_140 };
 
 struct Piece {
-  int library = 0;   // 0 to 99 as written; the libraries are 1 to 80
-  int piece = 0;     // 0 to 15 as written; the pieces are 0 to 9
+  int library = 0;  // 0 to 99 as written; the libraries are 1 to 80
+  int piece = 0;    // 0 to 15 as written; the pieces are 0 to 9
   bool reversed = false;
   Chain chain = Chain::carried;
   bool operator==(const Piece&) const = default;

@@ -18,7 +18,8 @@ std::string course_line(int course, const std::string& pieces = kPieces) {
 // Courses 1 to 8 with the given line in place of course `replaced` (0: none replaced).
 std::string plan_with(int replaced, const std::string& line) {
   std::string text;
-  for (int course = 1; course <= kCourses; ++course) text += course == replaced ? line : course_line(course);
+  for (int course = 1; course <= kCourses; ++course)
+    text += course == replaced ? line : course_line(course);
   return text;
 }
 
@@ -36,60 +37,83 @@ TEST(PlanReadTest, TextsAndTheirFaults) {
   } cases[] = {
       {"the plain form", plan_with(0, ""), {}},
       {"comments, blank lines, tabs, CR LF and a byte order mark",
-       "\xEF\xBB\xBF# my series\n\n" + plan_with(3, "course\t3 :\tM05-0  M12-3R M07-1 M07-2 M16-4R M01-5 M03-6 "
-                                                     "M09-7 M11-8 M14-9   # the hard one\r\n"),
+       "\xEF\xBB\xBF# my series\n\n" +
+           plan_with(3,
+                     "course\t3 :\tM05-0  M12-3R M07-1 M07-2 M16-4R M01-5 M03-6 "
+                     "M09-7 M11-8 M14-9   # the hard one\r\n"),
        {}},
       {"lines that end in a CR alone, one of them in error",
        [] {
          std::string text = "# saved by an old editor\r";
          for (int course = 1; course <= kCourses; ++course) {
-           text += course == 3 ? "course 3: M05-0\r" : "course " + std::to_string(course) + ": " + kPieces + "\r";
+           text += course == 3 ? "course 3: M05-0\r"
+                               : "course " + std::to_string(course) + ": " + kPieces + "\r";
          }
          return text;
        }(),
        {"line 4: course 3 has 1 piece; a course has ten"}},
       {"courses in any order and no final line end",
-       course_line(8) + course_line(2) + course_line(1) + course_line(4) + course_line(3) + course_line(7) +
-           course_line(6) + "course 5: " + kPieces,
+       course_line(8) + course_line(2) + course_line(1) + course_line(4) + course_line(3) +
+           course_line(7) + course_line(6) + "course 5: " + kPieces,
        {}},
       {"chain marks on mirrored pieces",
-       plan_with(2, course_line(2, "M05-0 M12-3R=140 M07-1R=137 M07-2 M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")),
+       plan_with(2,
+                 course_line(
+                     2, "M05-0 M12-3R=140 M07-1R=137 M07-2 M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")),
        {}},
-      {"a word that is not a piece", plan_with(3, course_line(3, "M05-0 M12-3R M07-1 M7-2 M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")),
-       {"line 3: \"M7-2\" is not a piece: a piece reads M, the library number in two digits, -, the "
+      {"a word that is not a piece",
+       plan_with(3, course_line(3, "M05-0 M12-3R M07-1 M7-2 M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")),
+       {"line 3: \"M7-2\" is not a piece: a piece reads M, the library number in two digits, -, "
+        "the "
         "piece number and R when it is mirrored, as M05-3 or M12-4R"}},
       {"lower case, a mark on a piece used as stored, a stray letter",
-       plan_with(1, course_line(1, "m05-0 M12-3=137 M07-1r M07-2X M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")),
-       {"line 1: \"m05-0\" is not a piece: a piece reads M, the library number in two digits, -, the piece "
+       plan_with(
+           1, course_line(1, "m05-0 M12-3=137 M07-1r M07-2X M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")),
+       {"line 1: \"m05-0\" is not a piece: a piece reads M, the library number in two digits, -, "
+        "the piece "
         "number and R when it is mirrored, as M05-3 or M12-4R",
-        "line 1: \"M12-3=137\" is not a piece: a piece reads M, the library number in two digits, -, the "
+        "line 1: \"M12-3=137\" is not a piece: a piece reads M, the library number in two digits, "
+        "-, the "
         "piece number and R when it is mirrored, as M05-3 or M12-4R",
-        "line 1: \"M07-1r\" is not a piece: a piece reads M, the library number in two digits, -, the piece "
+        "line 1: \"M07-1r\" is not a piece: a piece reads M, the library number in two digits, -, "
+        "the piece "
         "number and R when it is mirrored, as M05-3 or M12-4R",
-        "line 1: \"M07-2X\" is not a piece: a piece reads M, the library number in two digits, -, the piece "
+        "line 1: \"M07-2X\" is not a piece: a piece reads M, the library number in two digits, -, "
+        "the piece "
         "number and R when it is mirrored, as M05-3 or M12-4R"}},
-      {"nine pieces", plan_with(4, course_line(4, "M05-0 M12-3R M07-1 M07-2 M16-4R M01-5 M03-6 M09-7 M14-9")),
+      {"nine pieces",
+       plan_with(4, course_line(4, "M05-0 M12-3R M07-1 M07-2 M16-4R M01-5 M03-6 M09-7 M14-9")),
        {"line 4: course 4 has 9 pieces; a course has ten"}},
-      {"eleven pieces", plan_with(4, course_line(4, std::string(kPieces) + " M14-9")),
+      {"eleven pieces",
+       plan_with(4, course_line(4, std::string(kPieces) + " M14-9")),
        {"line 4: course 4 has 11 pieces; a course has ten"}},
-      {"no pieces", plan_with(4, "course 4:\n"), {"line 4: course 4 has 0 pieces; a course has ten"}},
-      {"a course twice and one missing", plan_with(6, course_line(2)),
+      {"no pieces",
+       plan_with(4, "course 4:\n"),
+       {"line 4: course 4 has 0 pieces; a course has ten"}},
+      {"a course twice and one missing",
+       plan_with(6, course_line(2)),
        {"line 6: course 2 is given again (first on line 2)",
         "course 6: no line gives this course; a plan has courses 1 to 8"}},
-      {"course 9 and course 0", plan_with(8, course_line(9)) + course_line(0),
-       {"line 8: course 9: the courses are numbered 1 to 8", "line 9: course 0: the courses are numbered 1 to 8",
+      {"course 9 and course 0",
+       plan_with(8, course_line(9)) + course_line(0),
+       {"line 8: course 9: the courses are numbered 1 to 8",
+        "line 9: course 0: the courses are numbered 1 to 8",
         "course 8: no line gives this course; a plan has courses 1 to 8"}},
-      {"lines that are no course lines", plan_with(5, "Course 5: " + std::string(kPieces) + "\n") + "course five:\n" + "M05-0\n",
+      {"lines that are no course lines",
+       plan_with(5, "Course 5: " + std::string(kPieces) + "\n") + "course five:\n" + "M05-0\n",
        {"line 5: \"Course 5: M05-0 M12-3R M07-1 M07-2 M16-4...\" is not a course line: a line "
         "reads course N: and ten pieces",
         "line 9: \"course five:\" is not a course line: a line reads course N: and ten pieces",
         "line 10: \"M05-0\" is not a course line: a line reads course N: and ten pieces",
         "course 5: no line gives this course; a plan has courses 1 to 8"}},
-      {"bytes that are not text", plan_with(7, "course 7: M05-0 \xff\x01\n"),
-       {"line 7: \"\\xff\\x01\" is not a piece: a piece reads M, the library number in two digits, -, the "
+      {"bytes that are not text",
+       plan_with(7, "course 7: M05-0 \xff\x01\n"),
+       {"line 7: \"\\xff\\x01\" is not a piece: a piece reads M, the library number in two digits, "
+        "-, the "
         "piece number and R when it is mirrored, as M05-3 or M12-4R",
         "line 7: course 7 has 2 pieces; a course has ten"}},
-      {"an empty text", "",
+      {"an empty text",
+       "",
        {"course 1: no line gives this course; a plan has courses 1 to 8",
         "course 2: no line gives this course; a plan has courses 1 to 8",
         "course 3: no line gives this course; a plan has courses 1 to 8",
@@ -109,14 +133,16 @@ TEST(PlanReadTest, AFileOfFaultyLinesListsAHundredAndCountsTheRest) {
   std::string text;
   for (int line = 0; line < 5000; ++line) text += "x\n";
   const Reading reading = read(text);
-  ASSERT_EQ(reading.faults.size(), kMostFaultsListed + kCourses) << "then the eight courses no line gives";
+  ASSERT_EQ(reading.faults.size(), kMostFaultsListed + kCourses)
+      << "then the eight courses no line gives";
   EXPECT_EQ(reading.faults.back().place(), "course 8");
   EXPECT_EQ(reading.more_faults, 5000 - static_cast<int>(kMostFaultsListed));
   EXPECT_FALSE(reading.sound());
 }
 
 TEST(PlanReadTest, PiecesAreReadAsWritten) {
-  const Reading reading = read(plan_with(2, course_line(2, "M05-0 M12-3R=140 M07-1R=137 M80-2 M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")));
+  const Reading reading = read(plan_with(
+      2, course_line(2, "M05-0 M12-3R=140 M07-1R=137 M80-2 M16-4R M01-5 M03-6 M09-7 M11-8 M14-9")));
   ASSERT_TRUE(reading.sound());
   const Course& course = reading.series[1];
   EXPECT_EQ(course[0], (Piece{5, 0, false, Chain::carried}));
@@ -141,7 +167,8 @@ TEST(PlanWriteTest, WrittenPlansReadBackTheSame) {
       piece.library = 1 + (course * 10 + position) % 80;
       piece.piece = position == 0 ? 0 : position == 9 ? 9 : position;
       piece.reversed = (course + position) % 3 == 0;
-      if (piece.reversed && position % 4 == 1) piece.chain = position % 8 == 1 ? Chain::next_137 : Chain::next_140;
+      if (piece.reversed && position % 4 == 1)
+        piece.chain = position % 8 == 1 ? Chain::next_137 : Chain::next_140;
     }
   }
   const std::string text = write(series, {"made by a test", ""});

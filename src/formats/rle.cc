@@ -37,8 +37,9 @@ std::uint32_t run_ends(const unsigned char* cells, std::size_t count) {
   std::uint32_t ends = 0;
   // The last cell always ends a run, so the words need only cover the boundaries before it.
   for (std::size_t at = 0; at + 1 < count; at += 8) {
-    ends |= static_cast<std::uint32_t>(nonzero_bytes(load_word(cells + at) ^ load_word(cells + at + 1)))
-            << at;
+    ends |=
+        static_cast<std::uint32_t>(nonzero_bytes(load_word(cells + at) ^ load_word(cells + at + 1)))
+        << at;
   }
   std::uint32_t last = std::uint32_t{1} << (count - 1);
   return (ends & (last - 1)) | last;
@@ -87,8 +88,8 @@ std::size_t encode_row_to(std::string_view row, char* out) {
     // Two or more runs of one side by side form one literal run; a run of one alone is 1, b.
     const std::uint32_t literal = lone & ((lone << 1) | (lone >> 1));
     // Each piece ends where the next begins; a mark behind the last cell ends the last one.
-    std::uint32_t pieces = (starts & ~literal) | (literal & ~(literal << 1)) |
-                           (std::uint32_t{1} << count);
+    std::uint32_t pieces =
+        (starts & ~literal) | (literal & ~(literal << 1)) | (std::uint32_t{1} << count);
     for (int at = 0; at != static_cast<int>(count);) {
       pieces &= pieces - 1;
       const int next = first_set(pieces);

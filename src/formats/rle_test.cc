@@ -79,19 +79,19 @@ std::string alternating_row() {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, EncodeRowTest,
-    ::testing::Values(
-        EncodeCase{"SinglesThenRuns", cells("ABCCCDEEF") + std::string(16, 'Z'),
-                   bytes({0, 2, 'A', 'B', 3, 'C', 1, 'D', 2, 'E'}), 0},
-        EncodeCase{"RunFirst", cells("AABCCD") + std::string(19, 'Z'), bytes({2, 'A', 1, 'B', 2, 'C'}),
-                   0},
-        EncodeCase{"AllEqual", std::string(25, 'X'), bytes({25, 'X', 0, 2, 13, 10}), 6},
-        EncodeCase{"AllDifferent", alternating_row(),
-                   bytes({0, 25}) + alternating_row() + kRowEnd, 31},
-        EncodeCase{"Costliest", costliest_row(), costliest_encoding(), 42},
-        EncodeCase{"CarriageReturnInLastColumn", std::string(24, 'Z') + "\r",
-                   bytes({24, 'Z', 1, 13, 0, 2, 13, 10}), 8},
-        EncodeCase{"RowEndOfTheInputIgnored", std::string(25, 'X') + "ab",
-                   bytes({25, 'X', 0, 2, 13, 10}), 6}),
+    ::testing::Values(EncodeCase{"SinglesThenRuns", cells("ABCCCDEEF") + std::string(16, 'Z'),
+                                 bytes({0, 2, 'A', 'B', 3, 'C', 1, 'D', 2, 'E'}), 0},
+                      EncodeCase{"RunFirst", cells("AABCCD") + std::string(19, 'Z'),
+                                 bytes({2, 'A', 1, 'B', 2, 'C'}), 0},
+                      EncodeCase{"AllEqual", std::string(25, 'X'), bytes({25, 'X', 0, 2, 13, 10}),
+                                 6},
+                      EncodeCase{"AllDifferent", alternating_row(),
+                                 bytes({0, 25}) + alternating_row() + kRowEnd, 31},
+                      EncodeCase{"Costliest", costliest_row(), costliest_encoding(), 42},
+                      EncodeCase{"CarriageReturnInLastColumn", std::string(24, 'Z') + "\r",
+                                 bytes({24, 'Z', 1, 13, 0, 2, 13, 10}), 8},
+                      EncodeCase{"RowEndOfTheInputIgnored", std::string(25, 'X') + "ab",
+                                 bytes({25, 'X', 0, 2, 13, 10}), 6}),
     test::CaseName());
 
 // Feeds a whole stream and collects the rows it yields; stops at the first overshoot.
@@ -188,12 +188,11 @@ TEST_P(GridDecoderOvershootTest, ReportedOnTheCountByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, GridDecoderOvershootTest,
-    ::testing::Values(OvershootCase{"OneColumnTooMany", bytes({20, 'A', 8, 'B'}), 2},
-                      OvershootCase{"LargestCount", bytes({255, 'A'}), 0},
-                      OvershootCase{"AfterLiteral", bytes({0, 26}) + std::string(26, 'x') + bytes({2, 'y'}),
-                                    28},
-                      OvershootCase{"InSecondRow",
-                                    bytes({25, 'A'}) + kRowEnd + bytes({25, 'A', 3, 'B'}), 8}),
+    ::testing::Values(
+        OvershootCase{"OneColumnTooMany", bytes({20, 'A', 8, 'B'}), 2},
+        OvershootCase{"LargestCount", bytes({255, 'A'}), 0},
+        OvershootCase{"AfterLiteral", bytes({0, 26}) + std::string(26, 'x') + bytes({2, 'y'}), 28},
+        OvershootCase{"InSecondRow", bytes({25, 'A'}) + kRowEnd + bytes({25, 'A', 3, 'B'}), 8}),
     test::CaseName());
 
 TEST(GridDecoderTest, OvershootingCountIsRefusedAndStateKept) {
@@ -380,7 +379,8 @@ const EdgeCase kEdgeCases[] = {
     {"LiteralCrossesOneRowEnd", bytes({0, 30}) + std::string(30, 'L') + bytes({24, 'z'})},
     {"LiteralCrossesTwoRowEnds", bytes({0, 60}) + std::string(60, 'M') + bytes({21, 'z'})},
     {"LiteralOfTheLargestLength", bytes({0, 255}) + std::string(255, 'N')},
-    {"LiteralEndsExactlyAtRowEnd", bytes({2, 'a', 0, 25}) + std::string(25, 'b') + bytes({27, 'c'})},
+    {"LiteralEndsExactlyAtRowEnd",
+     bytes({2, 'a', 0, 25}) + std::string(25, 'b') + bytes({27, 'c'})},
     {"LiteralLeftOpenAtTheEnd", bytes({25, 'a', 0, 9, 'b', 'c'})},
     {"LiteralLengthMissingAtTheEnd", bytes({25, 'a', 0})},
     {"LiteralLengthsOfZero", bytes({0, 0, 0, 3, 'x', 'y', 'z', 24, 'q'})},
@@ -406,7 +406,9 @@ TEST(GridDecoderTest, SpansAndBytesFollowTheByteWiseRulesOnDamagedGrids) {
     std::string stream;
     for (int row = 0; row < 20; ++row) {
       std::string cells;
-      while (cells.size() < 25) cells.append(static_cast<std::size_t>(small(random) % 5 + 1), static_cast<char>(any(random) % 4 + 40));
+      while (cells.size() < 25)
+        cells.append(static_cast<std::size_t>(small(random) % 5 + 1),
+                     static_cast<char>(any(random) % 4 + 40));
       stream += encode_row(cells.substr(0, 25));
     }
     int damage = round % 50;
@@ -463,7 +465,9 @@ TEST(EncodeRowTest, EveryRunLengthAtEveryColumnAndShortRows) {
   std::uniform_int_distribution<int> cell(0, 255);
   for (int round = 0; round < 2000; ++round) {
     std::string row;
-    while (row.size() < 27) row.append(static_cast<std::size_t>(length(random)), static_cast<char>(cell(random) % (round % 3 == 0 ? 2 : 256)));
+    while (row.size() < 27)
+      row.append(static_cast<std::size_t>(length(random)),
+                 static_cast<char>(cell(random) % (round % 3 == 0 ? 2 : 256)));
     row.resize(static_cast<std::size_t>(round % 28));  // 0 to 27 bytes, the row end ignored
     EXPECT_EQ(encode_row(row), reference_encoding(row)) << round;
     char encoded[kMaxEncodedRowBytes];

@@ -66,7 +66,8 @@ class Checker {
   const std::string& previous_label() const { return previous_label_; }
 
  private:
-  std::optional<piece_rule::Codes> piece_codes(const plan::Piece& piece, int position, const std::string& place,
+  std::optional<piece_rule::Codes> piece_codes(const plan::Piece& piece, int position,
+                                               const std::string& place,
                                                std::vector<Fault>& faults);
   const std::string* library_file(int number, const std::string& place, const plan::Piece& piece,
                                   std::vector<Fault>& faults);
@@ -91,7 +92,8 @@ std::string position_place(int course, int position);
 std::string fault_line(const Fault& fault);
 
 // header_file: the bytes of KRSXLIB.HED, nullptr when it is missing.
-Built build(const plan::Series& series, const std::string* header_file, const LibraryFiles& libraries);
+Built build(const plan::Series& series, const std::string* header_file,
+            const LibraryFiles& libraries);
 
 // The fault lines of reading a plan, for the same reports as the faults of a build.
 std::vector<Fault> faults_of(const plan::Reading& reading);

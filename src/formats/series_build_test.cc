@@ -28,7 +28,8 @@ std::string library_file(int tag, const std::map<int, std::string>& codes = {}) 
   std::vector<std::string> map_rows, direction_rows;
   for (int row = 0; row < series::kGridRows; ++row) {
     map_rows.push_back(map_row(tag, row));
-    direction_rows.push_back(std::string(series::kCells, static_cast<char>('0' + (tag + row) % 10)) + "\r\n");
+    direction_rows.push_back(
+        std::string(series::kCells, static_cast<char>('0' + (tag + row) % 10)) + "\r\n");
   }
   std::string header = "krsx.md9" + std::string(24, static_cast<char>('a' + tag % 26));
   std::string file = library::build_library(header, map_rows, 0, false);
@@ -81,16 +82,20 @@ TEST(SeriesBuildTest, FaultsAreNamedWithTheirPlaceAndNothingIsBuilt) {
     std::vector<std::string> faults;
   } cases[] = {
       {"a piece that does not connect",
-       [](plan::Series&, Set& set) { set.files[3] = library_file(3, {{3, "000010"}, {4, "101011"}, {5, "100000"}}); },
+       [](plan::Series&, Set& set) {
+         set.files[3] = library_file(3, {{3, "000010"}, {4, "101011"}, {5, "100000"}});
+       },
        {"PLAN: course 3, position 5: M03-4 does not connect to M03-3 (exit 010, entry 101)",
         "PLAN: course 3, position 6: M03-5 does not connect to M03-4 (exit 011, entry 100)"}},
       {"a damaged code is shown escaped, on one line",
-       [](plan::Series&, Set& set) { set.files[3] = library_file(3, {{4, "1\n1000"}}); },
+       [](plan::Series&, Set& set) {
+         set.files[3] = library_file(3, {{4, "1\n1000"}});
+       },
        {"PLAN: course 3, position 5: M03-4 does not connect to M03-3 (exit 000, entry 1\\x0a1)"}},
       {"mirrored codes are read in reverse lane order",
        [](plan::Series& s, Set& set) {
          set.files[2] = library_file(2, {{3, "000011"}, {4, "110000"}});
-         s[1][3].reversed = true;  // exit 110: only lane 3 open
+         s[1][3].reversed = true;   // exit 110: only lane 3 open
          s[1][4].reversed = false;  // entry 110: only lane 3 open: connects
          s[1][5].reversed = false;  // entry 000 after exit 000
        },
@@ -103,9 +108,13 @@ TEST(SeriesBuildTest, FaultsAreNamedWithTheirPlaceAndNothingIsBuilt) {
        },
        {"PLAN: course 2, position 5: M02-4R does not connect to M02-3R (exit 110, entry 001)"}},
       {"the exit code 111, at position 10 as well",
-       [](plan::Series&, Set& set) { set.files[4] = library_file(4, {{6, "000111"}, {7, "111000"}, {9, "000111"}}); },
-       {"PLAN: course 4, position 7: M04-6 has the exit code 111, which the course maker never uses",
-        "PLAN: course 4, position 10: M04-9 has the exit code 111, which the course maker never uses"}},
+       [](plan::Series&, Set& set) {
+         set.files[4] = library_file(4, {{6, "000111"}, {7, "111000"}, {9, "000111"}});
+       },
+       {"PLAN: course 4, position 7: M04-6 has the exit code 111, which the course maker never "
+        "uses",
+        "PLAN: course 4, position 10: M04-9 has the exit code 111, which the course maker never "
+        "uses"}},
       {"piece numbers at their positions and library numbers",
        [](plan::Series& s, Set&) {
          s[0][0] = {1, 1, false, plan::Chain::carried};
@@ -130,11 +139,14 @@ TEST(SeriesBuildTest, FaultsAreNamedWithTheirPlaceAndNothingIsBuilt) {
        },
        {"KRSXLIB.M05: missing; course 5, position 1 takes M05-0 from it",
         "KRSXLIB.M06: missing; course 6, position 1 takes M06-0 from it",
-        "KRSXLIB.M07: 28143 bytes, short of the 28144 bytes of a library file; course 7, position 1 takes "
+        "KRSXLIB.M07: 28143 bytes, short of the 28144 bytes of a library file; course 7, position "
+        "1 takes "
         "M07-0 from it"}},
-      {"a missing header file", [](plan::Series&, Set& set) { set.header.clear(); },
+      {"a missing header file",
+       [](plan::Series&, Set& set) { set.header.clear(); },
        {"KRSXLIB.HED: missing; every series begins with it"}},
-      {"a header file shorter than a section header", [](plan::Series&, Set& set) { set.header.resize(31); },
+      {"a header file shorter than a section header",
+       [](plan::Series&, Set& set) { set.header.resize(31); },
        {"KRSXLIB.HED: 31 bytes, shorter than the 32 bytes of a section header"}},
   };
   for (const Case& c : cases) {
@@ -152,12 +164,15 @@ std::vector<std::string> section_rows(const std::string& bytes, const std::strin
   std::size_t at = bytes.find(name);
   EXPECT_NE(at, std::string::npos) << name;
   EXPECT_EQ(series::read_length_field(bytes.substr(at + series::kLengthFieldOffset, 2)),
-            bytes.find("krsx.", at + 1) == std::string::npos ? bytes.size() - at - 32
-                                                             : bytes.find("krsx.", at + 1) - at - 32);
+            bytes.find("krsx.", at + 1) == std::string::npos
+                ? bytes.size() - at - 32
+                : bytes.find("krsx.", at + 1) - at - 32);
   rle::GridDecoder decoder;
   std::vector<std::string> rows;
-  for (std::size_t next = at + series::kSectionHeaderBytes; rows.size() < series::kGridRows; ++next) {
-    if (decoder.feed(static_cast<std::uint8_t>(bytes.at(next))) == rle::GridDecoder::Status::row_complete) {
+  for (std::size_t next = at + series::kSectionHeaderBytes; rows.size() < series::kGridRows;
+       ++next) {
+    if (decoder.feed(static_cast<std::uint8_t>(bytes.at(next))) ==
+        rle::GridDecoder::Status::row_complete) {
       rows.push_back(decoder.take_row());
     }
   }
@@ -179,7 +194,9 @@ TEST(SeriesBuildTest, TheChainRunsThroughACourseAndAMarkSetsIt) {
   EXPECT_EQ(result.bytes.substr(header.size(), 8), "krsx.md1");
 
   const std::vector<std::string> rows = section_rows(result.bytes, "krsx.md2");
-  auto chain_at = [&](int row) { return static_cast<int>(static_cast<std::uint8_t>(rows.at(row - 1)[12])); };
+  auto chain_at = [&](int row) {
+    return static_cast<int>(static_cast<std::uint8_t>(rows.at(row - 1)[12]));
+  };
   // One 138 a row, met in turn: 137, 140, 137, ... from the course's first mirrored row.
   EXPECT_EQ(chain_at(51), 137);
   EXPECT_EQ(chain_at(52), 140);
@@ -187,8 +204,9 @@ TEST(SeriesBuildTest, TheChainRunsThroughACourseAndAMarkSetsIt) {
   EXPECT_EQ(chain_at(101), 137);  // 50 rows later the turn has come round
   EXPECT_EQ(chain_at(151), 137);  // as it would be anyway...
   EXPECT_EQ(static_cast<std::uint8_t>(rows.at(50)[21]), 5);  // column 4 mirrored to column 22
-  series[1][3].chain = plan::Chain::next_140;  // ...but a mark decides
-  const std::vector<std::string> marked = section_rows(build(series, &set.header, set.lookup()).bytes, "krsx.md2");
+  series[1][3].chain = plan::Chain::next_140;                // ...but a mark decides
+  const std::vector<std::string> marked =
+      section_rows(build(series, &set.header, set.lookup()).bytes, "krsx.md2");
   EXPECT_EQ(static_cast<std::uint8_t>(marked.at(150)[12]), 140);
   EXPECT_EQ(static_cast<std::uint8_t>(marked.at(151)[12]), 137);
   EXPECT_EQ(marked.at(149), rows.at(149));

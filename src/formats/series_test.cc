@@ -31,18 +31,15 @@ TEST_P(SectionMarkerTest, Recognised) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SectionMarkerTest,
-    ::testing::Values(MarkerCase{"Map", "krsx.md1", 0, true},
-                      MarkerCase{"Direction", "krsx.vd8", 0, true},
-                      MarkerCase{"Bgm", "krsx.bgm", 0, true},
-                      MarkerCase{"Lgo", "krsx.lgo", 0, true},
-                      // The two letters are enough: no course digit need follow.
-                      MarkerCase{"WithoutDigit", "xxkrsx.md", 2, true},
-                      MarkerCase{"OtherLetters", "krsx.mx1", 0, false},
-                      MarkerCase{"UpperCase", "KRSX.MD1", 0, false},
-                      MarkerCase{"CutShort", "krsx.m", 0, false},
-                      MarkerCase{"NotAtOffset", "krsx.md1", 1, false},
-                      MarkerCase{"OffsetPastEnd", "krsx.md1", 20, false},
-                      MarkerCase{"Empty", "", 0, false}),
+    ::testing::Values(
+        MarkerCase{"Map", "krsx.md1", 0, true}, MarkerCase{"Direction", "krsx.vd8", 0, true},
+        MarkerCase{"Bgm", "krsx.bgm", 0, true}, MarkerCase{"Lgo", "krsx.lgo", 0, true},
+        // The two letters are enough: no course digit need follow.
+        MarkerCase{"WithoutDigit", "xxkrsx.md", 2, true},
+        MarkerCase{"OtherLetters", "krsx.mx1", 0, false},
+        MarkerCase{"UpperCase", "KRSX.MD1", 0, false}, MarkerCase{"CutShort", "krsx.m", 0, false},
+        MarkerCase{"NotAtOffset", "krsx.md1", 1, false},
+        MarkerCase{"OffsetPastEnd", "krsx.md1", 20, false}, MarkerCase{"Empty", "", 0, false}),
     test::CaseName());
 
 TEST(FindSectionMarkerTest, FindsNextMarkerFromOffset) {

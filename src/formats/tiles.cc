@@ -24,7 +24,8 @@ constexpr std::pair<int, int> kMirrorPairs[] = {
 
 constexpr std::array<std::uint8_t, 256> make_mirror_table() {
   std::array<std::uint8_t, 256> table{};
-  for (std::size_t code = 0; code < table.size(); ++code) table[code] = static_cast<std::uint8_t>(code);
+  for (std::size_t code = 0; code < table.size(); ++code)
+    table[code] = static_cast<std::uint8_t>(code);
   for (auto [a, b] : kMirrorPairs) {
     table[as_index(a)] = static_cast<std::uint8_t>(b);
     table[as_index(b)] = static_cast<std::uint8_t>(a);
@@ -51,7 +52,8 @@ constexpr std::array<char, 256> colour_digits() {
   for (int code = 0; code < 256; ++code) {
     digits[static_cast<std::size_t>(code)] = '0';
     for (const ColourRange& range : kColourRanges) {
-      if (code >= range.first && code <= range.last) digits[static_cast<std::size_t>(code)] = range.digit;
+      if (code >= range.first && code <= range.last)
+        digits[static_cast<std::size_t>(code)] = range.digit;
     }
   }
   return digits;
@@ -81,7 +83,8 @@ std::size_t mirror_row_to(std::string_view row, RowKind kind, MirrorToggle& togg
   const int last = static_cast<int>(std::min<std::size_t>(row.size(), series::kCells));
   for (int column = last; column >= 1; --column) {
     auto cell = static_cast<std::uint8_t>(row[place_index(column)]);
-    *next++ = static_cast<char>(kind == RowKind::map ? tile_mirror(cell, toggle) : direction_mirror(cell));
+    *next++ = static_cast<char>(kind == RowKind::map ? tile_mirror(cell, toggle)
+                                                     : direction_mirror(cell));
   }
   *next++ = '\r';
   *next++ = '\n';

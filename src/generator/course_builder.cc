@@ -123,8 +123,8 @@ void set_lane_ends(Random& random, const Theme& theme, LaneSet open, RowCells& c
 void block_closed_lanes(Random& random, LaneSet open, RowCells& cells) {
   for (int lane = 0; lane < 3; ++lane) {
     if (open & (1 << lane)) continue;
-    bool both_ends =
-        is_obstacle_tile(cells.at(kLaneEnds[lane][0])) && is_obstacle_tile(cells.at(kLaneEnds[lane][1]));
+    bool both_ends = is_obstacle_tile(cells.at(kLaneEnds[lane][0])) &&
+                     is_obstacle_tile(cells.at(kLaneEnds[lane][1]));
     if (both_ends || random.chance(30)) {
       int first = random.between(kLaneInner[lane][0], kLaneInner[lane][1]);
       int width = random.between(1, 3);
@@ -197,8 +197,8 @@ std::vector<std::string> build_map_rows(Random& random) {
         theme = random_theme(random);
         stretch_end = row + random.between(20, 80);
       }
-      LaneSet lanes =
-          row < change ? entries[static_cast<std::size_t>(piece)] : exits[static_cast<std::size_t>(piece)];
+      LaneSet lanes = row < change ? entries[static_cast<std::size_t>(piece)]
+                                   : exits[static_cast<std::size_t>(piece)];
       if (!is_boundary_row(row) && random.chance(3)) lanes = random.between(0, kAllLanes);
       rows.push_back(build_map_row(random, theme, lanes));
     }

@@ -67,6 +67,7 @@ struct Entry {
   std::string_view help;
 };
 
+// clang-format off
 constexpr Entry kEntries[] = {
     {"map-error", "md1:50", "map-error=mdC:ROW   map row ROW of course C has no open lane"},
     {"literal-across", "all",
@@ -84,20 +85,16 @@ constexpr Entry kEntries[] = {
      "wrong-length=SECTION[:N]  data length field N instead of the true length (default: true length + "
      "1000)"},
 };
-
+// clang-format on
 
 }  // namespace
 
 std::string SectionRef::short_name() const {
   switch (kind) {
-    case Kind::lgo:
-      return "lgo";
-    case Kind::bgm:
-      return "bgm";
-    case Kind::map:
-      return "md" + std::to_string(course);
-    case Kind::direction:
-      return "vd" + std::to_string(course);
+    case Kind::lgo: return "lgo";
+    case Kind::bgm: return "bgm";
+    case Kind::map: return "md" + std::to_string(course);
+    case Kind::direction: return "vd" + std::to_string(course);
   }
   return {};
 }
@@ -106,8 +103,8 @@ std::string SectionRef::name() const { return "krsx." + short_name(); }
 
 bool Damage::any() const {
   return !map_errors.empty() || !literal_across.empty() || !exact27.empty() || !overshoot.empty() ||
-         truncate_in_row || truncate_bytes || !missing.empty() || shuffle_seed || !trailing.empty() ||
-         !markers.empty() || !wrong_lengths.empty();
+         truncate_in_row || truncate_bytes || !missing.empty() || shuffle_seed ||
+         !trailing.empty() || !markers.empty() || !wrong_lengths.empty();
 }
 
 bool Damage::has_marker_in(const SectionRef& section) const {
@@ -117,7 +114,9 @@ bool Damage::has_marker_in(const SectionRef& section) const {
   return false;
 }
 
-bool is_boundary_row(int row) { return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1); }
+bool is_boundary_row(int row) {
+  return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1);
+}
 
 namespace {
 
@@ -129,7 +128,8 @@ void parse_damage(Damage& damage, std::string_view option) {
     if (candidate.name == name) entry = &candidate;
   }
   if (entry == nullptr) refuse(option, "unknown damage (see --help)");
-  std::string_view arg = equals == std::string_view::npos ? entry->default_arg : option.substr(equals + 1);
+  std::string_view arg =
+      equals == std::string_view::npos ? entry->default_arg : option.substr(equals + 1);
   std::string_view rest;
 
   if (name == "map-error") {
@@ -211,7 +211,8 @@ Result<void> check_damage(const Damage& damage) {
   if (damage.truncate_in_row &&
       std::find(damage.missing.begin(), damage.missing.end(), damage.truncate_in_row->section) !=
           damage.missing.end()) {
-    return Error{"damage truncate: " + damage.truncate_in_row->section.name() + " is missing from the file"};
+    return Error{"damage truncate: " + damage.truncate_in_row->section.name() +
+                 " is missing from the file"};
   }
   return {};
 }
@@ -224,7 +225,8 @@ std::string damage_help() {
     text += "\n";
   }
   text +=
-      "SECTION is lgo, bgm, md1..md8 (map grids) or vd1..vd8 (direction grids); ROW counts from 1.\n"
+      "SECTION is lgo, bgm, md1..md8 (map grids) or vd1..vd8 (direction grids); ROW counts from "
+      "1.\n"
       "A damage given without =ARG uses its example: ";
   bool first = true;
   for (const Entry& entry : kEntries) {

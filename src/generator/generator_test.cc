@@ -107,7 +107,8 @@ TEST_P(SoundSeries, FileIsLgoBgmThenEachCoursesMapAndDirectionGrid) {
   }
   EXPECT_EQ(file.sections.back().end, file.bytes.size());
   // What the library maker copies into its header file: everything before the first course.
-  std::string header_part = series.lgo_header + series.lgo_data + series.bgm_header + series.bgm_data;
+  std::string header_part =
+      series.lgo_header + series.lgo_data + series.bgm_header + series.bgm_data;
   EXPECT_EQ(file.sections[2].offset, header_part.size());
   EXPECT_EQ(file.bytes.substr(0, header_part.size()), header_part);
 }
@@ -130,7 +131,8 @@ TEST_P(SoundSeries, GridsAreEncodedRowByRowWithTheFormatsEncoder) {
   const SectionPlace* place = file.find(SectionRef::map(3));
   ASSERT_NE(place, nullptr);
   std::string expected;
-  for (const std::string& row : series.grid(SectionRef::map(3)).rows) expected += rle::encode_row(row);
+  for (const std::string& row : series.grid(SectionRef::map(3)).rows)
+    expected += rle::encode_row(row);
   EXPECT_EQ(file.bytes.substr(place->data_offset, place->end - place->data_offset), expected);
 }
 
@@ -149,13 +151,17 @@ TEST_P(SoundSeries, EveryBoundaryRowHasAnOpenLane) {
 TEST_P(SoundSeries, NoSectionHoldsAMarker) {
   SeriesFile file = encode(make_series(GetParam()));
   for (const SectionPlace& place : file.sections) {
-    std::string_view section = std::string_view(file.bytes).substr(place.offset, place.end - place.offset);
-    EXPECT_EQ(series::find_section_marker(section, 1), std::string_view::npos) << place.section.name();
+    std::string_view section =
+        std::string_view(file.bytes).substr(place.offset, place.end - place.offset);
+    EXPECT_EQ(series::find_section_marker(section, 1), std::string_view::npos)
+        << place.section.name();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SoundSeries, ::testing::Values(0u, 1u, 2u, 7u, 1234u, 4294967295u),
-    test::named_by([](std::uint32_t seed) { return "seed " + std::to_string(seed); }));
+                         test::named_by([](std::uint32_t seed) {
+                           return "seed " + std::to_string(seed);
+                         }));
 
 TEST(Generator, SameSeedSameFileOtherSeedOtherFile) {
   EXPECT_EQ(to_bytes(make_series(5)), to_bytes(make_series(5)));
@@ -169,7 +175,8 @@ TEST(Generator, BoundaryRowsMixAllSevenLaneCodesInEveryCourse) {
     const Grid& map = series.grid(SectionRef::map(course));
     for (int row = 50; row <= 450; row += 50)
       exits.insert(library::lane_code(map.rows[static_cast<std::size_t>(row - 1)]));
-    EXPECT_EQ(exits, (std::set<std::string>{"000", "001", "010", "011", "100", "101", "110"})) << course;
+    EXPECT_EQ(exits, (std::set<std::string>{"000", "001", "010", "011", "100", "101", "110"}))
+        << course;
   }
 }
 
@@ -182,7 +189,8 @@ TEST(Generator, CoursesHoldEveryKindOfTileAndDirectionDigits) {
       for (int column = 0; column < 25; ++column)
         tiles.insert(static_cast<std::uint8_t>(row[static_cast<std::size_t>(column)]));
     }
-    for (const std::string& row : course.direction.rows) digits.insert(row.begin(), row.begin() + 25);
+    for (const std::string& row : course.direction.rows)
+      digits.insert(row.begin(), row.begin() + 25);
   }
   auto has_any = [&](std::initializer_list<int> codes) {
     for (int code : codes) {
@@ -222,8 +230,8 @@ TEST(Damage, MapErrorRowsHaveNoOpenLane) {
   for (int course = 1; course <= 8; ++course) {
     for (int row : boundary_rows()) {
       bool asked = (course == 2 && (row == 50 || row == 451)) || (course == 8 && row == 101);
-      std::string code =
-          library::lane_code(series.grid(SectionRef::map(course)).rows[static_cast<std::size_t>(row - 1)]);
+      std::string code = library::lane_code(
+          series.grid(SectionRef::map(course)).rows[static_cast<std::size_t>(row - 1)]);
       EXPECT_EQ(code == "111", asked) << "course " << course << " row " << row;
     }
   }
@@ -285,10 +293,10 @@ TEST(Damage, Exact27RowEndsWithARepeatRunOfItsLineFeed) {
     EXPECT_EQ(file.bytes.substr(end - 4, 4), std::string("\1\r\1\n")) << c.section.name();
     // The runs before the CR are the row's 25 cells alone.
     std::size_t start = place->row_ends[static_cast<std::size_t>(c.row - 2)];
-    EXPECT_EQ(
-        find_row_ends(std::string(file.bytes.substr(start, end - 4 - start)) + std::string("\0\2\r\n", 4))
-            .size(),
-        1u);
+    EXPECT_EQ(find_row_ends(std::string(file.bytes.substr(start, end - 4 - start)) +
+                            std::string("\0\2\r\n", 4))
+                  .size(),
+              1u);
   }
 }
 
@@ -299,8 +307,9 @@ TEST(Damage, OvershootRowPassesColumn27) {
   Decoded decoded = decode_grid(file.bytes, file.find(SectionRef::map(5))->data_offset);
   EXPECT_TRUE(decoded.overshoot);
   ASSERT_EQ(decoded.rows.size(), 29u);
-  EXPECT_EQ(decoded.rows, std::vector<std::string>(series.grid(SectionRef::map(5)).rows.begin(),
-                                                   series.grid(SectionRef::map(5)).rows.begin() + 29));
+  EXPECT_EQ(decoded.rows,
+            std::vector<std::string>(series.grid(SectionRef::map(5)).rows.begin(),
+                                     series.grid(SectionRef::map(5)).rows.begin() + 29));
   EXPECT_EQ(file.find(SectionRef::map(5))->row_ends.size(), 29u);
 }
 
@@ -351,7 +360,8 @@ TEST(Damage, ShuffleReordersOnlyTheCourseSections) {
   ASSERT_EQ(file.sections.size(), 18u);
   EXPECT_EQ(file.sections[0].section.kind, SectionRef::Kind::lgo);
   EXPECT_EQ(file.sections[1].section.kind, SectionRef::Kind::bgm);
-  EXPECT_EQ(file.bytes.substr(0, file.sections[2].offset), usual.bytes.substr(0, usual.sections[2].offset));
+  EXPECT_EQ(file.bytes.substr(0, file.sections[2].offset),
+            usual.bytes.substr(0, usual.sections[2].offset));
   std::vector<SectionRef> order;
   for (std::size_t i = 2; i < file.sections.size(); ++i) order.push_back(file.sections[i].section);
   EXPECT_NE(order, grid_sections());
@@ -371,7 +381,8 @@ TEST(Damage, TrailingBytesFollowTheGridAndCountInTheLength) {
     ASSERT_EQ(decoded.rows.size(), 510u);
     EXPECT_EQ(place->end - decoded.end, bytes) << section.name();
     EXPECT_EQ(length_field_of(file, *place), place->end - place->data_offset);
-    std::string_view rest = std::string_view(file.bytes).substr(place->offset, place->end - place->offset);
+    std::string_view rest =
+        std::string_view(file.bytes).substr(place->offset, place->end - place->offset);
     EXPECT_EQ(series::find_section_marker(rest, 1), std::string_view::npos);
   }
   EXPECT_EQ(file.find(SectionRef::map(3))->end, file.find(SectionRef::direction(3))->offset);
@@ -382,7 +393,8 @@ TEST(Damage, MarkerInsideGridRowAndLgoData) {
   Series series = make_series(16, damage);
   SeriesFile file = encode(series, damage);
   for (const SectionPlace& place : file.sections) {
-    std::string_view section = std::string_view(file.bytes).substr(place.offset, place.end - place.offset);
+    std::string_view section =
+        std::string_view(file.bytes).substr(place.offset, place.end - place.offset);
     bool asked = place.section == SectionRef::map(2) || place.section.kind == SectionRef::Kind::lgo;
     std::size_t at = series::find_section_marker(section, 1);
     EXPECT_EQ(at != std::string_view::npos, asked) << place.section.name();
@@ -408,7 +420,8 @@ TEST(Damage, WrongLengthFieldOnlyWhereAsked) {
 }
 
 TEST(Damage, ModelHeadersAreTheHeadersTheFileHolds) {
-  Damage damage = damage_of({"literal-across=md2", "trailing=vd4:9", "wrong-length=md6:77", "exact27=vd1:3"});
+  Damage damage =
+      damage_of({"literal-across=md2", "trailing=vd4:9", "wrong-length=md6:77", "exact27=vd1:3"});
   Series series = make_series(18, damage);
   SeriesFile file = encode(series, damage);
   for (const SectionRef& section : grid_sections()) {
@@ -421,17 +434,17 @@ TEST(Damage, ModelHeadersAreTheHeadersTheFileHolds) {
 TEST(Damage, OptionsThatDoNotFitAreRefused) {
   for (std::string_view option :
        {"nope", "map-error=vd1:50", "map-error=md1:0", "map-error=md1:511", "map-error=md9:50",
-        "map-error=md1", "marker=md1:50", "marker=lgo:3", "trailing=lgo", "trailing=vd1:0", "exact27=md1",
-        "overshoot=xx:3", "shuffle=x", "wrong-length=md1:70000", "missing=md1:3", "literal-across=bgm",
-        "truncate=md1:x"}) {
+        "map-error=md1", "marker=md1:50", "marker=lgo:3", "trailing=lgo", "trailing=vd1:0",
+        "exact27=md1", "overshoot=xx:3", "shuffle=x", "wrong-length=md1:70000", "missing=md1:3",
+        "literal-across=bgm", "truncate=md1:x"}) {
     Damage damage;
     EXPECT_FALSE(add_damage(damage, option)) << option;
   }
 }
 
 TEST(Damage, EveryDamageWorksWithItsExampleArgument) {
-  for (std::string_view name : {"map-error", "literal-across", "exact27", "overshoot", "truncate", "missing",
-                                "shuffle", "trailing", "marker", "wrong-length"}) {
+  for (std::string_view name : {"map-error", "literal-across", "exact27", "overshoot", "truncate",
+                                "missing", "shuffle", "trailing", "marker", "wrong-length"}) {
     Damage damage;
     ASSERT_TRUE(add_damage(damage, name)) << name;
     EXPECT_TRUE(damage.any());

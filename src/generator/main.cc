@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty()) return usage_error("no OUTPUT file given");
-  if (krsx::Result<void> fits = krsx::generator::check_damage(damage); !fits) return usage_error(fits.message());
+  if (krsx::Result<void> fits = krsx::generator::check_damage(damage); !fits)
+    return usage_error(fits.message());
 
   std::string bytes;
   try {

@@ -107,10 +107,12 @@ void set_length_field(Section& section, const Damage& damage) {
 void check_markers(const SeriesFile& file, const Damage& damage) {
   for (const SectionPlace& place : file.sections) {
     if (damage.has_marker_in(place.section)) continue;
-    std::string_view section = std::string_view(file.bytes).substr(place.offset, place.end - place.offset);
+    std::string_view section =
+        std::string_view(file.bytes).substr(place.offset, place.end - place.offset);
     std::size_t at = series::find_section_marker(section, 1);
     if (at != std::string_view::npos) {
-      throw std::logic_error("section " + place.section.name() + " holds a section marker at offset " +
+      throw std::logic_error("section " + place.section.name() +
+                             " holds a section marker at offset " +
                              std::to_string(place.offset + at));
     }
   }
@@ -194,6 +196,8 @@ SeriesFile encode(const Series& series, const Damage& damage) {
   return file;
 }
 
-std::string to_bytes(const Series& series, const Damage& damage) { return encode(series, damage).bytes; }
+std::string to_bytes(const Series& series, const Damage& damage) {
+  return encode(series, damage).bytes;
+}
 
 }  // namespace krsx::generator

@@ -66,14 +66,11 @@ void apply_damage(Series& series, const Damage& damage) {
   }
   for (const RowRef& marker : damage.markers) {
     switch (marker.section.kind) {
-      case SectionRef::Kind::lgo:
-        put_marker_in_data(series.lgo_data);
-        break;
-      case SectionRef::Kind::bgm:
-        put_marker_in_data(series.bgm_data);
-        break;
+      case SectionRef::Kind::lgo: put_marker_in_data(series.lgo_data); break;
+      case SectionRef::Kind::bgm: put_marker_in_data(series.bgm_data); break;
       default:
-        put_marker_in_row(series.grid(marker.section).rows[static_cast<std::size_t>(marker.row - 1)]);
+        put_marker_in_row(
+            series.grid(marker.section).rows[static_cast<std::size_t>(marker.row - 1)]);
     }
   }
 }
@@ -88,14 +85,9 @@ void take_written_headers(Series& series, const Damage& damage) {
   for (const SectionPlace& place : file.sections) {
     std::string header = file.bytes.substr(place.offset, series::kSectionHeaderBytes);
     switch (place.section.kind) {
-      case SectionRef::Kind::lgo:
-        series.lgo_header = header;
-        break;
-      case SectionRef::Kind::bgm:
-        series.bgm_header = header;
-        break;
-      default:
-        series.grid(place.section).header = header;
+      case SectionRef::Kind::lgo: series.lgo_header = header; break;
+      case SectionRef::Kind::bgm: series.bgm_header = header; break;
+      default: series.grid(place.section).header = header;
     }
   }
 }
@@ -110,7 +102,9 @@ Grid& Series::grid(const SectionRef& section) {
   return section.kind == SectionRef::Kind::map ? course.map : course.direction;
 }
 
-const Grid& Series::grid(const SectionRef& section) const { return const_cast<Series&>(*this).grid(section); }
+const Grid& Series::grid(const SectionRef& section) const {
+  return const_cast<Series&>(*this).grid(section);
+}
 
 Series make_series(std::uint32_t seed, const Damage& damage) {
   Random random(seed);
@@ -121,9 +115,10 @@ Series make_series(std::uint32_t seed, const Damage& damage) {
   series.bgm_data = filler(random, static_cast<std::size_t>(random.between(500, 1500)));
   for (int course = 1; course <= 8; ++course) {
     Course& c = series.courses[static_cast<std::size_t>(course - 1)];
-    c.map = grid(random, series::section_name(series::GridKind::map, course), build_map_rows(random));
-    c.direction =
-        grid(random, series::section_name(series::GridKind::direction, course), build_direction_rows(random));
+    c.map =
+        grid(random, series::section_name(series::GridKind::map, course), build_map_rows(random));
+    c.direction = grid(random, series::section_name(series::GridKind::direction, course),
+                       build_direction_rows(random));
   }
   clear_marker_text(series);
   apply_damage(series, damage);

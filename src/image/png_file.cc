@@ -73,7 +73,8 @@ std::string cause(const png_image& control) {
 }  // namespace
 
 Result<void> write_png(const std::string& path, const Image& image) {
-  if (image.width() <= 0 || image.height() <= 0) return Error{path + ": cannot write an empty image"};
+  if (image.width() <= 0 || image.height() <= 0)
+    return Error{path + ": cannot write an empty image"};
   if (!png_api()) return Error{path + ": " + png_api().error().message};
   ImageControl control(*png_api());
   describe_rgb(control.image, image);
@@ -89,11 +90,11 @@ Result<std::string> encode_png(const Image& image) {
   describe_rgb(control.image, image);
   png_alloc_size_t size = 0;
   if (!control.png.write_to_memory(&control.image, nullptr, &size, 0, image.bytes().data(), 0,
-                                 nullptr))
+                                   nullptr))
     return Error{cause(control.image)};
   std::string out(size, '\0');
   if (!control.png.write_to_memory(&control.image, out.data(), &size, 0, image.bytes().data(), 0,
-                                 nullptr))
+                                   nullptr))
     return Error{cause(control.image)};
   out.resize(size);
   return out;
@@ -106,7 +107,7 @@ Result<Image> finish_read(ImageControl& reading, const std::string& name) {
   png_image& control = reading.image;
   if (control.width > kMaxSide || control.height > kMaxSide)
     return Error{name + ": image too large (" + std::to_string(control.width) + "x" +
-                    std::to_string(control.height) + ")"};
+                 std::to_string(control.height) + ")"};
   control.format = PNG_FORMAT_RGB;
   Image image(static_cast<int>(control.width), static_cast<int>(control.height));
   png_color black{0, 0, 0};

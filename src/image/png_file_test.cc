@@ -82,7 +82,8 @@ TEST(ImageTest, FillRectIsClippedToTheImage) {
   Image image(4, 4);
   image.fill_rect(-2, 3, 10, 5, Rgb{9, 9, 9});
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(image.at(x, y), (y == 3 ? Rgb{9, 9, 9} : Rgb{})) << x << "," << y;
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(image.at(x, y), (y == 3 ? Rgb{9, 9, 9} : Rgb{})) << x << "," << y;
 }
 
 }  // namespace

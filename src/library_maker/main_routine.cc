@@ -196,8 +196,8 @@ void LibraryMaker::report_not_converted() {
   console_.locate(kReportRow, 5);
   console_.print_line(kBlankRow);
   console_.locate(kReportRow, 5);
-  console_.print_line(msg::course_word() + msg::full_width_number(course_) +
-                      msg::not_converted() + missing + msg::section_missing());
+  console_.print_line(msg::course_word() + msg::full_width_number(course_) + msg::not_converted() +
+                      missing + msg::section_missing());
   console_.set_colour(7);
   console_.locate(row, column);
 }

@@ -51,8 +51,7 @@ TEST_F(MainRoutine, ScreenOfACourseConversion) {
   EXPECT_EQ(trimmed(run.row_at_answer(1, 6)),
             "    どのシリーズ(KRSX.LBn)をライブラリィ化しますか (0-9,QUIT= Q)? 0");
   EXPECT_EQ(run.colour_at_answer(1, 6, 5), 2);
-  EXPECT_EQ(trimmed(run.row_at_answer(1, 8)),
-            "    KRSXLIB.M01 〜 KRSXLIB.M08 にﾗｲﾌﾞﾗﾘｨ化します。");
+  EXPECT_EQ(trimmed(run.row_at_answer(1, 8)), "    KRSXLIB.M01 〜 KRSXLIB.M08 にﾗｲﾌﾞﾗﾘｨ化します。");
   EXPECT_EQ(run.colour_at_answer(1, 8, 5), 3);
   EXPECT_EQ(trimmed(run.row_at_answer(1, 14)),
             "    コース　１をライブラリィ化しますか　(YES= ANY /Next= N/ QUIT= Q)?");

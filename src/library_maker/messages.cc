@@ -6,10 +6,10 @@
 
 namespace krsx::library_messages {
 
-#define KRSX_MESSAGE(function, utf8)        \
-  const std::string& function() {           \
+#define KRSX_MESSAGE(function, utf8)            \
+  const std::string& function() {               \
     static const std::string text = sjis(utf8); \
-    return text;                            \
+    return text;                                \
   }
 
 KRSX_MESSAGE(banner, " LIBLARY MAKER KRSXLIB.EXE V1.10 for KRSXMAK  (course library maker)")

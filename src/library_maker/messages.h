@@ -11,15 +11,15 @@ const std::string& banner();
 const std::string& rename_hint_1();
 const std::string& rename_hint_2();
 const std::string& series_prompt();
-const std::string& missing_file();       // after "       KRSX.LB" and the answer
+const std::string& missing_file();  // after "       KRSX.LB" and the answer
 const std::string& press_any_key();
-const std::string& libraries_from();     // "    KRSXLIB." before the first name
-const std::string& libraries_to();       // " 〜 KRSXLIB." between the names
+const std::string& libraries_from();  // "    KRSXLIB." before the first name
+const std::string& libraries_to();    // " 〜 KRSXLIB." between the names
 const std::string& libraries_end();
-const std::string& header_written();     // after "KRSXLIB.HED"
-const std::string& course_word();        // "コース"
+const std::string& header_written();  // after "KRSXLIB.HED"
+const std::string& course_word();     // "コース"
 const std::string& course_prompt();
-const std::string& searching();          // "     検索中"
+const std::string& searching();  // "     検索中"
 const std::string& map_progress();
 const std::string& direction_progress();
 const std::string& map_error_prompt();

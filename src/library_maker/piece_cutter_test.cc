@@ -44,10 +44,10 @@ class PieceCutter : public ::testing::Test {
 TEST_F(PieceCutter, LibraryLayoutOfACourse) {
   // Boundary rows with other lane codes, so that misplaced codes show.
   GridRows& rows = series.maps[0].rows;
-  rows[49][4] = static_cast<char>(kWall);     // row 50: lane 1 closed, "100"
-  rows[50][12] = static_cast<char>(kWall);    // row 51: lane 2 closed, "010"
-  rows[450][20] = static_cast<char>(kWall);   // row 451: lane 3 closed, "001"
-  rows[0] = blocked_row();                    // rows 1, 500 and 510 are never tested
+  rows[49][4] = static_cast<char>(kWall);    // row 50: lane 1 closed, "100"
+  rows[50][12] = static_cast<char>(kWall);   // row 51: lane 2 closed, "010"
+  rows[450][20] = static_cast<char>(kWall);  // row 451: lane 3 closed, "001"
+  rows[0] = blocked_row();                   // rows 1, 500 and 510 are never tested
   rows[499] = blocked_row();
   rows[509] = blocked_row();
   folder.write("KRSX.LB0", series.bytes());

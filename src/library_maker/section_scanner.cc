@@ -20,8 +20,7 @@ void LibraryMaker::copy_section() {
   std::int64_t name_at = scan.find_text(from, section_name_);
   if (name_at == 0) return;
   // The name itself reads as a marker, so the section's end is searched from its second byte on.
-  scan.find_marker(name_at, name_at + 1,
-                   [this](std::string_view bytes) { write_output(bytes); });
+  scan.find_marker(name_at, name_at + 1, [this](std::string_view bytes) { write_output(bytes); });
 }
 
 bool LibraryMaker::convert_grid_section() {

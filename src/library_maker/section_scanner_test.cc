@@ -141,7 +141,8 @@ TEST(WindowScan, FindsAcrossWindowsAndHandsEveryByteOnOnce) {
 // search of the whole text gives, and pass on exactly the bytes before its match.
 TEST(WindowScan, AgreesWithASearchOfTheWholeText) {
   MemoryFolder dir;
-  std::string text = "krsx.krsx.mkrsx.mx krsx.md krsx.md4krsx.v krsx.lgkrsx.bkrsx.bgkrsx.vd8krsx.md";
+  std::string text =
+      "krsx.krsx.mkrsx.mx krsx.md krsx.md4krsx.v krsx.lgkrsx.bkrsx.bgkrsx.vd8krsx.md";
   dir.write("f", text);
   FileTable files(dir.file_system());
   files.open("f", 1);
@@ -162,7 +163,7 @@ TEST(WindowScan, AgreesWithASearchOfTheWholeText) {
       EXPECT_EQ(found, expected == std::string::npos ? 0 : static_cast<std::int64_t>(expected) + 1)
           << window << " " << from;
       EXPECT_EQ(passed, text.substr(from, expected == std::string::npos ? std::string::npos
-                                                                       : expected - from))
+                                                                        : expected - from))
           << window << " " << from;
     }
   }

@@ -37,7 +37,8 @@ std::int64_t WindowScan::find(std::int64_t from, std::int64_t first_candidate,
           return 0;
         }
         std::size_t keep = std::min(joined.size(), pattern_bytes - 1);
-        if (sink && joined.size() > keep) sink(std::string_view(joined).substr(0, joined.size() - keep));
+        if (sink && joined.size() > keep)
+          sink(std::string_view(joined).substr(0, joined.size() - keep));
         carry_start += static_cast<std::int64_t>(joined.size() - keep);
         carry = joined.substr(joined.size() - keep);
         continue;
@@ -66,18 +67,18 @@ std::string_view WindowScan::read_window() const {
 }
 
 std::int64_t WindowScan::find_text(std::int64_t from, std::string_view text) const {
-  return find(from, from, text.size(), [text](std::string_view buffer, std::size_t at) {
-    return buffer.find(text, at);
-  });
+  return find(from, from, text.size(),
+              [text](std::string_view buffer, std::size_t at) { return buffer.find(text, at); });
 }
 
 std::int64_t WindowScan::find_marker(std::int64_t from, std::int64_t first_candidate,
                                      const Sink& sink) const {
-  return find(from, first_candidate, series::kMarkerBytes,
-              [](std::string_view buffer, std::size_t at) {
-                return series::find_section_marker(buffer, at);
-              },
-              sink);
+  return find(
+      from, first_candidate, series::kMarkerBytes,
+      [](std::string_view buffer, std::size_t at) {
+        return series::find_section_marker(buffer, at);
+      },
+      sink);
 }
 
 void WindowScan::copy_range(std::int64_t from, std::int64_t to, const Sink& sink) const {

@@ -20,7 +20,8 @@ namespace {
 
 // Both are terminals and the same one: what is typed on the one is echoed on the other.
 bool same_terminal(int input_fd, int output_fd) {
-  struct stat input {}, output {};
+  struct stat input {
+  }, output{};
   if (!::isatty(input_fd) || !::isatty(output_fd)) return false;
   if (::fstat(input_fd, &input) != 0 || ::fstat(output_fd, &output) != 0) return false;
   return input.st_rdev == output.st_rdev;

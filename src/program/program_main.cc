@@ -40,11 +40,13 @@ int run_here(FrontEnd& front_end, const char* program_name, std::optional<std::u
   FileTable files(".");
   RunSources sources(seed);
   ProgramEnd end = run_dialogue(
-      Machine{*front_end.display, *front_end.keyboard, sources.clock(), sources.random(), files}, dialogue);
+      Machine{*front_end.display, *front_end.keyboard, sources.clock(), sources.random(), files},
+      dialogue);
   if (!end.reason.empty())
     std::fprintf(stderr, "%s%s: %s\n", Terminal::instance().message_lead(end.status).c_str(),
                  program_name, end.reason.c_str());
-  if (end.status == kStatusBrokenPipe) end_by_signal(SIGPIPE);  // the unfinished file is gone by now
+  if (end.status == kStatusBrokenPipe)
+    end_by_signal(SIGPIPE);  // the unfinished file is gone by now
   return end.status;
 }
 
@@ -72,7 +74,8 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
   if (terminal_refused(options.display))
     return usage_error(program_name, "--display=terminal: standard output is not a terminal");
   if (options.plan_file) {
-    if (Result<void> place = check_plan_place(*options.plan_file); !place) return usage_error(program_name, place.message());
+    if (Result<void> place = check_plan_place(*options.plan_file); !place)
+      return usage_error(program_name, place.message());
   }
   // One run in a folder at a time: a second one would read this run's unfinished files.
   Result<FolderLock> lock = FolderLock::take(".");
@@ -86,7 +89,7 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
   if (!front_end) {
     std::fprintf(stderr, "%s: %s\n", program_name, front_end.message().c_str());
     return options.display == DisplayChoice::window && window_display_built() ? kStatusFailure
-                                                                               : kStatusUsage;
+                                                                              : kStatusUsage;
   }
   return run_here(*front_end, program_name, options.seed,
                   [&](Console& console) { dialogue(console, options); });

@@ -6,10 +6,11 @@
 // The command line only chooses how the machine is shown; the dialogue is the same with every
 // choice. Without arguments the standard streams and TERM decide (front_ends.h: a terminal that
 // can place its cursor gets the terminal display, a pipe, a file or a dumb terminal the plain
-// transcript; a terminal on standard input then stays in line mode). Anything not listed in the usage text
-// is a usage error: a message on standard error and status 2, before anything is shown or opened.
-// An option's value follows it after "=" or as the next word, as GNU tools take them. The course
-// maker has two options more, for course plans; the library maker refuses them as unknown.
+// transcript; a terminal on standard input then stays in line mode). Anything not listed in the
+// usage text is a usage error: a message on standard error and status 2, before anything is shown
+// or opened. An option's value follows it after "=" or as the next word, as GNU tools take them.
+// The course maker has two options more, for course plans; the library maker refuses them as
+// unknown.
 #pragma once
 
 #include <functional>

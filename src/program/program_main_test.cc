@@ -9,7 +9,8 @@
 namespace krsx {
 namespace {
 
-Result<ProgramOptions> parse(std::vector<const char*> arguments, OptionSet set = OptionSet::common) {
+Result<ProgramOptions> parse(std::vector<const char*> arguments,
+                             OptionSet set = OptionSet::common) {
   arguments.insert(arguments.begin(), "KRSXMAK");
   return parse_command_line(static_cast<int>(arguments.size()), arguments.data(), set);
 }
@@ -29,15 +30,24 @@ TEST(CommandLineTest, ListedOptionsAreTaken) {
       {{"--graphics=blocks"}, DisplayChoice::automatic, GraphicsChoice::blocks, false, false},
       {{"--graphics=kitty"}, DisplayChoice::automatic, GraphicsChoice::kitty, false, false},
       {{"--graphics=sixel"}, DisplayChoice::automatic, GraphicsChoice::sixel, false, false},
-      {{"--graphics=auto", "--display=plain"}, DisplayChoice::plain, GraphicsChoice::automatic,
-       false, false},
-      {{"--display=plain", "--display=window"}, DisplayChoice::window, GraphicsChoice::automatic,
-       false, false},
+      {{"--graphics=auto", "--display=plain"},
+       DisplayChoice::plain,
+       GraphicsChoice::automatic,
+       false,
+       false},
+      {{"--display=plain", "--display=window"},
+       DisplayChoice::window,
+       GraphicsChoice::automatic,
+       false,
+       false},
       {{"--help"}, DisplayChoice::automatic, GraphicsChoice::automatic, true, false},
       {{"--version"}, DisplayChoice::automatic, GraphicsChoice::automatic, false, true},
       {{"--display", "plain"}, DisplayChoice::plain, GraphicsChoice::automatic, false, false},
-      {{"--graphics", "sixel", "--display", "window"}, DisplayChoice::window, GraphicsChoice::sixel,
-       false, false},
+      {{"--graphics", "sixel", "--display", "window"},
+       DisplayChoice::window,
+       GraphicsChoice::sixel,
+       false,
+       false},
   };
   for (const auto& c : cases) {
     auto got = parse(c.arguments);
@@ -55,21 +65,16 @@ TEST(CommandLineTest, AnythingElseIsAUsageErrorThatNamesIt) {
     std::vector<const char*> arguments;
     const char* named;
   } cases[] = {
-      {{"--display=fancy"}, "fancy"},
-      {{"--display="}, "''"},
-      {{"--display"}, "--display"},
-      {{"--Display=plain"}, "--Display=plain"},
-      {{"--graphics=pixels"}, "pixels"},
-      {{"--graphics=Kitty"}, "Kitty"},
-      {{"--help", "-h"}, "-h"},
-      {{"KRSX.MAK"}, "KRSX.MAK"},
+      {{"--display=fancy"}, "fancy"},    {{"--display="}, "''"},
+      {{"--display"}, "--display"},      {{"--Display=plain"}, "--Display=plain"},
+      {{"--graphics=pixels"}, "pixels"}, {{"--graphics=Kitty"}, "Kitty"},
+      {{"--help", "-h"}, "-h"},          {{"KRSX.MAK"}, "KRSX.MAK"},
       {{"--verbose"}, "--verbose"},
   };
   for (const auto& c : cases) {
     auto got = parse(c.arguments);
     ASSERT_FALSE(got) << c.named;
-    EXPECT_NE(got.message().find(c.named), std::string::npos)
-        << got.message();
+    EXPECT_NE(got.message().find(c.named), std::string::npos) << got.message();
   }
 }
 
@@ -103,24 +108,39 @@ TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
   } refused[] = {
       {{"--plan"}, OptionSet::course_maker, "--plan needs a file name"},
       {{"--plan="}, OptionSet::course_maker, "--plan needs a file name"},
-      {{"--seed"}, OptionSet::course_maker, "--seed needs a whole number from 0 to 4294967295, not ''"},
-      {{"--seed=-1"}, OptionSet::course_maker, "--seed needs a whole number from 0 to 4294967295, not '-1'"},
-      {{"--seed", "4294967296"}, OptionSet::course_maker,
+      {{"--seed"},
+       OptionSet::course_maker,
+       "--seed needs a whole number from 0 to 4294967295, not ''"},
+      {{"--seed=-1"},
+       OptionSet::course_maker,
+       "--seed needs a whole number from 0 to 4294967295, not '-1'"},
+      {{"--seed", "4294967296"},
+       OptionSet::course_maker,
        "--seed needs a whole number from 0 to 4294967295, not '4294967296'"},
-      {{"--seed", "1.5"}, OptionSet::course_maker, "--seed needs a whole number from 0 to 4294967295, not '1.5'"},
+      {{"--seed", "1.5"},
+       OptionSet::course_maker,
+       "--seed needs a whole number from 0 to 4294967295, not '1.5'"},
       {{"--planned=x"}, OptionSet::course_maker, "unknown option '--planned=x'"},
-      {{"--plan", "krsx.mak"}, OptionSet::course_maker,
+      {{"--plan", "krsx.mak"},
+       OptionSet::course_maker,
        "--plan: 'krsx.mak' is a file of the series; name the plan otherwise"},
-      {{"--plan=plans/KRSXLIB.M05"}, OptionSet::course_maker,
+      {{"--plan=plans/KRSXLIB.M05"},
+       OptionSet::course_maker,
        "--plan: 'plans/KRSXLIB.M05' is a file of the series; name the plan otherwise"},
-      {{"--plan", "krsx.dat"}, OptionSet::course_maker,
+      {{"--plan", "krsx.dat"},
+       OptionSet::course_maker,
        "--plan: 'krsx.dat' is a file of the series; name the plan otherwise"},
-      {{"--plan", "../KRSX.Lb3"}, OptionSet::course_maker,
+      {{"--plan", "../KRSX.Lb3"},
+       OptionSet::course_maker,
        "--plan: '../KRSX.Lb3' is a file of the series; name the plan otherwise"},
-      {{"--plan", "KrsxLib.Hed"}, OptionSet::course_maker,
+      {{"--plan", "KrsxLib.Hed"},
+       OptionSet::course_maker,
        "--plan: 'KrsxLib.Hed' is a file of the series; name the plan otherwise"},
-      {{"--seed", "5", "--seed", "6"}, OptionSet::course_maker, "--seed is given twice; a run draws from one seed"},
-      {{"--seed", "00000000004294967296"}, OptionSet::course_maker,
+      {{"--seed", "5", "--seed", "6"},
+       OptionSet::course_maker,
+       "--seed is given twice; a run draws from one seed"},
+      {{"--seed", "00000000004294967296"},
+       OptionSet::course_maker,
        "--seed needs a whole number from 0 to 4294967295, not '00000000004294967296'"},
       {{"--plan", "x"}, OptionSet::common, "unknown option '--plan'"},
       {{"--seed=1"}, OptionSet::common, "unknown option '--seed=1'"},

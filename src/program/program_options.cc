@@ -38,7 +38,8 @@ std::optional<std::string_view> value_of(std::string_view option, int argc, cons
 }
 
 std::optional<std::uint32_t> seed_of(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
   const std::size_t first_digit = std::min(text.find_first_not_of('0'), text.size() - 1);
   text.remove_prefix(first_digit);  // leading zeros say nothing
   if (text.size() > 10) return std::nullopt;
@@ -69,17 +70,22 @@ Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, Opt
       auto choice = graphics_named(*kind);
       if (!choice) return Error{"--graphics: unknown kind '" + std::string(*kind) + "'"};
       options.graphics = *choice;
-    } else if (auto file = course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
+    } else if (auto file =
+                   course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
       if (file->empty()) return Error{"--plan needs a file name"};
       // A plan must not take the place of a file that the programs read or write.
       if (library::is_program_file_name(*file, true)) {
-        return Error{"--plan: '" + std::string(*file) + "' is a file of the series; name the plan otherwise"};
+        return Error{"--plan: '" + std::string(*file) +
+                     "' is a file of the series; name the plan otherwise"};
       }
       options.plan_file = std::string(*file);
-    } else if (auto number = course_maker ? value_of("--seed", argc, argv, i, missing) : std::nullopt) {
+    } else if (auto number =
+                   course_maker ? value_of("--seed", argc, argv, i, missing) : std::nullopt) {
       if (options.seed) return Error{"--seed is given twice; a run draws from one seed"};
       auto seed = seed_of(*number);
-      if (!seed) return Error{"--seed needs a whole number from 0 to 4294967295, not '" + std::string(*number) + "'"};
+      if (!seed)
+        return Error{"--seed needs a whole number from 0 to 4294967295, not '" +
+                     std::string(*number) + "'"};
       options.seed = *seed;
     } else if (argument.substr(0, 2) == "--") {
       return Error{"unknown option '" + std::string(argument) + "'"};
@@ -93,6 +99,7 @@ Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, Opt
 std::string usage_text(const char* program_name, OptionSet set) {
   std::string name = program_name;
   const bool course_maker = set == OptionSet::course_maker;
+  // clang-format off
   return "Usage: " + name + " [--display=terminal|plain|window]"
          " [--graphics=auto|kitty|sixel|blocks]" + (course_maker ? " [--plan FILE] [--seed N]" : "") + "\n" +
          "       " + name + " --help | --version\n\n" +
@@ -108,6 +115,7 @@ std::string usage_text(const char* program_name, OptionSet set) {
          "  An option's value may also follow as the next word (--display plain).\n\n"
          "Without options a terminal gets the terminal display and a pipe the transcript.\n" +
          "The files are read and written in the current folder.\n";
+  // clang-format on
 }
 
 }  // namespace krsx

@@ -11,7 +11,6 @@
 namespace krsx {
 namespace {
 
-
 std::unordered_set<char32_t> shift_jis_code_points() {
   std::unordered_set<char32_t> code_points;
   auto add = [&](std::string_view bytes) {
@@ -34,7 +33,10 @@ std::optional<char32_t> line_code_point(std::string_view line) {
   if (colon == 0 || colon == std::string_view::npos || colon > 6) return std::nullopt;
   char32_t value = 0;
   for (char c : line.substr(0, colon)) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                       : -1;
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<char32_t>(digit);
   }

@@ -64,14 +64,15 @@ Image ScreenRenderer::render(const TextPlane& text, const GraphicsPlane& graphic
   return image;
 }
 
-void ScreenRenderer::render_into(Image& image, const TextPlane& text,
-                                 const GraphicsPlane& graphics, RenderOptions options) const {
+void ScreenRenderer::render_into(Image& image, const TextPlane& text, const GraphicsPlane& graphics,
+                                 RenderOptions options) const {
   if (image.width() != kPixelWidth || image.height() != kPixelHeight)
     image = Image(kPixelWidth, kPixelHeight);
   // The graphics plane a row at a time through the palette: the page draws the whole screen
   // every frame, and a pixel at a time through at() and set() was a third of its run's time.
   std::array<Rgb, 8> palette;
-  for (int colour = 0; colour < 8; ++colour) palette[static_cast<std::size_t>(colour)] = palette_colour(colour);
+  for (int colour = 0; colour < 8; ++colour)
+    palette[static_cast<std::size_t>(colour)] = palette_colour(colour);
   std::uint8_t* out = image.bytes().data();
   for (int y = 0; y < kPixelHeight; ++y) {
     const std::uint8_t* pixels = graphics.row(y);
@@ -100,16 +101,20 @@ void ScreenRenderer::draw_row(Image& image, const TextPlane& text, int row) cons
     if (pair) {
       auto code = static_cast<std::uint16_t>(cell.byte << 8 | text.at(row, column + 1).byte);
       const Glyph* glyph = glyph_of(code);
-      if (!glyph) draw_placeholder(image, left, top, 2 * kCellWidth, colour);
-      else draw_glyph(image, *glyph, glyph->width == 8 ? left + kCellWidth / 2 : left, top, colour);
+      if (!glyph)
+        draw_placeholder(image, left, top, 2 * kCellWidth, colour);
+      else
+        draw_glyph(image, *glyph, glyph->width == 8 ? left + kCellWidth / 2 : left, top, colour);
       ++column;
       continue;
     }
     if (cell.kind == CellKind::single && cell.byte == ' ') continue;
     // A single cell, or half of a character whose other half is gone.
     const Glyph* glyph = cell.kind == CellKind::single ? glyph_of(cell.byte) : nullptr;
-    if (glyph && glyph->width == 8) draw_glyph(image, *glyph, left, top, colour);
-    else draw_placeholder(image, left, top, kCellWidth, colour);
+    if (glyph && glyph->width == 8)
+      draw_glyph(image, *glyph, left, top, colour);
+    else
+      draw_placeholder(image, left, top, kCellWidth, colour);
   }
 }
 

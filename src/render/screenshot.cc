@@ -17,7 +17,9 @@ constexpr std::string_view kSuffix = ".png";
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -29,7 +31,8 @@ long screenshot_number(std::string_view name) {
   if (name.size() <= kPrefix.size() + kSuffix.size()) return -1;
   if (!same_letters(name.substr(0, kPrefix.size()), kPrefix)) return -1;
   if (!same_letters(name.substr(name.size() - kSuffix.size()), kSuffix)) return -1;
-  std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  std::string_view digits =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
   if (digits.size() > 9) return -1;
   long number = 0;
   for (char c : digits) {
@@ -88,7 +91,7 @@ std::string next_screenshot_name(const std::filesystem::path& folder) {
 }
 
 Result<std::filesystem::path> write_screenshot(const std::filesystem::path& folder,
-                                                               const Image& image) {
+                                               const Image& image) {
   auto encoded = encode_png(image);
   if (!encoded) return encoded.error();
   const std::string& bytes = *encoded;
@@ -102,9 +105,9 @@ Result<std::filesystem::path> write_screenshot(const std::filesystem::path& fold
   return Error{(folder / name_for(number)).string() + ": no free screenshot name"};
 }
 
-Result<std::filesystem::path> write_screenshot(
-    const std::filesystem::path& folder, const TextPlane& text, const GraphicsPlane& graphics,
-    const ScreenRenderer& renderer) {
+Result<std::filesystem::path> write_screenshot(const std::filesystem::path& folder,
+                                               const TextPlane& text, const GraphicsPlane& graphics,
+                                               const ScreenRenderer& renderer) {
   return write_screenshot(folder, renderer.render(text, graphics));
 }
 

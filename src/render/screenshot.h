@@ -18,9 +18,9 @@ std::string next_screenshot_name(const std::filesystem::path& folder);
 
 // Writes the image as the next screenshot; returns the path written, or the error.
 Result<std::filesystem::path> write_screenshot(const std::filesystem::path& folder,
-                                                               const Image& image);
-Result<std::filesystem::path> write_screenshot(
-    const std::filesystem::path& folder, const TextPlane& text, const GraphicsPlane& graphics,
-    const ScreenRenderer& renderer);
+                                               const Image& image);
+Result<std::filesystem::path> write_screenshot(const std::filesystem::path& folder,
+                                               const TextPlane& text, const GraphicsPlane& graphics,
+                                               const ScreenRenderer& renderer);
 
 }  // namespace krsx

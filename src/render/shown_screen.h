@@ -12,8 +12,9 @@ class ShownScreen {
  public:
   // Whether the screen, with or without the cursor, would differ from what was drawn last.
   bool differs(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) const {
-    return !drawn_ || text.revision() != text_revision_ || graphics.revision() != graphics_revision_ ||
-           cursor != cursor_ || text.cursor_row() != cursor_row_ || text.cursor_column() != cursor_column_;
+    return !drawn_ || text.revision() != text_revision_ ||
+           graphics.revision() != graphics_revision_ || cursor != cursor_ ||
+           text.cursor_row() != cursor_row_ || text.cursor_column() != cursor_column_;
   }
   void drawn(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
     drawn_ = true;

@@ -65,8 +65,8 @@ std::string graphics_probe_query(bool ask_kitty) {
   // Some terminals (libvterm among them) print an APC they do not know as text: the query is
   // sent at column 1 with line wrapping off, so that on a narrow terminal too it stays on one
   // line, and that line is erased right after, so nothing of it stays on the screen.
-  return "\r\x1b[?7l\x1b_Gi=" + std::string(kKittyQueryId) +
-         ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" + "\r\x1b[2K\x1b[?7h" + sizes_and_attributes;
+  return "\r\x1b[?7l\x1b_Gi=" + std::string(kKittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\" +
+         "\r\x1b[2K\x1b[?7h" + sizes_and_attributes;
 }
 
 ProbeReplies parse_probe_replies(std::string_view bytes) {

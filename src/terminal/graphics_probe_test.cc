@@ -50,7 +50,8 @@ TEST(GraphicsProbeTest, RepliesDecideTheProtocol) {
 
 TEST(GraphicsProbeTest, AForcedKindIsTakenAsItIs) {
   ProbeReplies kitty = parse_probe_replies("\x1b_Gi=31;OK\x1b\\\x1b[?62c");
-  for (GraphicsChoice forced : {GraphicsChoice::blocks, GraphicsChoice::sixel, GraphicsChoice::kitty})
+  for (GraphicsChoice forced :
+       {GraphicsChoice::blocks, GraphicsChoice::sixel, GraphicsChoice::kitty})
     EXPECT_EQ(choose_graphics(forced, kitty), forced);
 }
 

@@ -29,15 +29,15 @@ MagnifiedView::Place MagnifiedView::place_for(int rows, int columns) const {
   if (box_.empty()) return {};
   const int width = std::max(box_.width(), kCaptionWidth);
   const int height = 1 + (box_.height() + 1) / 2;
-  if (columns >= kTextColumns + kGap + width && rows >= height)
-    return {1, kTextColumns + kGap + 1};
+  if (columns >= kTextColumns + kGap + width && rows >= height) return {1, kTextColumns + kGap + 1};
   if (rows >= kTextRows + 1 + height && columns >= width) return {kTextRows + 2, 1};
   return {};
 }
 
 std::vector<std::string> MagnifiedView::lines(const GraphicsPlane& graphics) const {
   std::vector<std::string> out;
-  for (const auto& cells : magnified_rows(graphics, box_)) out.push_back(magnified_row_bytes(cells));
+  for (const auto& cells : magnified_rows(graphics, box_))
+    out.push_back(magnified_row_bytes(cells));
   return out;
 }
 

@@ -182,7 +182,8 @@ void TerminalDisplay::start() {
   auto [rows, columns] = terminal_size(out_.fd());
   (void)columns;
   buffer_ += "\x1b[0m";
-  if (rows > 0) buffer_ += move_sequence(rows, 1) + std::string(static_cast<std::size_t>(rows), '\n');
+  if (rows > 0)
+    buffer_ += move_sequence(rows, 1) + std::string(static_cast<std::size_t>(rows), '\n');
   forget_shown();
 }
 
@@ -346,7 +347,8 @@ bool TerminalDisplay::keeps(const Key& key) {
     return true;
   }
   if (key.kind != Key::Kind::character || key.bytes != "\t") return false;
-  if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr || !view_.has_piece()) return true;
+  if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr || !view_.has_piece())
+    return true;
   auto [rows, columns] = terminal_size(out_.fd());
   if (view_.place_for(rows, columns).row > 0) return true;  // it stands beside the screen
   buffer_ += view_.over_screen(*plane_);

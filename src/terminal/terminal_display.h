@@ -2,9 +2,9 @@
 // left in the eight colours on black; where a text cell is blank the graphics plane shows
 // through, each cell's 8x16 pixels approximated by a quadrant block character in two colours
 // that keep the colours' proportions (block_cells.h), and the piece drawn last is shown
-// magnified, exact, beside the screen or on Tab over it (magnified_view.h). The display keeps a copy of what
-// the terminal shows and rewrites only the cells that change; of the planes it renders again
-// only the rows whose text cells or pixels changed. It presents the screen when the program
+// magnified, exact, beside the screen or on Tab over it (magnified_view.h). The display keeps a
+// copy of what the terminal shows and rewrites only the cells that change; of the planes it renders
+// again only the rows whose text cells or pixels changed. It presents the screen when the program
 // waits for input (with the cursor shown at the text cursor) and otherwise at most every ~30 ms,
 // looking at the clock only at every 16th call between frames.
 //

@@ -49,7 +49,8 @@ std::optional<Key> KeyDecoder::next(bool final) {
       std::size_t length = escape_length(final);
       if (length == 0) return std::nullopt;
       // ESC [ x, ESC [ 1 ; m x (with modifiers) and ESC O x: the cursor keys.
-      const bool cursor_key = length >= 3 && (buffer_[1] == '[' || (buffer_[1] == 'O' && length == 3));
+      const bool cursor_key =
+          length >= 3 && (buffer_[1] == '[' || (buffer_[1] == 'O' && length == 3));
       const char last = buffer_[length - 1];
       if (cursor_key && last == 'B') return take(length, Key{Key::Kind::down_arrow, {}});
       if (cursor_key && last == 'D') return take(length, Key{Key::Kind::left_arrow, {}});
@@ -64,7 +65,8 @@ std::optional<Key> KeyDecoder::next(bool final) {
     std::size_t length = utf8_length(final);
     if (length == 0) return std::nullopt;
     std::string typed = buffer_.substr(0, length);
-    if (utf8_sequence_length(typed) != length) return take(length, Key{Key::Kind::unmappable, typed});
+    if (utf8_sequence_length(typed) != length)
+      return take(length, Key{Key::Kind::unmappable, typed});
     auto sjis_bytes = utf8_to_sjis(typed);
     if (!sjis_bytes || sjis_bytes->empty()) return take(length, Key{Key::Kind::unmappable, typed});
     return take(length, Key{Key::Kind::character, *sjis_bytes});

@@ -24,9 +24,9 @@ namespace {
 using Kind = Key::Kind;
 
 std::string describe(const Key& key) {
-  static const char* names[] = {"none",       "character",   "unmappable",   "enter",
-                                "backspace",  "down_arrow",  "left_arrow",   "right_arrow",
-                                "erase_answer", "interrupt", "end_of_input"};
+  static const char* names[] = {"none",         "character",  "unmappable",  "enter",
+                                "backspace",    "down_arrow", "left_arrow",  "right_arrow",
+                                "erase_answer", "interrupt",  "end_of_input"};
   std::string out = names[static_cast<int>(key.kind)];
   if (!key.bytes.empty()) out += "[" + key.bytes + "]";
   return out;
@@ -59,17 +59,21 @@ TEST(KeyDecoderTest, SplitsTerminalInputIntoKeys) {
       {"\x1b[B", {"down_arrow"}},
       {"\x1bOB", {"down_arrow"}},
       {"\x1b[1;5B", {"down_arrow"}},
-      {"\x1b[A\x1bOA", {}},              // the up arrow
+      {"\x1b[A\x1bOA", {}},  // the up arrow
       {"\x1b[C\x1b[D\x1bOD\x1b[1;5C", {"right_arrow", "left_arrow", "left_arrow", "right_arrow"}},
-      {"\x15", {"erase_answer"}},         // Ctrl-U
-      {"\x1b[3~a", {a}},                 // Delete
-      {"\x1b[15;2~a", {a}},              // a function key
-      {"\x1b[200~a\x1b[201~", {a}},      // bracketed paste marks
-      {"\x1b" "a", {}},                  // Alt and a key
-      {"\x1b", {}},                      // Escape alone
+      {"\x15", {"erase_answer"}},    // Ctrl-U
+      {"\x1b[3~a", {a}},             // Delete
+      {"\x1b[15;2~a", {a}},          // a function key
+      {"\x1b[200~a\x1b[201~", {a}},  // bracketed paste marks
+      {"\x1b"
+       "a",
+       {}},          // Alt and a key
+      {"\x1b", {}},  // Escape alone
       {"\x1b\x1b[B", {"down_arrow"}},
       {"\x01\x04\x1a\x1c a", {"character[ ]", a}},  // other control keys
-      {"\x09" "a", {"character[\t]", a}},  // Tab, for the front end to keep
+      {"\x09"
+       "a",
+       {"character[\t]", a}},  // Tab, for the front end to keep
   };
   for (const auto& c : cases) {
     EXPECT_EQ(keys_of(c.bytes), c.keys) << "bytes: " << ::testing::PrintToString(c.bytes);
@@ -77,13 +81,18 @@ TEST(KeyDecoderTest, SplitsTerminalInputIntoKeys) {
 }
 
 TEST(KeyDecoderTest, TypedUtf8BecomesOneShiftJisCharacterPerKey) {
-  EXPECT_EQ(keys_of("ｺ〜"), (std::vector<std::string>{"character[" + sjis("ｺ") + "]",
-                                                       "character[\x81\x60]"}));
+  EXPECT_EQ(keys_of("ｺ〜"),
+            (std::vector<std::string>{"character[" + sjis("ｺ") + "]", "character[\x81\x60]"}));
   EXPECT_EQ(keys_of("コ"), (std::vector<std::string>{"character[" + sjis("コ") + "]"}));
   // No Shift-JIS form, and bytes that are no UTF-8: one unmappable key each.
-  EXPECT_EQ(keys_of("\xF0\x9F\x98\x80"), (std::vector<std::string>{"unmappable[\xF0\x9F\x98\x80]"}));
-  EXPECT_EQ(keys_of("\x80" "a"), (std::vector<std::string>{"unmappable[\x80]", "character[a]"}));
-  EXPECT_EQ(keys_of("\xE3\x82" "a"), (std::vector<std::string>{"unmappable[\xE3\x82]", "character[a]"}));
+  EXPECT_EQ(keys_of("\xF0\x9F\x98\x80"),
+            (std::vector<std::string>{"unmappable[\xF0\x9F\x98\x80]"}));
+  EXPECT_EQ(keys_of("\x80"
+                    "a"),
+            (std::vector<std::string>{"unmappable[\x80]", "character[a]"}));
+  EXPECT_EQ(keys_of("\xE3\x82"
+                    "a"),
+            (std::vector<std::string>{"unmappable[\xE3\x82]", "character[a]"}));
 }
 
 TEST(KeyDecoderTest, WaitsForTheRestOfAKeyCutShort) {
@@ -188,8 +197,7 @@ TEST_F(TerminalKeyboardTest, ASignalJustBeforeTheWaitEndsTheRun) {
   EXPECT_EQ(status, kStatusInterrupt);
   try {
     throw_if_signalled();  // nothing may be left over for the next test
-  } catch (const ProgramEnd&) {
-  }
+  } catch (const ProgramEnd&) {}
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGTERM, SIG_DFL);
   ::signal(SIGHUP, SIG_DFL);

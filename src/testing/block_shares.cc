@@ -14,9 +14,9 @@ namespace {
 
 // Quadrant characters by the quarters drawn in the foreground (bit 0 upper left, 1 upper right,
 // 2 lower left, 3 lower right); the blank and the full block included.
-constexpr const char* kQuadrants[16] = {
-    " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
-    "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+constexpr const char* kQuadrants[16] = {" ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C",
+                                        "\u259E", "\u259B", "\u2597", "\u259A", "\u2590", "\u259C",
+                                        "\u2584", "\u2599", "\u259F", "\u2588"};
 
 // The preview of course c: pieces 1 to 5 from (60c + 52, 20), pieces 6 to 10 thirty pixels to
 // the right from row 120.
@@ -39,7 +39,8 @@ double ColourShares::percent(int colour) const {
 }
 
 std::string ColourShares::describe() const {
-  static const char* kNames[8] = {"black", "blue", "green", "cyan", "red", "magenta", "yellow", "white"};
+  static const char* kNames[8] = {"black", "blue",    "green",  "cyan",
+                                  "red",   "magenta", "yellow", "white"};
   std::string out;
   char part[64];
   for (int colour = 1; colour < 8; ++colour) {

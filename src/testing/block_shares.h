@@ -34,8 +34,8 @@ std::optional<std::array<int, 4>> quarter_colours(std::string_view glyph, int fo
 
 // Where blank(row, column) holds: the quarters a terminal shows, read through cell(row, column,
 // glyph, foreground, background), and the pixels of the plane behind them.
-using CellReader = std::function<void(int row, int column, std::string& glyph, int& foreground,
-                                      int& background)>;
+using CellReader =
+    std::function<void(int row, int column, std::string& glyph, int& foreground, int& background)>;
 using BlankCell = std::function<bool(int row, int column)>;
 ColourShares shown_quarter_shares(const CellReader& cell, const BlankCell& blank);
 ColourShares pixel_shares(const GraphicsPlane& plane, const BlankCell& blank);

@@ -48,8 +48,7 @@ PipeDialogue::~PipeDialogue() {
   if (in_fd_ >= 0) close(in_fd_);
   if (status_ < 0 && pid_ > 0) {
     kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
   }
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
@@ -61,16 +60,26 @@ bool PipeDialogue::pump(std::chrono::milliseconds timeout) {
   pollfd fds[2];
   int n = 0;
   int out_index = -1, err_index = -1;
-  if (out_fd_ >= 0) { fds[n] = {out_fd_, POLLIN, 0}; out_index = n++; }
-  if (err_fd_ >= 0) { fds[n] = {err_fd_, POLLIN, 0}; err_index = n++; }
+  if (out_fd_ >= 0) {
+    fds[n] = {out_fd_, POLLIN, 0};
+    out_index = n++;
+  }
+  if (err_fd_ >= 0) {
+    fds[n] = {err_fd_, POLLIN, 0};
+    err_index = n++;
+  }
   int ready = poll(fds, n, static_cast<int>(timeout.count()));
   if (ready < 0 && errno == EINTR) return true;
   check(ready >= 0, "poll");
   auto drain = [](int& fd, std::string& into) {
     char buffer[65536];
     ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
-    else if (got == 0 || errno != EINTR) { close(fd); fd = -1; }
+    if (got > 0)
+      into.append(buffer, static_cast<std::size_t>(got));
+    else if (got == 0 || errno != EINTR) {
+      close(fd);
+      fd = -1;
+    }
   };
   if (out_index >= 0 && fds[out_index].revents) drain(out_fd_, out_);
   if (err_index >= 0 && fds[err_index].revents) drain(err_fd_, err_);
@@ -112,12 +121,10 @@ int PipeDialogue::finish() {
     in_fd_ = -1;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline && pump(std::chrono::seconds(1))) {
-  }
+  while (std::chrono::steady_clock::now() < deadline && pump(std::chrono::seconds(1))) {}
   if (out_fd_ >= 0 || err_fd_ >= 0) kill(pid_, SIGKILL);  // hung: do not wait for ever
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return status_;
 }

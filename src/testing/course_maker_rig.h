@@ -22,11 +22,11 @@ namespace krsx::test {
 
 // The screen rows that tell what the search is doing, as they stood when an answer was asked.
 struct Snapshot {
-  std::string label;     // row 5
-  std::string reverse;   // row 6
-  std::string notice;    // row 16
-  std::string bottom;    // row 24
-  int prompt_row = 0;    // the cursor row of the prompt
+  std::string label;    // row 5
+  std::string reverse;  // row 6
+  std::string notice;   // row 16
+  std::string bottom;   // row 24
+  int prompt_row = 0;   // the cursor row of the prompt
 };
 
 class SnoopingKeyboard : public ScriptedLineKeyboard {
@@ -56,7 +56,6 @@ inline std::vector<std::string> concat(std::vector<std::vector<std::string>> par
   for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
-
 
 struct Rig {
   explicit Rig(std::vector<std::string> answers, std::vector<std::string> times = {"12:00:01"},

@@ -16,10 +16,12 @@ namespace krsx::test {
         for (auto& row : course.map.rows) row_edit(row);
     write_file(folder / ("KRSX.LB" + std::to_string(digit)), generator::to_bytes(series));
     // The series digit, then Enter for each of the eight courses.
-    RunResult converted = run_in(folder, library_maker,
-                                 answer_lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
+    RunResult converted =
+        run_in(folder, library_maker,
+               answer_lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
     if (converted.status != 0)
-      return ::testing::AssertionFailure() << "KRSXLIB on series " << digit << ": " << converted.err;
+      return ::testing::AssertionFailure()
+             << "KRSXLIB on series " << digit << ": " << converted.err;
   }
   return ::testing::AssertionSuccess();
 }

@@ -28,8 +28,8 @@ inline PieceCodes open_codes() {
 }
 
 inline std::string map_row(int tag, int piece, int row) {
-  static constexpr std::uint8_t kTiles[] = {6,  8,   4,   5,   137, 138, 140, 49, 85, 86,
-                                            97, 200, 10,  13,  100, 102, 142, 157, 90, 170};
+  static constexpr std::uint8_t kTiles[] = {6,  8,   4,  5,  137, 138, 140, 49,  85, 86,
+                                            97, 200, 10, 13, 100, 102, 142, 157, 90, 170};
   constexpr int kCount = sizeof(kTiles);
   std::string cells;
   const int run = 1 + (row + tag) % 3;  // runs of one to three equal cells
@@ -146,9 +146,9 @@ inline std::string expected_series(const std::string& header,
         const std::string bytes = library_bytes(shown.library);
         const int piece = shown.piece;
         for (int row = 0; row < library::rows_in_piece(piece); ++row) {
-          std::string cells = bytes.substr(
-              offset + 59 + library::kPieceStride * piece + series::kRowBytes * row,
-              series::kRowBytes);
+          std::string cells =
+              bytes.substr(offset + 59 + library::kPieceStride * piece + series::kRowBytes * row,
+                           series::kRowBytes);
           if (shown.reversed) {
             cells = tiles::mirror_row(
                 cells, half == 0 ? tiles::RowKind::map : tiles::RowKind::direction, toggle);

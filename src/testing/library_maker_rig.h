@@ -26,7 +26,7 @@
 namespace krsx::test {
 
 constexpr std::uint8_t kRoad = 1;
-constexpr std::uint8_t kWall = 60;   // an obstacle tile
+constexpr std::uint8_t kWall = 60;  // an obstacle tile
 constexpr std::uint8_t kGrass = 90;
 
 // A map row with obstacle tiles at 2, 9, 17 and 24 only (lane code "000"), its other cells
@@ -40,9 +40,7 @@ inline std::string open_row(int row) {
   return cells + "\r\n";
 }
 
-inline std::string blocked_row() {
-  return std::string(25, static_cast<char>(kRoad)) + "\r\n";
-}
+inline std::string blocked_row() { return std::string(25, static_cast<char>(kRoad)) + "\r\n"; }
 
 inline std::string direction_row(int row) {
   std::string cells(25, static_cast<char>('0' + row % 8));
@@ -204,8 +202,9 @@ struct HeadlessRun {
     return sjis_to_utf8(keyboard.screens.at(answer).at(static_cast<std::size_t>(row - 1)));
   }
   int colour_at_answer(std::size_t answer, int row, int column) const {
-    return keyboard.screen_colours.at(answer).at(static_cast<std::size_t>(row - 1)).at(
-        static_cast<std::size_t>(column - 1));
+    return keyboard.screen_colours.at(answer)
+        .at(static_cast<std::size_t>(row - 1))
+        .at(static_cast<std::size_t>(column - 1));
   }
   std::string transcript() const { return sjis_to_utf8(display.transcript); }
 };

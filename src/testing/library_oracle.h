@@ -21,8 +21,8 @@ using GridRows = std::vector<std::string>;
 struct OracleLibrary {
   std::string section_header;  // 32 bytes, its first 8 the section name
   GridRows rows;
-  bool map = true;             // lane codes only in a map library
-  std::string trailer;         // bytes between the grid and the next section marker
+  bool map = true;      // lane codes only in a map library
+  std::string trailer;  // bytes between the grid and the next section marker
 };
 
 // The library as it stands from `offset` (0-based) in its file, followed by its trailer.

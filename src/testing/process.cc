@@ -35,10 +35,12 @@ void set_up_child(const std::filesystem::path& directory, const RunOptions& opti
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
   if (options.address_space_limit >= 0) {
-    rlimit limit{static_cast<rlim_t>(options.address_space_limit), static_cast<rlim_t>(options.address_space_limit)};
+    rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                 static_cast<rlim_t>(options.address_space_limit)};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
   }
-  if (options.read_only_folder || !options.undeletable_files.empty() || !options.read_only_files.empty()) {
+  if (options.read_only_folder || !options.undeletable_files.empty() ||
+      !options.read_only_files.empty()) {
     if (unshare(CLONE_NEWNS) != 0) _exit(126);
     // Mounts made here must not reach the rest of the system.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(126);
@@ -50,13 +52,13 @@ void set_up_child(const std::filesystem::path& directory, const RunOptions& opti
   for (const std::string& name : options.read_only_files) {
     std::string file = (directory / name).string();
     if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(126);
-    if (mount(nullptr, file.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) _exit(126);
+    if (mount(nullptr, file.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      _exit(126);
   }
   if (options.read_only_folder) {
     const char* folder = directory.c_str();
     if (mount(folder, folder, nullptr, MS_BIND, nullptr) != 0) _exit(126);
-    if (mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-      _exit(126);
+    if (mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) _exit(126);
   }
 }
 
@@ -69,14 +71,26 @@ void pump(pid_t pid, int in_fd, const std::string& input, int out_fd, int err_fd
   const bool hold_input = options.signal_number != 0;
   std::size_t written = 0;
   bool sent = false;
-  if (input.empty() && !hold_input) { close(in_fd); in_fd = -1; }
+  if (input.empty() && !hold_input) {
+    close(in_fd);
+    in_fd = -1;
+  }
   while (out_fd >= 0 || err_fd >= 0) {
     pollfd fds[3];
     int n = 0;
     int out_index = -1, err_index = -1, in_index = -1;
-    if (out_fd >= 0) { fds[n] = {out_fd, POLLIN, 0}; out_index = n++; }
-    if (err_fd >= 0) { fds[n] = {err_fd, POLLIN, 0}; err_index = n++; }
-    if (in_fd >= 0 && written < input.size()) { fds[n] = {in_fd, POLLOUT, 0}; in_index = n++; }
+    if (out_fd >= 0) {
+      fds[n] = {out_fd, POLLIN, 0};
+      out_index = n++;
+    }
+    if (err_fd >= 0) {
+      fds[n] = {err_fd, POLLIN, 0};
+      err_index = n++;
+    }
+    if (in_fd >= 0 && written < input.size()) {
+      fds[n] = {in_fd, POLLOUT, 0};
+      in_index = n++;
+    }
     if (poll(fds, n, -1) < 0) {
       if (errno == EINTR) continue;
       check(false, "poll");
@@ -84,8 +98,12 @@ void pump(pid_t pid, int in_fd, const std::string& input, int out_fd, int err_fd
     auto drain = [](int& fd, std::string& into) {
       char buffer[65536];
       ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got > 0) into.append(buffer, got);
-      else if (got == 0 || errno != EINTR) { close(fd); fd = -1; }
+      if (got > 0)
+        into.append(buffer, got);
+      else if (got == 0 || errno != EINTR) {
+        close(fd);
+        fd = -1;
+      }
     };
     if (out_index >= 0 && fds[out_index].revents) drain(out_fd, result.out);
     if (err_index >= 0 && fds[err_index].revents) drain(err_fd, result.err);
@@ -94,12 +112,18 @@ void pump(pid_t pid, int in_fd, const std::string& input, int out_fd, int err_fd
                         ? write(in_fd, input.data() + written, input.size() - written)
                         : -1;
       if (put > 0) written += put;
-      if (put < 0 || (!hold_input && written == input.size())) { close(in_fd); in_fd = -1; }
+      if (put < 0 || (!hold_input && written == input.size())) {
+        close(in_fd);
+        in_fd = -1;
+      }
     }
     if (hold_input && !sent && result.out.find(options.signal_after_output) != std::string::npos) {
       kill(pid, options.signal_number);
       sent = true;
-      if (in_fd >= 0) { close(in_fd); in_fd = -1; }
+      if (in_fd >= 0) {
+        close(in_fd);
+        in_fd = -1;
+      }
     }
   }
   if (in_fd >= 0) close(in_fd);
@@ -134,8 +158,7 @@ RunResult run_with(const std::filesystem::path& directory, const std::string& pr
   RunResult result;
   pump(pid, in[1], stdin_bytes, out[0], err[0], options, result);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -175,8 +198,7 @@ bool private_mounts_work(std::string& reason) {
     _exit(fd < 0 && errno == EROFS ? 0 : 125);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code == 0) return true;
   reason = code == 126 ? "no private mount namespace or read-only bind mount here (needs "
@@ -197,7 +219,8 @@ bool set_immutable(const std::filesystem::path& path, bool immutable, std::strin
     flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
     ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   }
-  if (!ok) reason = "the immutable attribute cannot be set here: " + std::string(std::strerror(errno));
+  if (!ok)
+    reason = "the immutable attribute cannot be set here: " + std::string(std::strerror(errno));
   close(fd);
   return ok;
 }

@@ -10,9 +10,9 @@
 namespace krsx::test {
 
 struct RunResult {
-  int status = -1;       // exit status, or 128 + signal number when killed by a signal
-  std::string out;       // standard output
-  std::string err;       // standard error
+  int status = -1;  // exit status, or 128 + signal number when killed by a signal
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // The answers as a person types them, each followed by Enter: a program's standard input.

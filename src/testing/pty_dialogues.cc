@@ -31,8 +31,9 @@ namespace {
 }
 
 ::testing::AssertionResult library_maker_past_course_1(PtyScreen& screen) {
-  return answer_in_turn(screen, {{"(0-9,QUIT= Q)? ", "0"},
-                                 {"コース　１をライブラリィ化しますか　(YES= ANY /Next= N/ QUIT= Q)? ", ""}});
+  return answer_in_turn(
+      screen, {{"(0-9,QUIT= Q)? ", "0"},
+               {"コース　１をライブラリィ化しますか　(YES= ANY /Next= N/ QUIT= Q)? ", ""}});
 }
 
 void deliver(PtyScreen& screen, int signal_number) {

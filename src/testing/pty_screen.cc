@@ -131,7 +131,8 @@ std::string EmulatedScreen::cell_text(int row, int column) const {
   if (c.chars[0] == static_cast<std::uint32_t>(-1)) return "";
   if (c.chars[0] == 0) return " ";
   std::string out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) append_utf8(out, c.chars[i]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+    append_utf8(out, c.chars[i]);
   return out;
 }
 
@@ -248,8 +249,7 @@ void PtyScreen::start(const std::filesystem::path& directory, const std::string&
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  std::map<std::string, std::string> environment{{"TERM", "xterm-256color"},
-                                                  {"LANG", "C.UTF-8"}};
+  std::map<std::string, std::string> environment{{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
   for (const auto& [name, value] : options.environment) environment[name] = value;
   std::string dir = directory.string();
 
@@ -271,8 +271,7 @@ PtyScreen::~PtyScreen() {
   if (pid_ > 0 && !exited_) {
     ::kill(pid_, SIGKILL);
     int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
   }
   if (master_ >= 0) ::close(master_);
 }
@@ -332,8 +331,7 @@ void PtyScreen::check_exit() {
   exited_ = true;
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   // Everything the program wrote is in the terminal's buffer by now.
-  while (pump(0ms)) {
-  }
+  while (pump(0ms)) {}
 }
 
 bool PtyScreen::wait_until(const std::function<bool()>& shown, std::chrono::milliseconds timeout) {

@@ -53,8 +53,10 @@ class PixelTerminal {
           problems.push_back("a string without its end");
           return;
         }
-        if (bytes[1] == '_') take_kitty(bytes.substr(3, end - 3));
-        else paint_sixel(bytes.substr(2, end - 2));
+        if (bytes[1] == '_')
+          take_kitty(bytes.substr(3, end - 3));
+        else
+          paint_sixel(bytes.substr(2, end - 2));
         bytes.remove_prefix(end + 2);
       } else {
         bytes.remove_prefix(1);
@@ -71,8 +73,9 @@ class PixelTerminal {
         for (int x = 0; x < width; ++x) {
           int px = (placed.column - 1) * kCellWidth + x, py = (placed.row - 1) * kCellHeight + y;
           if (px < kPixelWidth && py < kPixelHeight)
-            out.set(px, py, placed.pixels.at(x * placed.pixels.width() / width,
-                                             y * placed.pixels.height() / height));
+            out.set(px, py,
+                    placed.pixels.at(x * placed.pixels.width() / width,
+                                     y * placed.pixels.height() / height));
         }
     }
     return out;
@@ -104,9 +107,12 @@ class PixelTerminal {
     if (!image) {
       problems.push_back("a payload that is no PNG");
     } else {
-      placements[std::stoul(first_keys_["i"])] =
-          Placement{row_, column_, std::stoi(first_keys_["r"]), std::stoi(first_keys_["c"]),
-                    std::stoi(first_keys_["z"]), *image};
+      placements[std::stoul(first_keys_["i"])] = Placement{row_,
+                                                           column_,
+                                                           std::stoi(first_keys_["r"]),
+                                                           std::stoi(first_keys_["c"]),
+                                                           std::stoi(first_keys_["z"]),
+                                                           *image};
     }
     payload_.clear();
     first_keys_.clear();

@@ -27,7 +27,8 @@ inline generator::SeriesFile series_file(std::string_view option = {}, std::uint
   return generator::encode(generator::make_series(seed, damage), damage);
 }
 
-inline const generator::SectionPlace& place_of(const generator::SeriesFile& file, const generator::SectionRef& ref) {
+inline const generator::SectionPlace& place_of(const generator::SeriesFile& file,
+                                               const generator::SectionRef& ref) {
   return *file.find(ref);
 }
 

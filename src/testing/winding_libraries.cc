@@ -24,11 +24,16 @@ std::string winding_map_row(int library, int piece, int row) {
   for (int column = 0; column < series::kCells; ++column) {
     int from_centre = column - centre;
     std::uint8_t tile = kGrass;
-    if (from_centre == -3) tile = kLeftEdge;
-    else if (from_centre == 3) tile = kRightEdge;
-    else if (from_centre > -3 && from_centre < 3) tile = kRoad;
-    else if (from_centre < -5 && (along / 20 + library) % 2 == 0) tile = kWater;
-    else if (from_centre > 5 && (along / 30 + library) % 3 == 1) tile = kSnow;
+    if (from_centre == -3)
+      tile = kLeftEdge;
+    else if (from_centre == 3)
+      tile = kRightEdge;
+    else if (from_centre > -3 && from_centre < 3)
+      tile = kRoad;
+    else if (from_centre < -5 && (along / 20 + library) % 2 == 0)
+      tile = kWater;
+    else if (from_centre > 5 && (along / 30 + library) % 3 == 1)
+      tile = kSnow;
     if (tile == kRoad && along % 17 == library && from_centre == -2) tile = kObstacle;
     if (tile == kRoad && along % 11 == 3 && from_centre == 2) tile = kOil;
     if (column == 0 && library == 2) tile = kBlack;

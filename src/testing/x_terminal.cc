@@ -52,8 +52,7 @@ int run_quietly(const std::vector<std::string>& argv, const std::string& display
     _exit(127);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -129,9 +128,10 @@ XServer::XServer() {
 XServer::~XServer() { stop(pid_); }
 
 XTerminal::Kind XTerminal::xterm(std::vector<std::string> extra) {
-  Kind kind{"xterm", "xterm",
-            {"-geometry", "80x25", "-b", "0", "+sb", "-fa", "DejaVu Sans Mono", "-fs", "10",
-             "-xrm", "XTerm*allowWindowOps: true"},
+  Kind kind{"xterm",
+            "xterm",
+            {"-geometry", "80x25", "-b", "0", "+sb", "-fa", "DejaVu Sans Mono", "-fs", "10", "-xrm",
+             "XTerm*allowWindowOps: true"},
             "-e"};
   for (auto& arg : extra) kind.args.push_back(arg);
   if (!extra.empty()) kind.name += " " + extra.back();
@@ -139,16 +139,18 @@ XTerminal::Kind XTerminal::xterm(std::vector<std::string> extra) {
 }
 
 XTerminal::Kind XTerminal::mlterm() {
-  return Kind{"mlterm", "mlterm", {"--geometry=80x25", "--sb=false", "--fontsize=12", "--border=0"}, "-e"};
+  return Kind{
+      "mlterm", "mlterm", {"--geometry=80x25", "--sb=false", "--fontsize=12", "--border=0"}, "-e"};
 }
 
 XTerminal::Kind XTerminal::kitty() {
-  return Kind{"kitty",
-              "kitty",
-              {"--config=NONE", "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
-               "-o", "remember_window_size=no", "-o", "window_padding_width=0", "-o",
-               "placement_strategy=top-left", "-o", "font_size=10", "-o", "cursor_blink_interval=0"},
-              ""};
+  return Kind{
+      "kitty",
+      "kitty",
+      {"--config=NONE", "-o", "initial_window_width=80c", "-o", "initial_window_height=25c", "-o",
+       "remember_window_size=no", "-o", "window_padding_width=0", "-o",
+       "placement_strategy=top-left", "-o", "font_size=10", "-o", "cursor_blink_interval=0"},
+      ""};
 }
 
 XTerminal::XTerminal(const XServer& server, const Kind& kind, const std::filesystem::path& folder,

@@ -53,9 +53,9 @@ class XServer {
 class XTerminal {
  public:
   struct Kind {
-    std::string name;                // for messages
-    std::string program;             // xterm, mlterm, kitty
-    std::vector<std::string> args;   // before the command
+    std::string name;               // for messages
+    std::string program;            // xterm, mlterm, kitty
+    std::vector<std::string> args;  // before the command
     // The option that takes the command: its words follow it.
     std::string command_option = "-e";
   };
@@ -79,8 +79,10 @@ class XTerminal {
 
   // Takes the program's output so far into the model; true once utf8 shows there with the
   // cursor right behind it (see PtyScreen::wait_for_prompt).
-  bool wait_for_prompt(std::string_view utf8, std::chrono::seconds timeout = std::chrono::seconds(60));
-  bool wait_for_text(std::string_view utf8, std::chrono::seconds timeout = std::chrono::seconds(60));
+  bool wait_for_prompt(std::string_view utf8,
+                       std::chrono::seconds timeout = std::chrono::seconds(60));
+  bool wait_for_text(std::string_view utf8,
+                     std::chrono::seconds timeout = std::chrono::seconds(60));
   const EmulatedScreen& model() const { return *model_; }
   // Everything the program sent so far.
   std::string output() const;

@@ -11,6 +11,7 @@ namespace krsx::tool {
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "usage: krsxtool build [--json] PLAN [DIR] [-o OUT]\n"
     "Builds the series of the course plan PLAN from KRSXLIB.HED and the library files KRSXLIB.Mnn\n"
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "  --json   one JSON object on standard output (see docs/krsxtool.md); the faults also go to\n"
     "           standard error, one a line.\n"
     "Exit status: 0 when the series was written, 1 for faults (nothing written), 2 for usage errors.\n";
+// clang-format on
 
 void print_json(std::ostream& out, const std::string& plan_path, const std::string& directory,
                 const std::string& output, const PlanBuild& built, bool written) {
@@ -60,7 +62,8 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (operands.size() > 2) return usage_error(err, "build", "only one PLAN and one DIR", kUsage);
   const std::string plan_path = operands[0];
   const std::string directory = operands.size() > 1 ? operands[1] : ".";
-  const std::string output = line.value({"-o", "--output"}).value_or(in_folder(directory, "KRSX.MAK"));
+  const std::string output =
+      line.value({"-o", "--output"}).value_or(in_folder(directory, "KRSX.MAK"));
   const bool json = line.flag("--json");
 
   std::ostream& report = json ? err : out;
@@ -87,9 +90,11 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (json) {
     print_json(out, plan_path, directory, output, built, written);
   } else if (written) {
-    out << output << ": " << built.bytes.size() << " bytes, the eight courses of " << plan_path << "\n";
+    out << output << ": " << built.bytes.size() << " bytes, the eight courses of " << plan_path
+        << "\n";
   } else {
-    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults") << ": nothing written\n";
+    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults")
+        << ": nothing written\n";
   }
   return written ? kSound : kProblems;
 }

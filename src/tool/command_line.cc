@@ -36,7 +36,8 @@ bool CommandLine::count(const std::string& name, int min, int max, int& into) {
   if (!text) return true;
   std::optional<int> parsed = parse_count(*text, min, max);
   if (!parsed) {
-    return fail(name + " needs a number from " + std::to_string(min) + " to " + std::to_string(max));
+    return fail(name + " needs a number from " + std::to_string(min) + " to " +
+                std::to_string(max));
   }
   into = *parsed;
   return true;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 namespace krsx::tool {
 
 inline constexpr int kSound = 0;

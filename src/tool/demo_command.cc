@@ -14,6 +14,7 @@ namespace krsx::tool {
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "usage: krsxtool demo [--seed N] [--libraries] DIR\n"
     "Writes two sound synthetic series files, KRSX.LB0 and KRSX.LB1, into DIR (made if needed),\n"
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "holds anything else, it is the user's: it is named, and nothing is written.\n"
     "Exit status: 0 when all files are there, 1 when one is refused or could not be written,\n"
     "2 for usage errors.\n";
+// clang-format on
 
 struct DemoFile {
   std::filesystem::path path;
@@ -37,7 +39,8 @@ enum class Existing { none, same, other };
 
 Existing existing(const DemoFile& file) {
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file.path, error))) return Existing::none;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file.path, error)))
+    return Existing::none;
   Result<std::string> bytes = std::filesystem::is_regular_file(file.path, error)
                                   ? read_input(file.path.string(), InputKind::any)
                                   : Result<std::string>(Error{"not a file"});
@@ -83,7 +86,8 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << directory << ": cannot be made: " << error.message() << "\n";
     return kProblems;
   }
-  Result<OutputFile> first = OutputFile::prepare((folder / "KRSX.LB0").string(), {}, ProgramNames::all);
+  Result<OutputFile> first =
+      OutputFile::prepare((folder / "KRSX.LB0").string(), {}, ProgramNames::all);
   if (!first) {
     out << first.message() << "\n";
     return kProblems;
@@ -94,7 +98,8 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   for (const DemoFile& file : files) {
     found.push_back(existing(file));
     if (found.back() != Existing::other) continue;
-    out << file.path.string() << ": already there and not the demo's: it is kept, and nothing is written\n";
+    out << file.path.string()
+        << ": already there and not the demo's: it is kept, and nothing is written\n";
     refused = true;
   }
   if (refused) {
@@ -104,7 +109,8 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   bool written = true;
   for (std::size_t index = 0; index < files.size(); ++index) {
     if (found[index] == Existing::same) {
-      out << files[index].path.string() << ": " << files[index].bytes.size() << " bytes, already there\n";
+      out << files[index].path.string() << ": " << files[index].bytes.size()
+          << " bytes, already there\n";
       continue;
     }
     written = write_bytes(*first, files[index], out) && written;

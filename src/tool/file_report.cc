@@ -39,9 +39,10 @@ FileReport read_report(const std::string& path) {
     report.series = check_series(*bytes);
     report.kind = report.series->header_file ? FileKind::header : FileKind::series;
   } else {
-    report.own.problem(offset_place(0), bytes->empty() ? "the file is empty"
-                                                        : "neither a series data file nor a library file: "
-                                                          "it holds no section marker and no piece header line");
+    report.own.problem(offset_place(0),
+                       bytes->empty() ? "the file is empty"
+                                      : "neither a series data file nor a library file: "
+                                        "it holds no section marker and no piece header line");
   }
   return report;
 }

@@ -61,5 +61,4 @@ std::string format_finding(const std::string& file, const Finding& finding);
 // The problems of a file, one line each, then "FILE: and N more problems" for those only counted.
 std::vector<std::string> problem_lines(const std::string& file, const Findings& findings);
 
-
 }  // namespace krsx::tool

@@ -11,6 +11,7 @@ namespace krsx::tool {
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "usage: krsxtool info [--json] FILE...\n"
     "Tells for each FILE, recognised by its content, what it holds and what is wrong with it.\n"
@@ -29,6 +30,7 @@ constexpr const char* kUsage =
     "           standard error, one a line.\n"
     "Problems read FILE: offset N: what is wrong (or FILE: course C, row R: ...).\n"
     "Exit status: 0 when every file is sound, 1 when problems were found, 2 for usage errors.\n";
+// clang-format on
 
 std::string pad(std::string text, std::size_t width, bool right = false) {
   if (text.size() >= width) return text;
@@ -37,15 +39,17 @@ std::string pad(std::string text, std::size_t width, bool right = false) {
 }
 
 std::string grid_summary(const GridInfo& grid) {
-  std::string text = grid.complete ? "510 rows of 27 bytes" : std::to_string(grid.rows.size()) + " of 510 rows";
-  if (grid.complete && grid.bytes_after > 0) text += ", " + std::to_string(grid.bytes_after) + " bytes after the grid";
+  std::string text =
+      grid.complete ? "510 rows of 27 bytes" : std::to_string(grid.rows.size()) + " of 510 rows";
+  if (grid.complete && grid.bytes_after > 0)
+    text += ", " + std::to_string(grid.bytes_after) + " bytes after the grid";
   return text;
 }
 
 void print_series(const FileReport& report, std::ostream& out) {
   const SeriesCheck& check = *report.series;
-  out << report.name << ": " << (check.header_file ? "header file" : "series file") << ", " << report.size
-      << " bytes, " << check.sections.size() << " sections\n";
+  out << report.name << ": " << (check.header_file ? "header file" : "series file") << ", "
+      << report.size << " bytes, " << check.sections.size() << " sections\n";
   out << "  section    offset  length field  data length  grid\n";
   for (const SectionInfo& section : check.sections) {
     out << "  " << pad(printable(section.name), 9) << pad(std::to_string(section.offset), 8, true)
@@ -72,9 +76,10 @@ void print_library(const FileReport& report, std::ostream& out) {
         out << "  (beyond the end of the file)\n";
         continue;
       }
-      out << "  " << pad(printable(line.entry_code), 5) << "  " << pad(printable(line.exit_code), 4) << "  "
-          << pad(printable(line.section_name), 8) << "  " << pad(printable(line.piece_field), 3) << "  "
-          << pad(printable(line.position_field), 8) << "  " << pad(std::to_string(line.offset), 6, true);
+      out << "  " << pad(printable(line.entry_code), 5) << "  " << pad(printable(line.exit_code), 4)
+          << "  " << pad(printable(line.section_name), 8) << "  "
+          << pad(printable(line.piece_field), 3) << "  " << pad(printable(line.position_field), 8)
+          << "  " << pad(std::to_string(line.offset), 6, true);
       if (part.map) out << "  " << pad(line.first_row_code, 9) << "  " << line.last_row_code;
       out << "\n";
     }
@@ -87,7 +92,8 @@ void print_findings(const FileReport& report, std::ostream& out) {
   for (const Finding& note : findings.notes) {
     out << format_finding(report.name, Finding{note.place, "note: " + note.what}) << "\n";
   }
-  if (findings.more_notes > 0) out << report.name << ": and " << findings.more_notes << " more notes\n";
+  if (findings.more_notes > 0)
+    out << report.name << ": and " << findings.more_notes << " more notes\n";
   if (findings.sound()) {
     out << report.name << ": sound\n";
   } else {
@@ -151,7 +157,11 @@ void json_series(JsonWriter& json, const SeriesCheck& check) {
 void json_library(JsonWriter& json, const LibraryCheck& check) {
   json.key("libraries").begin_array();
   for (const LibraryPart& part : check.parts) {
-    json.begin_object().key("kind").value(part.map ? "map" : "direction").key("offset").value(part.offset);
+    json.begin_object()
+        .key("kind")
+        .value(part.map ? "map" : "direction")
+        .key("offset")
+        .value(part.offset);
     json.key("section_header").value(part.section_header_name).key("pieces").begin_array();
     for (const PieceLine& line : part.pieces) {
       json.begin_object().key("piece").value(line.piece).key("offset").value(line.offset);
@@ -161,7 +171,10 @@ void json_library(JsonWriter& json, const LibraryCheck& check) {
         json.key("section").value(line.section_name).key("piece_field").value(line.piece_field);
         json.key("position_field").value(line.position_field);
         if (part.map) {
-          json.key("first_row_code").value(line.first_row_code).key("last_row_code").value(line.last_row_code);
+          json.key("first_row_code")
+              .value(line.first_row_code)
+              .key("last_row_code")
+              .value(line.last_row_code);
         }
       }
       json.end_object();
@@ -198,7 +211,8 @@ int info_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     sound = sound && report.sound();
     if (json_output) {
       json_report(json, report);
-      for (const std::string& problem : problem_lines(report.name, report.findings())) err << problem << "\n";
+      for (const std::string& problem : problem_lines(report.name, report.findings()))
+        err << problem << "\n";
       continue;
     }
     if (report.series) print_series(report, out);

@@ -56,9 +56,11 @@ class Descriptor {
 
 Error too_large(std::size_t size, InputKind kind, bool known) {
   const std::string limit = std::to_string(input_limit(kind));
-  if (!known) return Error{"holds more than " + limit + " bytes, the most " + kind_name(kind) + " can hold: not read"};
-  return Error{"is " + std::to_string(size) + " bytes, more than the " + limit + " bytes " + kind_name(kind) +
-               " can hold: not read"};
+  if (!known)
+    return Error{"holds more than " + limit + " bytes, the most " + kind_name(kind) +
+                 " can hold: not read"};
+  return Error{"is " + std::to_string(size) + " bytes, more than the " + limit + " bytes " +
+               kind_name(kind) + " can hold: not read"};
 }
 
 // The path as given, or, when nothing has that name, the name in its folder that differs from it
@@ -93,7 +95,8 @@ Result<std::string> read_input(const std::string& given, InputKind kind) {
     return Error{std::string("cannot be read: ") + std::strerror(errno)};
   }
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return Error{std::string("cannot be read: ") + std::strerror(errno)};
+  if (::fstat(file.get(), &info) != 0)
+    return Error{std::string("cannot be read: ") + std::strerror(errno)};
   if (S_ISDIR(info.st_mode)) return Error{"is a folder, not a file"};
   const std::size_t limit = input_limit(kind);
   const bool regular = S_ISREG(info.st_mode);
@@ -132,7 +135,8 @@ FolderNames::FolderNames(std::string directory) : directory_(std::move(directory
     trouble_ = "is not a folder";
     return;
   }
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
     names_.push_back(entry->path().filename().string());
   }
   if (error) trouble_ = "the folder cannot be read: " + error.message();
@@ -142,7 +146,8 @@ FolderNames::FolderNames(std::string directory) : directory_(std::move(directory
 std::optional<std::string> FolderNames::find(const std::string& name) const {
   if (std::binary_search(names_.begin(), names_.end(), name)) return name;
   for (const std::string& candidate : names_) {
-    if (same_name_ignoring_case(candidate, name)) return candidate;  // the first in byte order, as the programs take it
+    if (same_name_ignoring_case(candidate, name))
+      return candidate;  // the first in byte order, as the programs take it
   }
   return std::nullopt;
 }
@@ -152,6 +157,8 @@ std::string in_folder(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
 }
 
-std::string FolderNames::path_of(const std::string& name) const { return in_folder(directory_, name); }
+std::string FolderNames::path_of(const std::string& name) const {
+  return in_folder(directory_, name);
+}
 
 }  // namespace krsx::tool

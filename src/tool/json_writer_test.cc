@@ -7,7 +7,15 @@ namespace {
 
 TEST(JsonWriter, NestsObjectsAndArraysWithCommasAndIndentation) {
   JsonWriter json;
-  json.begin_object().key("a").value(1).key("list").begin_array().value("x").value(true).null().end_array();
+  json.begin_object()
+      .key("a")
+      .value(1)
+      .key("list")
+      .begin_array()
+      .value("x")
+      .value(true)
+      .null()
+      .end_array();
   json.key("empty").begin_array().end_array().key("inner").begin_object().end_object().end_object();
   EXPECT_EQ(json.text(),
             "{\n"

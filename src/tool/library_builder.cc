@@ -13,7 +13,8 @@ LibrarySet build_library_set(const generator::Series& series) {
   set.header_file = file.bytes.substr(0, first_course->offset);
   for (int course = 1; course <= 8; ++course) {
     std::string bytes;
-    for (generator::SectionRef ref : {generator::SectionRef::map(course), generator::SectionRef::direction(course)}) {
+    for (generator::SectionRef ref :
+         {generator::SectionRef::map(course), generator::SectionRef::direction(course)}) {
       std::string header = file.bytes.substr(file.find(ref)->offset, series::kSectionHeaderBytes);
       int offset = ref.kind == generator::SectionRef::Kind::map ? 0 : library::kDirectionOffset;
       bytes += library::build_library(header, series.grid(ref).rows, offset, offset == 0);

@@ -13,8 +13,8 @@
 namespace krsx::tool {
 
 struct LibrarySet {
-  std::string header_file;              // KRSXLIB.HED
-  std::vector<std::string> libraries;   // the library files of courses 1 to 8
+  std::string header_file;             // KRSXLIB.HED
+  std::vector<std::string> libraries;  // the library files of courses 1 to 8
 };
 
 // The header file and the eight library files that a sound series gives.

@@ -33,7 +33,8 @@ class LibraryReader {
 
   LibraryCheck read() {
     check_size();
-    for (int part = 0; part < 2; ++part) read_part(result_.parts[static_cast<std::size_t>(part)], part == 0);
+    for (int part = 0; part < 2; ++part)
+      read_part(result_.parts[static_cast<std::size_t>(part)], part == 0);
     check_names();
     return std::move(result_);
   }
@@ -44,13 +45,16 @@ class LibraryReader {
   void check_size() {
     std::size_t size = bytes_.size();
     if (size == 0) {
-      findings().problem(offset_place(0), "the file is empty: the course maker treats it as missing");
+      findings().problem(offset_place(0),
+                         "the file is empty: the course maker treats it as missing");
     } else if (size < static_cast<std::size_t>(kFileBytes)) {
-      findings().problem(offset_place(size), "the file ends here, " + std::to_string(kFileBytes - size) +
-                                                 " bytes short of the 28144 bytes of a library file");
+      findings().problem(offset_place(size),
+                         "the file ends here, " + std::to_string(kFileBytes - size) +
+                             " bytes short of the 28144 bytes of a library file");
     } else if (size > static_cast<std::size_t>(kFileBytes)) {
-      findings().note(offset_place(kFileBytes), std::to_string(size - kFileBytes) +
-                                                    " bytes after the direction library; no reader looks at them");
+      findings().note(offset_place(kFileBytes),
+                      std::to_string(size - kFileBytes) +
+                          " bytes after the direction library; no reader looks at them");
     }
   }
 
@@ -58,7 +62,8 @@ class LibraryReader {
     part.map = map;
     part.offset = map ? 0 : library::kDirectionOffset;
     int section_offset = static_cast<int>(part.offset);
-    std::size_t header_at = static_cast<std::size_t>(library::section_header_position(section_offset) - 1);
+    std::size_t header_at =
+        static_cast<std::size_t>(library::section_header_position(section_offset) - 1);
     if (header_at + series::kSectionNameBytes <= bytes_.size()) {
       part.section_header_name = std::string(bytes_.substr(header_at, series::kSectionNameBytes));
     }
@@ -70,9 +75,9 @@ class LibraryReader {
       if (map && line.present) check_codes(line);
     }
     if (row_end_problems_ > kMostRowEndProblems) {
-      findings().problem(offset_place(part.offset), std::to_string(row_end_problems_ - kMostRowEndProblems) +
-                                                        " more rows of the " + library_name(part) +
-                                                        " do not end in CR LF");
+      findings().problem(offset_place(part.offset),
+                         std::to_string(row_end_problems_ - kMostRowEndProblems) +
+                             " more rows of the " + library_name(part) + " do not end in CR LF");
     }
   }
 
@@ -82,7 +87,8 @@ class LibraryReader {
 
   void read_line(PieceLine& line, const LibraryPart& part, int piece) {
     line.piece = piece;
-    auto position = static_cast<std::size_t>(library::header_line_position(piece, static_cast<int>(part.offset)));
+    auto position = static_cast<std::size_t>(
+        library::header_line_position(piece, static_cast<int>(part.offset)));
     line.offset = position - 1;
     if (line.offset + kHeaderLineBytes > bytes_.size()) return;
     line.present = true;
@@ -93,28 +99,34 @@ class LibraryReader {
     line.piece_field = std::string(text.substr(16, 1));
     line.position_field = std::string(text.substr(18, 7));
 
-    std::string which = "the header line of piece " + std::to_string(piece) + " of the " + library_name(part);
-    auto field = [&](std::size_t at, std::string_view got, std::string_view want, std::string_view what) {
+    std::string which =
+        "the header line of piece " + std::to_string(piece) + " of the " + library_name(part);
+    auto field = [&](std::size_t at, std::string_view got, std::string_view want,
+                     std::string_view what) {
       if (got == want) return;
       findings().problem(offset_place(line.offset + at), which + " has " + quoted(got) + " where " +
-                                                             std::string(what) + " " + quoted(want) + " belongs");
+                                                             std::string(what) + " " +
+                                                             quoted(want) + " belongs");
     };
     if (part.map) {
       if (!is_code(line.entry_code)) {
-        findings().problem(offset_place(line.offset), which + ": entry code " + quoted(line.entry_code) +
-                                                          " is not three characters 0 or 1");
+        findings().problem(
+            offset_place(line.offset),
+            which + ": entry code " + quoted(line.entry_code) + " is not three characters 0 or 1");
       }
       if (!is_code(line.exit_code)) {
-        findings().problem(offset_place(line.offset + 3), which + ": exit code " + quoted(line.exit_code) +
-                                                              " is not three characters 0 or 1");
+        findings().problem(
+            offset_place(line.offset + 3),
+            which + ": exit code " + quoted(line.exit_code) + " is not three characters 0 or 1");
       }
     }
     field(6, text.substr(6, 1), " ", "the blank");
     std::string_view prefix = part.map ? "krsx.md" : "krsx.vd";
-    if (!line.section_name.starts_with(prefix) || line.section_name[7] < '1' || line.section_name[7] > '8') {
-      findings().problem(offset_place(line.offset + 7), which + " has " + quoted(line.section_name) +
-                                                            " where a section name " + std::string(prefix) +
-                                                            "1..8 belongs");
+    if (!line.section_name.starts_with(prefix) || line.section_name[7] < '1' ||
+        line.section_name[7] > '8') {
+      findings().problem(offset_place(line.offset + 7),
+                         which + " has " + quoted(line.section_name) + " where a section name " +
+                             std::string(prefix) + "1..8 belongs");
     }
     field(15, text.substr(15, 1), "-", "the dash");
     field(16, line.piece_field, std::to_string(piece), "the piece number");
@@ -124,7 +136,8 @@ class LibraryReader {
   }
 
   void read_rows(LibraryPart& part, int piece, PieceLine& line) {
-    auto first = static_cast<std::size_t>(library::first_row_position(piece, static_cast<int>(part.offset)) - 1);
+    auto first = static_cast<std::size_t>(
+        library::first_row_position(piece, static_cast<int>(part.offset)) - 1);
     int count = library::rows_in_piece(piece);
     for (int i = 0; i < count; ++i) {
       std::size_t at = first + static_cast<std::size_t>(kRowBytes * i);
@@ -133,7 +146,8 @@ class LibraryReader {
       int course_row = 50 * piece + i + 1;
       if (row.compare(25, 2, "\r\n") != 0 && ++row_end_problems_ <= kMostRowEndProblems) {
         findings().problem(offset_place(at + 25), "row " + std::to_string(course_row) + " (piece " +
-                                                      std::to_string(piece) + ") of the " + library_name(part) +
+                                                      std::to_string(piece) + ") of the " +
+                                                      library_name(part) +
                                                       " does not end in CR LF");
       }
       if (i == 0) line.first_row_code = library::lane_code(row);
@@ -149,27 +163,34 @@ class LibraryReader {
     std::string entry_wanted = first_piece ? "000" : line.first_row_code;
     std::string exit_wanted = last_piece ? "000" : line.last_row_code;
     std::string which = "the header line of piece " + std::to_string(line.piece);
-    auto compare = [&](std::size_t at, const std::string& got, const std::string& wanted, std::string_view kind,
-                       std::string_view row_name, int row) {
+    auto compare = [&](std::size_t at, const std::string& got, const std::string& wanted,
+                       std::string_view kind, std::string_view row_name, int row) {
       if (wanted.empty() || got == wanted) return;
-      std::string why = first_piece && kind == "entry"  ? "a start piece's entry code is always \"000\""
-                        : last_piece && kind == "exit" ? "a last piece's exit code is always \"000\""
-                                                        : "the piece's " + std::string(row_name) + " (course row " +
-                                                              std::to_string(row) + ") has the lane code " +
-                                                              quoted(wanted);
-      findings().problem(offset_place(line.offset + at),
-                         which + " gives the " + std::string(kind) + " code " + quoted(got) + ", but " + why);
+      std::string why = first_piece && kind == "entry"
+                            ? "a start piece's entry code is always \"000\""
+                        : last_piece && kind == "exit"
+                            ? "a last piece's exit code is always \"000\""
+                            : "the piece's " + std::string(row_name) + " (course row " +
+                                  std::to_string(row) + ") has the lane code " + quoted(wanted);
+      findings().problem(
+          offset_place(line.offset + at),
+          which + " gives the " + std::string(kind) + " code " + quoted(got) + ", but " + why);
     };
     compare(0, line.entry_code, entry_wanted, "entry", "first row", 50 * line.piece + 1);
-    compare(3, line.exit_code, exit_wanted, "exit", "last row", 50 * line.piece + library::rows_in_piece(line.piece));
+    compare(3, line.exit_code, exit_wanted, "exit", "last row",
+            50 * line.piece + library::rows_in_piece(line.piece));
     if (line.exit_code == library::kClosedLaneCode) {
-      findings().problem(offset_place(line.offset + 3),
-                         which + " gives the exit code \"111\" (a map error let through): the course maker "
-                                 "never uses this piece");
+      findings().problem(
+          offset_place(line.offset + 3),
+          which +
+              " gives the exit code \"111\" (a map error let through): the course maker "
+              "never uses this piece");
     } else if (line.entry_code == library::kClosedLaneCode) {
-      findings().problem(offset_place(line.offset),
-                         which + " gives the entry code \"111\" (a map error let through): no piece can come "
-                                 "before it");
+      findings().problem(
+          offset_place(line.offset),
+          which +
+              " gives the entry code \"111\" (a map error let through): no piece can come "
+              "before it");
     }
   }
 
@@ -192,9 +213,10 @@ class LibraryReader {
     const std::string& map_name = result_.parts[0].section_header_name;
     const std::string& direction_name = result_.parts[1].section_header_name;
     if (map_name.size() == 8 && direction_name.size() == 8 && map_name[7] != direction_name[7]) {
-      findings().problem(offset_place(static_cast<std::size_t>(library::section_header_position(library::kDirectionOffset) - 1)),
-                         "the direction library comes from " + quoted(direction_name) + ", the map library from " +
-                             quoted(map_name));
+      findings().problem(offset_place(static_cast<std::size_t>(
+                             library::section_header_position(library::kDirectionOffset) - 1)),
+                         "the direction library comes from " + quoted(direction_name) +
+                             ", the map library from " + quoted(map_name));
     }
   }
 
@@ -206,8 +228,7 @@ class LibraryReader {
 }  // namespace
 
 bool looks_like_library(std::string_view bytes) {
-  return bytes.size() >= 14 && bytes[6] == ' ' &&
-         bytes.substr(7, 7) == "krsx.md";
+  return bytes.size() >= 14 && bytes[6] == ' ' && bytes.substr(7, 7) == "krsx.md";
 }
 
 LibraryCheck check_library(std::string_view bytes) { return LibraryReader(bytes).read(); }

@@ -18,23 +18,23 @@ namespace krsx::tool {
 
 struct PieceLine {
   int piece = 0;
-  std::size_t offset = 0;         // of the header line in the file
-  bool present = false;           // the whole line lies inside the file
-  std::string entry_code;         // as written, 3 characters
+  std::size_t offset = 0;  // of the header line in the file
+  bool present = false;    // the whole line lies inside the file
+  std::string entry_code;  // as written, 3 characters
   std::string exit_code;
-  std::string section_name;       // bytes 8 to 15
-  std::string piece_field;        // byte 17
-  std::string position_field;     // bytes 19 to 25
-  std::string first_row_code;     // lane codes of the rows, empty when the rows are cut off
+  std::string section_name;    // bytes 8 to 15
+  std::string piece_field;     // byte 17
+  std::string position_field;  // bytes 19 to 25
+  std::string first_row_code;  // lane codes of the rows, empty when the rows are cut off
   std::string last_row_code;
 };
 
 struct LibraryPart {
   bool map = true;
-  std::size_t offset = 0;         // 0 or 14072
+  std::size_t offset = 0;  // 0 or 14072
   std::array<PieceLine, 10> pieces;
   std::string section_header_name;  // the first 8 bytes of the copied section header
-  std::vector<std::string> rows;  // the 510 rows, as far as the file holds them
+  std::vector<std::string> rows;    // the 510 rows, as far as the file holds them
 };
 
 struct LibraryCheck {

@@ -14,7 +14,8 @@ using ::testing::HasSubstr;
 
 std::string all_problems(const LibraryCheck& check) {
   std::string text;
-  for (const Finding& problem : check.findings.problems) text += problem.place + ": " + problem.what + "\n";
+  for (const Finding& problem : check.findings.problems)
+    text += problem.place + ": " + problem.what + "\n";
   return text;
 }
 
@@ -43,7 +44,8 @@ TEST(LibraryCheck, SoundLibraryFileHasTheCodesOfItsRows) {
       EXPECT_EQ(line.entry_code, library::lane_code(series.courses[2].map.rows[50u * line.piece]));
     }
     if (line.piece < 9) {
-      EXPECT_EQ(line.exit_code, library::lane_code(series.courses[2].map.rows[50u * line.piece + 49]));
+      EXPECT_EQ(line.exit_code,
+                library::lane_code(series.courses[2].map.rows[50u * line.piece + 49]));
     }
   }
   EXPECT_EQ(map.pieces[0].entry_code, "000");
@@ -81,17 +83,25 @@ std::string flipped(std::size_t at) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, LibraryDamage,
-    ::testing::Values(
-        Change{"entry", line_offset(3), flipped(line_offset(3)), line_offset(3), "gives the entry code"},
-        Change{"exit", line_offset(5) + 4, flipped(line_offset(5) + 4), line_offset(5) + 3, "gives the exit code"},
-        Change{"start_entry", line_offset(0) + 1, "1", line_offset(0), "a start piece's entry code is always \"000\""},
-        Change{"last_exit", line_offset(9) + 5, "1", line_offset(9) + 3, "a last piece's exit code is always \"000\""},
-        Change{"position", line_offset(4) + 24, "9", line_offset(4) + 18, "where its position \"0005541\""},
-        Change{"piece_number", line_offset(6) + 16, "7", line_offset(6) + 16, "where the piece number \"6\""},
-        Change{"row_end", 59 + 27 * 10 + 26, "X", 59 + 27 * 10 + 25, "row 11 (piece 0) of the map library"},
-        Change{"direction_row_end", 14072 + 59 + 25, "\n\r", 14072 + 59 + 25, "row 1 (piece 0) of the direction"},
-        Change{"direction_name", line_offset(2, 14072) + 7, "krsx.md1", line_offset(2, 14072) + 7,
-               "where a section name krsx.vd1..8 belongs", 2}),
+    ::testing::Values(Change{"entry", line_offset(3), flipped(line_offset(3)), line_offset(3),
+                             "gives the entry code"},
+                      Change{"exit", line_offset(5) + 4, flipped(line_offset(5) + 4),
+                             line_offset(5) + 3, "gives the exit code"},
+                      Change{"start_entry", line_offset(0) + 1, "1", line_offset(0),
+                             "a start piece's entry code is always \"000\""},
+                      Change{"last_exit", line_offset(9) + 5, "1", line_offset(9) + 3,
+                             "a last piece's exit code is always \"000\""},
+                      Change{"position", line_offset(4) + 24, "9", line_offset(4) + 18,
+                             "where its position \"0005541\""},
+                      Change{"piece_number", line_offset(6) + 16, "7", line_offset(6) + 16,
+                             "where the piece number \"6\""},
+                      Change{"row_end", 59 + 27 * 10 + 26, "X", 59 + 27 * 10 + 25,
+                             "row 11 (piece 0) of the map library"},
+                      Change{"direction_row_end", 14072 + 59 + 25, "\n\r", 14072 + 59 + 25,
+                             "row 1 (piece 0) of the direction"},
+                      Change{"direction_name", line_offset(2, 14072) + 7, "krsx.md1",
+                             line_offset(2, 14072) + 7, "where a section name krsx.vd1..8 belongs",
+                             2}),
     test::CaseName());
 
 TEST(LibraryCheck, DirectionCodesAreNotCompared) {
@@ -123,7 +133,8 @@ TEST(LibraryCheck, ExitCodeWithoutOpenLaneMeansThePieceIsNeverUsed) {
 
 TEST(LibraryCheck, OnlyFilesThatBeginWithAMapHeaderLineLookLikeLibraries) {
   EXPECT_TRUE(looks_like_library("000101 krsx.md1-0 0000001\r\n"));
-  EXPECT_TRUE(looks_like_library("0x0101 krsx.md1-0 0000001\r\n"));  // a damaged code is still a library
+  EXPECT_TRUE(
+      looks_like_library("0x0101 krsx.md1-0 0000001\r\n"));  // a damaged code is still a library
   EXPECT_FALSE(looks_like_library("krsx.lgo"));
   EXPECT_FALSE(looks_like_library("000000 krsx.vd1-0 0014073\r\n"));
 }

@@ -1,13 +1,11 @@
 #include "tool/library_set.h"
 
-
 #include "formats/library.h"
 #include "tool/input_files.h"
 
 namespace krsx::tool {
 
 namespace {
-
 
 bool is_code(const std::string& code) {
   return code.size() == 3 && code.find_first_not_of("01") == std::string::npos;
@@ -39,9 +37,10 @@ LibraryFileState library_file_state(int number, const std::string* bytes) {
   if (bytes->empty()) return state;
   if (bytes->size() < static_cast<std::size_t>(library::kFileBytes)) {
     state.status = LibraryFileState::Status::short_file;
-    state.findings.problem(offset_place(bytes->size()),
-                           "the file ends here, " + std::to_string(library::kFileBytes - bytes->size()) +
-                               " bytes short of the 28144 bytes of a library file: left out of the piece check");
+    state.findings.problem(
+        offset_place(bytes->size()),
+        "the file ends here, " + std::to_string(library::kFileBytes - bytes->size()) +
+            " bytes short of the 28144 bytes of a library file: left out of the piece check");
     return state;
   }
   state.status = LibraryFileState::Status::present;
@@ -54,8 +53,10 @@ LibraryFileState library_file_state(int number, const std::string* bytes) {
     codes.exit = library::exit_code(line);
     if (!is_code(codes.entry) || !is_code(codes.exit)) {
       state.findings.problem(offset_place(at), "the header line of piece " + std::to_string(piece) +
-                                                   " begins with \"" + printable(line.substr(0, 6)) +
-                                                   "\", not with two codes of 0 and 1: a lane marked with anything but 0 counts as closed");
+                                                   " begins with \"" +
+                                                   printable(line.substr(0, 6)) +
+                                                   "\", not with two codes of 0 and 1: a lane "
+                                                   "marked with anything but 0 counts as closed");
     }
   }
   return state;
@@ -75,8 +76,9 @@ LibrarySetState read_library_set(const std::string& directory, int count) {
   state.directory = directory;
   FolderNames folder(directory);
   const std::optional<std::string> header_name = folder.find(std::string(library::kHeaderFileName));
-  Result<std::string> header = header_name ? read_input(folder.path_of(*header_name), InputKind::header)
-                                           : Result<std::string>(Error{"missing: the course maker stops at its start"});
+  Result<std::string> header =
+      header_name ? read_input(folder.path_of(*header_name), InputKind::header)
+                  : Result<std::string>(Error{"missing: the course maker stops at its start"});
   if (!header) {
     state.header_findings.problem(offset_place(0), header.message());
   } else if (header->empty()) {
@@ -87,7 +89,8 @@ LibrarySetState read_library_set(const std::string& directory, int count) {
   int last = count > 0 ? count : library::kMostLibraries;
   for (int number = 1; number <= last; ++number) state.files.push_back(read_one(folder, number));
   if (count == 0) {
-    while (!state.files.empty() && state.files.back().size == 0 && state.files.back().findings.sound()) {
+    while (!state.files.empty() && state.files.back().size == 0 &&
+           state.files.back().findings.sound()) {
       state.files.pop_back();
     }
   }

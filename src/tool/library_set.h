@@ -16,16 +16,16 @@ namespace krsx::tool {
 
 struct LibraryFileState {
   int number = 0;
-  std::string name;        // KRSXLIB.Mnn
+  std::string name;  // KRSXLIB.Mnn
   enum class Status { missing, short_file, present } status = Status::missing;
   std::size_t size = 0;
-  LibraryCodes codes;      // when present
+  LibraryCodes codes;  // when present
   Findings findings;
 };
 
 struct LibrarySetState {
   std::string directory;
-  std::size_t header_size = 0;          // 0 when KRSXLIB.HED is missing or empty
+  std::size_t header_size = 0;  // 0 when KRSXLIB.HED is missing or empty
   Findings header_findings;
   std::vector<LibraryFileState> files;  // numbers 1 to the highest considered
 };

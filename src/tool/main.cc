@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   }
   out.flush();
   if (buffer.error() != 0) {
-    std::cerr << "krsxtool: standard output: cannot write: " << std::strerror(buffer.error()) << "\n";
+    std::cerr << "krsxtool: standard output: cannot write: " << std::strerror(buffer.error())
+              << "\n";
     return krsx::tool::kProblems;
   }
   return status;

@@ -16,15 +16,18 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-Result<OutputFile> OutputFile::prepare(const std::string& path, const std::vector<std::string>& input_paths,
+Result<OutputFile> OutputFile::prepare(const std::string& path,
+                                       const std::vector<std::string>& input_paths,
                                        ProgramNames names) {
   PosixFileSystem here(".");
-  if (names != ProgramNames::all && library::is_program_file_name(path, names == ProgramNames::refused)) {
+  if (names != ProgramNames::all &&
+      library::is_program_file_name(path, names == ProgramNames::refused)) {
     return Error{path + ": is a file of the library maker or the course maker: name another file"};
   }
   std::vector<FileIdentity> inputs;
   for (const std::string& input : input_paths) inputs.push_back(here.identify(input, true));
-  if (Result<void> fit = check_target(here, path, inputs); !fit) return Error{path + ": " + fit.message()};
+  if (Result<void> fit = check_target(here, path, inputs); !fit)
+    return Error{path + ": " + fit.message()};
   Result<FolderLock> lock = FolderLock::take(folder_of(path));
   if (!lock) return Error{path + ": " + lock.message()};
   return OutputFile(path, std::make_shared<FolderLock>(std::move(*lock)));

@@ -19,16 +19,17 @@ namespace krsx::tool {
 
 // Which of the programs' names a command may write under.
 enum class ProgramNames {
-  refused,     // a picture: none of them
-  series,      // a series: KRSX.MAK and KRSX.DAT, not the library maker's files
-  all,         // the demo: it writes series and library files
+  refused,  // a picture: none of them
+  series,   // a series: KRSX.MAK and KRSX.DAT, not the library maker's files
+  all,      // the demo: it writes series and library files
 };
 
 class OutputFile {
  public:
   // Locks the folder and checks the target; the error is the whole line to print
   // ("OUT: is one of the files this command reads: name another file").
-  static Result<OutputFile> prepare(const std::string& path, const std::vector<std::string>& input_paths,
+  static Result<OutputFile> prepare(const std::string& path,
+                                    const std::vector<std::string>& input_paths,
                                     ProgramNames names);
   // The same for a further file of a folder already locked by this one.
   Result<OutputFile> beside(const std::string& path) const;
@@ -38,7 +39,8 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
-  OutputFile(std::string path, std::shared_ptr<FolderLock> lock) : path_(std::move(path)), lock_(std::move(lock)) {}
+  OutputFile(std::string path, std::shared_ptr<FolderLock> lock)
+      : path_(std::move(path)), lock_(std::move(lock)) {}
 
   std::string path_;
   std::shared_ptr<FolderLock> lock_;

@@ -69,19 +69,24 @@ class Graph {
     exits_ = static_cast<int>(exit_ids.size());
     connects_.assign(static_cast<std::size_t>(exits_ * entries_), false);
     for (const auto& [exit, x] : exit_ids) {
-      for (const auto& [entry, e] : entry_ids) connects_[index(x, e)] = library::codes_connect(exit, entry);
+      for (const auto& [entry, e] : entry_ids)
+        connects_[index(x, e)] = library::codes_connect(exit, entry);
     }
     start_entry_.assign(static_cast<std::size_t>(entries_), false);
-    for (const auto& [entry, e] : entry_ids) start_entry_[static_cast<std::size_t>(e)] = library::codes_connect(piece_rule::kSeriesStart, entry);
+    for (const auto& [entry, e] : entry_ids)
+      start_entry_[static_cast<std::size_t>(e)] =
+          library::codes_connect(piece_rule::kSeriesStart, entry);
     for (FollowerClass kind : {kMiddle, kLast}) {
       count_[slot(kind)].assign(static_cast<std::size_t>(entries_), 0);
-      exits_after_[slot(kind)].assign(static_cast<std::size_t>(entries_), std::vector<bool>(static_cast<std::size_t>(exits_), false));
+      exits_after_[slot(kind)].assign(static_cast<std::size_t>(entries_),
+                                      std::vector<bool>(static_cast<std::size_t>(exits_), false));
     }
     for (const Node& node : nodes_) {
       for (FollowerClass kind : {kMiddle, kLast}) {
         if (!in_class(node, kind)) continue;
         ++count_[slot(kind)][static_cast<std::size_t>(node.entry_id)];
-        exits_after_[slot(kind)][static_cast<std::size_t>(node.entry_id)][static_cast<std::size_t>(node.exit_id)] = true;
+        exits_after_[slot(kind)][static_cast<std::size_t>(node.entry_id)]
+                    [static_cast<std::size_t>(node.exit_id)] = true;
       }
     }
   }
@@ -92,7 +97,8 @@ class Graph {
   int follower_count(const Node& node, FollowerClass kind) const {
     int count = 0;
     for (int e = 0; e < entries_; ++e) {
-      if (connects_[index(node.exit_id, e)]) count += count_[slot(kind)][static_cast<std::size_t>(e)];
+      if (connects_[index(node.exit_id, e)])
+        count += count_[slot(kind)][static_cast<std::size_t>(e)];
     }
     return count;
   }
@@ -106,7 +112,8 @@ class Graph {
       if (position < kPositions) {
         std::vector<bool> entry_finishes(static_cast<std::size_t>(entries_), false);
         for (std::size_t i = 0; i < nodes_.size(); ++i) {
-          if (finish[static_cast<std::size_t>(position + 1)][i] && in_class(nodes_[i], class_after(position)))
+          if (finish[static_cast<std::size_t>(position + 1)][i] &&
+              in_class(nodes_[i], class_after(position)))
             entry_finishes[static_cast<std::size_t>(nodes_[i].entry_id)] = true;
         }
         exit_finishes = exits_connecting(entry_finishes);
@@ -114,7 +121,8 @@ class Graph {
       for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& node = nodes_[i];
         if (!node.usable || !piece_rule::fits_position(node.candidate.piece, position)) continue;
-        finish[static_cast<std::size_t>(position)][i] = exit_finishes[static_cast<std::size_t>(node.exit_id)];
+        finish[static_cast<std::size_t>(position)][i] =
+            exit_finishes[static_cast<std::size_t>(node.exit_id)];
       }
     }
     return finish;
@@ -125,16 +133,19 @@ class Graph {
     std::vector<std::vector<bool>> reached(kPositions + 1, std::vector<bool>(nodes_.size(), false));
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       const Node& node = nodes_[i];
-      reached[1][i] = node.candidate.piece == 0 && node.usable && start_entry_[static_cast<std::size_t>(node.entry_id)];
+      reached[1][i] = node.candidate.piece == 0 && node.usable &&
+                      start_entry_[static_cast<std::size_t>(node.entry_id)];
     }
     for (int position = 1; position < kPositions; ++position) {
       std::vector<bool> exits(static_cast<std::size_t>(exits_), false);
       for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (reached[static_cast<std::size_t>(position)][i]) exits[static_cast<std::size_t>(nodes_[i].exit_id)] = true;
+        if (reached[static_cast<std::size_t>(position)][i])
+          exits[static_cast<std::size_t>(nodes_[i].exit_id)] = true;
       }
       std::vector<bool> entries = entries_connecting(exits);
       for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (in_class(nodes_[i], class_after(position)) && entries[static_cast<std::size_t>(nodes_[i].entry_id)])
+        if (in_class(nodes_[i], class_after(position)) &&
+            entries[static_cast<std::size_t>(nodes_[i].entry_id)])
           reached[static_cast<std::size_t>(position + 1)][i] = true;
       }
     }
@@ -166,7 +177,9 @@ class Graph {
   }
 
  private:
-  std::size_t index(int exit, int entry) const { return static_cast<std::size_t>(exit * entries_ + entry); }
+  std::size_t index(int exit, int entry) const {
+    return static_cast<std::size_t>(exit * entries_ + entry);
+  }
 
   // The entry codes that connect to one of the exit codes, and the reverse.
   std::vector<bool> entries_connecting(const std::vector<bool>& exits) const {
@@ -183,7 +196,8 @@ class Graph {
     std::vector<bool> exits(static_cast<std::size_t>(exits_), false);
     for (int x = 0; x < exits_; ++x) {
       for (int e = 0; e < entries_ && !exits[static_cast<std::size_t>(x)]; ++e) {
-        if (entries[static_cast<std::size_t>(e)] && connects_[index(x, e)]) exits[static_cast<std::size_t>(x)] = true;
+        if (entries[static_cast<std::size_t>(e)] && connects_[index(x, e)])
+          exits[static_cast<std::size_t>(x)] = true;
       }
     }
     return exits;
@@ -192,9 +206,9 @@ class Graph {
   std::vector<Node> nodes_;
   int entries_ = 0;
   int exits_ = 0;
-  std::vector<bool> connects_;     // [exit * entries_ + entry]
-  std::vector<bool> start_entry_;  // connects to the course start, "000"
-  std::array<std::vector<int>, 2> count_;                       // [class][entry]: candidates
+  std::vector<bool> connects_;             // [exit * entries_ + entry]
+  std::vector<bool> start_entry_;          // connects to the course start, "000"
+  std::array<std::vector<int>, 2> count_;  // [class][entry]: candidates
   std::array<std::vector<std::vector<bool>>, 2> exits_after_;  // [class][entry][exit]
 };
 
@@ -241,7 +255,8 @@ PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     CandidateEnds ends{nodes[i].candidate, {}};
     for (int position = 1; position <= kPositions; ++position) {
-      ends.completes[static_cast<std::size_t>(position)] = finish[static_cast<std::size_t>(position)][i];
+      ends.completes[static_cast<std::size_t>(position)] =
+          finish[static_cast<std::size_t>(position)][i];
     }
     result.ends.push_back(ends);
   }

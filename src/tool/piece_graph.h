@@ -40,13 +40,13 @@ struct Followers {
 struct PieceFollowers {
   int library = 0;
   int piece = 0;
-  bool never_used = false;            // exit code "111"
-  std::array<Followers, 2> followers; // as stored, reversed
+  bool never_used = false;             // exit code "111"
+  std::array<Followers, 2> followers;  // as stored, reversed
 };
 
 struct StartPiece {
   int library = 0;
-  std::array<bool, 2> completes{};    // as stored, reversed
+  std::array<bool, 2> completes{};  // as stored, reversed
   // Per orientation: 0 when a course can be completed, else the first course position at which
   // no candidate connects, whatever was chosen before (1 when the piece itself cannot be used).
   std::array<int, 2> stuck_at{};
@@ -69,11 +69,11 @@ struct CandidateEnds {
 };
 
 struct PieceGraph {
-  std::vector<PieceFollowers> pieces;   // every present piece, library by library
+  std::vector<PieceFollowers> pieces;  // every present piece, library by library
   std::vector<Candidate> nothing_follows;
   std::vector<StartPiece> starts;
   std::vector<Trap> traps;
-  std::vector<CandidateEnds> ends;      // every present candidate
+  std::vector<CandidateEnds> ends;  // every present candidate
 
   // Whether a course can be completed once the candidate stands at the position: false for a
   // dead end there, and for a candidate the graph does not hold.

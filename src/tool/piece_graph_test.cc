@@ -15,7 +15,8 @@ LibraryCodes library_of(int number, const std::string& start_exit, const std::st
   LibraryCodes codes;
   codes.number = number;
   codes.pieces[0] = {true, "000", start_exit};
-  for (int piece = 1; piece <= 8; ++piece) codes.pieces[static_cast<std::size_t>(piece)] = {true, middle_entry, middle_exit};
+  for (int piece = 1; piece <= 8; ++piece)
+    codes.pieces[static_cast<std::size_t>(piece)] = {true, middle_entry, middle_exit};
   codes.pieces[9] = {true, last_entry, "000"};
   return codes;
 }
@@ -62,7 +63,8 @@ TEST(PieceGraph, CountsTheCandidatesOfTheNextPositionInBothOrientations) {
 
 TEST(PieceGraph, NamesThePiecesNothingCanFollow) {
   PieceGraph graph = analyse_pieces(lane_set());
-  EXPECT_THAT(graph.nothing_follows, UnorderedElementsAre(Candidate{2, 0, false}, Candidate{2, 0, true}));
+  EXPECT_THAT(graph.nothing_follows,
+              UnorderedElementsAre(Candidate{2, 0, false}, Candidate{2, 0, true}));
 }
 
 TEST(PieceGraph, TellsWhichStartPiecesLeadToACompleteCourseAndWhereTheOthersStop) {
@@ -76,7 +78,6 @@ TEST(PieceGraph, TellsWhichStartPiecesLeadToACompleteCourseAndWhereTheOthersStop
   EXPECT_FALSE(dead.any_completes());
   EXPECT_EQ(dead.stuck_at[0], 2);
   EXPECT_EQ(dead.stuck_at[1], 2);
-
 }
 
 TEST(PieceGraph, CourseThatRunsOutOfLastPiecesStopsAtPosition10) {

@@ -16,6 +16,7 @@ namespace krsx::tool {
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "usage: krsxtool pieces [--json] [--count N] [DIR]\n"
     "Reads the library file set in DIR (default: the current folder) as the course maker does:\n"
@@ -32,6 +33,7 @@ constexpr const char* kUsage =
     "  --json     one JSON object on standard output (see docs/krsxtool.md); problems also go\n"
     "             to standard error, one a line.\n"
     "Exit status: 0 when the set is sound, 1 when problems were found, 2 for usage errors.\n";
+// clang-format on
 
 std::string label(int library_number, int piece) {
   char text[16];
@@ -91,54 +93,65 @@ PiecesReport analyse(const std::string& directory, int count) {
   }
   std::vector<LibraryCodes> present;
   for (const LibraryFileState& file : report.set.files) {
-    for (const Finding& finding : file.findings.problems) report.problems.push_back({file.name, finding});
+    for (const Finding& finding : file.findings.problems)
+      report.problems.push_back({file.name, finding});
     if (file.status == LibraryFileState::Status::present) present.push_back(file.codes);
-    if (file.status == LibraryFileState::Status::missing && file.findings.sound()) report.missing.push_back(file.number);
-    if (file.status == LibraryFileState::Status::short_file) report.short_files.push_back(file.number);
+    if (file.status == LibraryFileState::Status::missing && file.findings.sound())
+      report.missing.push_back(file.number);
+    if (file.status == LibraryFileState::Status::short_file)
+      report.short_files.push_back(file.number);
   }
   if (present.empty()) {
-    report.problems.push_back({library::file_name(1), {offset_place(0), "no usable library file in the folder"}});
+    report.problems.push_back(
+        {library::file_name(1), {offset_place(0), "no usable library file in the folder"}});
   }
   for (int number : report.missing) {
-    report.notes.push_back({library::file_name(number), {offset_place(0), "missing: the course maker passes over it"}});
+    report.notes.push_back({library::file_name(number),
+                            {offset_place(0), "missing: the course maker passes over it"}});
   }
   int highest = report.set.files.empty() ? 0 : report.set.files.back().number;
   if (!present.empty() && highest < 8) {
     report.notes.push_back({library::file_name(highest),
-                            {offset_place(0), "the course maker asks for at least 8 library files; told 8, it "
-                                              "passes over the missing ones"}});
+                            {offset_place(0),
+                             "the course maker asks for at least 8 library files; told 8, it "
+                             "passes over the missing ones"}});
   }
   report.graph = analyse_pieces(present);
-  for (const PieceFollowers& piece : report.graph.pieces) report.followers[{piece.library, piece.piece}] = &piece;
+  for (const PieceFollowers& piece : report.graph.pieces)
+    report.followers[{piece.library, piece.piece}] = &piece;
   for (const Candidate& candidate : report.graph.nothing_follows) {
-    report.problems.push_back({library::file_name(candidate.library),
-                               {"piece " + std::to_string(candidate.piece),
-                                "nothing can follow " + label(candidate.library, candidate.piece) + " used " +
-                                    orientation(candidate.reversed) + ": the course maker gets stuck after it"}});
+    report.problems.push_back(
+        {library::file_name(candidate.library),
+         {"piece " + std::to_string(candidate.piece),
+          "nothing can follow " + label(candidate.library, candidate.piece) + " used " +
+              orientation(candidate.reversed) + ": the course maker gets stuck after it"}});
   }
   for (const Trap& trap : report.graph.traps) {
     const auto& nothing = report.graph.nothing_follows;
     if (std::find(nothing.begin(), nothing.end(), trap.candidate) != nothing.end()) continue;
-    report.problems.push_back({library::file_name(trap.candidate.library),
-                               {"piece " + std::to_string(trap.candidate.piece),
-                                label(trap.candidate.library, trap.candidate.piece) + " used " +
-                                    orientation(trap.candidate.reversed) + " at course position" +
-                                    (trap.positions.size() == 1 ? " " : "s ") + positions_text(trap.positions) +
-                                    ": no course can be completed after it"}});
+    report.problems.push_back(
+        {library::file_name(trap.candidate.library),
+         {"piece " + std::to_string(trap.candidate.piece),
+          label(trap.candidate.library, trap.candidate.piece) + " used " +
+              orientation(trap.candidate.reversed) + " at course position" +
+              (trap.positions.size() == 1 ? " " : "s ") + positions_text(trap.positions) +
+              ": no course can be completed after it"}});
   }
   for (const StartPiece& start : report.graph.starts) {
     if (start.any_completes()) continue;
-    report.problems.push_back({library::file_name(start.library),
-                               {"piece 0", "dead end: no course can be completed from the start piece " +
-                                               label(start.library, 0) + " (" + stuck_text(start, 0) + "; " +
-                                               stuck_text(start, 1) + ")"}});
+    report.problems.push_back(
+        {library::file_name(start.library),
+         {"piece 0", "dead end: no course can be completed from the start piece " +
+                         label(start.library, 0) + " (" + stuck_text(start, 0) + "; " +
+                         stuck_text(start, 1) + ")"}});
   }
   return report;
 }
 
 std::string numbers_text(const std::vector<int>& numbers) {
   std::string text;
-  for (int number : numbers) text += (text.empty() ? "" : ", ") + library::file_name(number).substr(8);
+  for (int number : numbers)
+    text += (text.empty() ? "" : ", ") + library::file_name(number).substr(8);
   return text;
 }
 
@@ -158,9 +171,9 @@ void print_text(const PiecesReport& report, std::ostream& out) {
     for (int piece = 0; piece < library::kPieces; ++piece) {
       const PieceCodes& codes = file.codes.pieces[static_cast<std::size_t>(piece)];
       const PieceFollowers& followers = *report.followers.at({file.number, piece});
-      out << "  " << pad(label(file.number, piece), 6) << " " << pad(printable(codes.entry), 5) << "  "
-          << pad(printable(codes.exit), 4) << "  " << pad(followers_text(followers, 0), 19) << "  "
-          << followers_text(followers, 1) << "\n";
+      out << "  " << pad(label(file.number, piece), 6) << " " << pad(printable(codes.entry), 5)
+          << "  " << pad(printable(codes.exit), 4) << "  " << pad(followers_text(followers, 0), 19)
+          << "  " << followers_text(followers, 1) << "\n";
     }
   }
   std::string nothing;
@@ -172,14 +185,16 @@ void print_text(const PiecesReport& report, std::ostream& out) {
   out << "pieces after which a course cannot be completed: " << report.graph.traps.size() << "\n";
   int completing = 0;
   for (const StartPiece& start : report.graph.starts) completing += start.any_completes() ? 1 : 0;
-  out << "start pieces that lead to a complete course: " << completing << " of " << report.graph.starts.size()
-      << "\n";
-  for (const Problem& problem : report.problems) out << format_finding(problem.file, problem.finding) << "\n";
+  out << "start pieces that lead to a complete course: " << completing << " of "
+      << report.graph.starts.size() << "\n";
+  for (const Problem& problem : report.problems)
+    out << format_finding(problem.file, problem.finding) << "\n";
   for (const Problem& note : report.notes) {
     out << format_finding(note.file, {note.finding.place, "note: " + note.finding.what}) << "\n";
   }
   std::size_t count = report.problems.size();
-  out << (report.sound() ? "sound\n" : std::to_string(count) + (count == 1 ? " problem\n" : " problems\n"));
+  out << (report.sound() ? "sound\n"
+                         : std::to_string(count) + (count == 1 ? " problem\n" : " problems\n"));
 }
 
 void json_followers(JsonWriter& json, const PieceFollowers& piece, int side) {
@@ -191,7 +206,8 @@ void json_problems(JsonWriter& json, const std::string& key, const std::vector<P
   json.key(key).begin_array();
   for (const Problem& problem : problems) {
     json.begin_object().key("file").value(problem.file).key("place").value(problem.finding.place);
-    if (std::optional<std::size_t> offset = offset_of(problem.finding)) json.key("offset").value(*offset);
+    if (std::optional<std::size_t> offset = offset_of(problem.finding))
+      json.key("offset").value(*offset);
     json.key("message").value(problem.finding.what).end_object();
   }
   json.end_array();
@@ -217,7 +233,13 @@ void print_json(const PiecesReport& report, std::ostream& out) {
       for (int piece = 0; piece < library::kPieces; ++piece) {
         const PieceCodes& codes = file.codes.pieces[static_cast<std::size_t>(piece)];
         const PieceFollowers& followers = *report.followers.at({file.number, piece});
-        json.begin_object().key("piece").value(piece).key("entry").value(codes.entry).key("exit").value(codes.exit);
+        json.begin_object()
+            .key("piece")
+            .value(piece)
+            .key("entry")
+            .value(codes.entry)
+            .key("exit")
+            .value(codes.exit);
         json.key("never_used").value(followers.never_used).key("followers");
         if (piece == library::kLastPiece) {
           json.null();
@@ -244,7 +266,11 @@ void print_json(const PiecesReport& report, std::ostream& out) {
   json.end_array();
   json.key("traps").begin_array();
   for (const Trap& trap : report.graph.traps) {
-    json.begin_object().key("library").value(trap.candidate.library).key("piece").value(trap.candidate.piece);
+    json.begin_object()
+        .key("library")
+        .value(trap.candidate.library)
+        .key("piece")
+        .value(trap.candidate.piece);
     json.key("reversed").value(trap.candidate.reversed);
     json_numbers(json, "positions", trap.positions);
     json.end_object();
@@ -254,7 +280,11 @@ void print_json(const PiecesReport& report, std::ostream& out) {
   std::vector<int> dead_ends;
   for (const StartPiece& start : report.graph.starts) {
     if (!start.any_completes()) dead_ends.push_back(start.library);
-    json.begin_object().key("library").value(start.library).key("completes").value(start.any_completes());
+    json.begin_object()
+        .key("library")
+        .value(start.library)
+        .key("completes")
+        .value(start.any_completes());
     for (int side = 0; side < 2; ++side) {
       json.key(side == 0 ? "stored" : "reversed").begin_object();
       json.key("completes").value(start.completes[static_cast<std::size_t>(side)]).key("stuck_at");
@@ -293,7 +323,8 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) 
   PiecesReport report = analyse(directory, count);
   if (json_output) {
     print_json(report, out);
-    for (const Problem& problem : report.problems) err << format_finding(problem.file, problem.finding) << "\n";
+    for (const Problem& problem : report.problems)
+      err << format_finding(problem.file, problem.finding) << "\n";
   } else {
     print_text(report, out);
   }

@@ -14,6 +14,7 @@ namespace krsx::tool {
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "usage: krsxtool plan [--anyway] SERIES [DIR]\n"
     "Prints the course plan of the series file SERIES (one the course maker made from the library\n"
@@ -27,22 +28,24 @@ constexpr const char* kUsage =
     "library file, or no series at all, is named as such.\n"
     "  --anyway  print the plan even when it does not build SERIES again\n"
     "Exit status: 0 when the plan builds SERIES again, 1 when not, 2 for usage errors.\n";
+// clang-format on
 
 // Why a file is no series to recover a plan from, when it is plainly something else (a plan
 // given where the series belongs is an easy mix-up with build): nothing for a series file.
 std::optional<std::string> not_a_series(const std::string& bytes, const std::string& shown) {
   if (looks_like_plan(bytes)) {
-    return "not a series data file but a course plan: krsxtool build " + shown + " makes its series";
+    return "not a series data file but a course plan: krsxtool build " + shown +
+           " makes its series";
   }
   switch (kind_of(bytes)) {
-    case FileKind::series:
-      return std::nullopt;
+    case FileKind::series: return std::nullopt;
     case FileKind::header:
-      return "not a series data file but the header file of a library file set, which holds no courses";
+      return "not a series data file but the header file of a library file set, which holds no "
+             "courses";
     case FileKind::library:
-      return "not a series data file but a library file: krsxtool info " + shown + " shows its pieces";
-    default:
-      return "not a series data file: it holds no section marker";
+      return "not a series data file but a library file: krsxtool info " + shown +
+             " shows its pieces";
+    default: return "not a series data file: it holds no section marker";
   }
 }
 
@@ -82,7 +85,8 @@ int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
       }
     }
   }
-  out << "# the plan of " << series_path << ", made from the library files in " << files.directory() << "\n";
+  out << "# the plan of " << series_path << ", made from the library files in " << files.directory()
+      << "\n";
   for (int course = 1; course <= plan::kCourses; ++course) {
     const auto& matched = recovered.matched[static_cast<std::size_t>(course - 1)];
     const plan::Course& pieces = recovered.series[static_cast<std::size_t>(course - 1)];
@@ -93,12 +97,17 @@ int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     // What was recovered of the course, as a comment, with ? where nothing matched.
     out << "# course " << course << ":";
     for (int position = 0; position < plan::kPositions; ++position) {
-      out << " " << (matched[static_cast<std::size_t>(position)] ? plan::label(pieces[static_cast<std::size_t>(position)]) : "?");
+      out << " "
+          << (matched[static_cast<std::size_t>(position)]
+                  ? plan::label(pieces[static_cast<std::size_t>(position)])
+                  : "?");
     }
     out << "\n";
   }
-  for (const Finding& note : recovered.findings.notes) out << "# " << note.place << ": " << note.what << "\n";
-  for (const Finding& problem : recovered.findings.problems) err << format_finding(series_path, problem) << "\n";
+  for (const Finding& note : recovered.findings.notes)
+    out << "# " << note.place << ": " << note.what << "\n";
+  for (const Finding& problem : recovered.findings.problems)
+    err << format_finding(series_path, problem) << "\n";
   return recovered.sound() ? kSound : kProblems;
 }
 

@@ -46,7 +46,9 @@ const std::string* FolderFiles::header_file() {
   return file(std::string(library::kHeaderFileName), InputKind::header);
 }
 
-const std::string* FolderFiles::library(int number) { return file(library::file_name(number), InputKind::library); }
+const std::string* FolderFiles::library(int number) {
+  return file(library::file_name(number), InputKind::library);
+}
 
 std::optional<std::string> FolderFiles::cause(const std::string& name) const {
   auto known = files_.find(name);
@@ -56,7 +58,8 @@ std::optional<std::string> FolderFiles::cause(const std::string& name) const {
 std::vector<std::string> FolderFiles::set_paths() const {
   std::vector<std::string> paths;
   for (int number = 0; number <= library::kMostLibraries; ++number) {
-    const std::string name = number == 0 ? std::string(library::kHeaderFileName) : library::file_name(number);
+    const std::string name =
+        number == 0 ? std::string(library::kHeaderFileName) : library::file_name(number);
     if (std::optional<std::string> held = found(name)) paths.push_back(shown_name(*held));
   }
   return paths;
@@ -71,7 +74,8 @@ namespace {
 // A byte that no text holds: a control byte other than tab, line feed, carriage return and form
 // feed.
 bool is_binary_byte(unsigned char byte) {
-  return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') || byte == 0x7F;
+  return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ||
+         byte == 0x7F;
 }
 
 }  // namespace
@@ -86,15 +90,15 @@ std::optional<std::string> not_a_plan(const std::string& text, const std::string
       return "not a course plan but the header file of a library file set: krsxtool info " + shown +
              " tells what it holds";
     case FileKind::library:
-      return "not a course plan but a library file: krsxtool info " + shown + " and krsxtool render " + shown +
-             " -o OUT.png show its pieces";
-    default:
-      break;
+      return "not a course plan but a library file: krsxtool info " + shown +
+             " and krsxtool render " + shown + " -o OUT.png show its pieces";
+    default: break;
   }
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (is_binary_byte(static_cast<unsigned char>(text[at]))) {
-      return "not a course plan: it is not text (byte " + std::to_string(static_cast<unsigned char>(text[at])) +
-             " at offset " + std::to_string(at) + ")";
+      return "not a course plan: it is not text (byte " +
+             std::to_string(static_cast<unsigned char>(text[at])) + " at offset " +
+             std::to_string(at) + ")";
     }
   }
   return std::nullopt;
@@ -134,7 +138,8 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
       return result;
     }
     if (result.faults.empty()) {
-      series_build::Built built = series_build::build(result.reading->series, files.header_file(), files.libraries());
+      series_build::Built built =
+          series_build::build(result.reading->series, files.header_file(), files.libraries());
       result.faults = std::move(built.faults);
       result.bytes = std::move(built.bytes);
       give_causes(result.faults, files);
@@ -145,7 +150,8 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
     result.fault_lines.push_back(series_build::fault_line(fault));
   }
   if (result.reading && result.reading->more_faults > 0) {
-    result.fault_lines.push_back(plan_path + ": and " + std::to_string(result.reading->more_faults) + " more faults");
+    result.fault_lines.push_back(plan_path + ": and " +
+                                 std::to_string(result.reading->more_faults) + " more faults");
   }
   return result;
 }

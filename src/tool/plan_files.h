@@ -18,7 +18,8 @@ namespace krsx::tool {
 class FolderFiles {
  public:
   // The files of a folder on disk, found whatever the case of their names.
-  explicit FolderFiles(std::string directory) : directory_(directory), names_(FolderNames(std::move(directory))) {}
+  explicit FolderFiles(std::string directory)
+      : directory_(directory), names_(FolderNames(std::move(directory))) {}
   // Files held in memory, by name (as a page holds the files a user opened); every other name
   // is missing, and names are shown as they are.
   explicit FolderFiles(const std::map<std::string, std::string>& files);
@@ -34,7 +35,9 @@ class FolderFiles {
   // folder, not a file"), or nothing: the file was read or is missing.
   std::optional<std::string> cause(const std::string& name) const;
   // The name under which a file of the folder is reported.
-  std::string shown_name(const std::string& name) const { return names_ ? names_->path_of(name) : name; }
+  std::string shown_name(const std::string& name) const {
+    return names_ ? names_->path_of(name) : name;
+  }
   const std::string& directory() const { return directory_; }
   // The paths of the library file set that is there (KRSXLIB.HED, KRSXLIB.M01 to M80).
   std::vector<std::string> set_paths() const;

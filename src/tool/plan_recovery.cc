@@ -16,7 +16,6 @@ namespace krsx::tool {
 
 namespace {
 
-
 using series_build::position_place;
 
 // A section header with the course digit and the data length field left out.
@@ -41,8 +40,10 @@ CourseSections sections_of(const SeriesCheck& check, std::string_view bytes, int
   sections.direction = check.grid(false, course);
   for (const SectionInfo& section : check.sections) {
     const std::string header(bytes.substr(section.offset, series::kSectionHeaderBytes));
-    if (section.name == series::section_name(series::GridKind::map, course)) sections.map_header = header;
-    if (section.name == series::section_name(series::GridKind::direction, course)) sections.direction_header = header;
+    if (section.name == series::section_name(series::GridKind::map, course))
+      sections.map_header = header;
+    if (section.name == series::section_name(series::GridKind::direction, course))
+      sections.direction_header = header;
   }
   return sections;
 }
@@ -54,11 +55,13 @@ bool same_cells(std::string_view a, std::string_view b) {
 // Whether the piece's rows of one library, used as `piece` says, are the grid's rows from
 // first_row on; the toggle runs on through the mirrored map rows.
 bool rows_match(const std::string& file, int piece_number, bool reversed, int section_offset,
-                const std::vector<std::string>& grid, std::size_t first_row, tiles::MirrorToggle& toggle) {
+                const std::vector<std::string>& grid, std::size_t first_row,
+                tiles::MirrorToggle& toggle) {
   const std::int64_t first = library::first_row_position(piece_number, section_offset);
   const auto kind = section_offset == 0 ? tiles::RowKind::map : tiles::RowKind::direction;
   for (int row = 0; row < library::rows_in_piece(piece_number); ++row) {
-    std::string cells = file.substr(static_cast<std::size_t>(first - 1) + std::size_t{27} * as_index(row), 27);
+    std::string cells =
+        file.substr(static_cast<std::size_t>(first - 1) + std::size_t{27} * as_index(row), 27);
     if (reversed) cells = tiles::mirror_row(cells, kind, toggle);
     if (!same_cells(cells, grid[first_row + as_index(row)])) return false;
   }
@@ -81,7 +84,8 @@ class Recovery {
     for (int course = 1; course <= plan::kCourses; ++course) {
       sections_[index(course)] = sections_of(check, bytes_, course);
       const CourseSections& sections = sections_[index(course)];
-      usable_[index(course)] = sections.map && sections.direction && sections.map->complete && sections.direction->complete;
+      usable_[index(course)] = sections.map && sections.direction && sections.map->complete &&
+                               sections.direction->complete;
     }
     // The whole series at once, since the last piece of a course decides where the next may
     // start; failing that, course by course, so that every course that can be read is.
@@ -116,7 +120,8 @@ class Recovery {
   // Whether the positions from (course, position) on can all be matched, the piece before
   // having left exit and toggle; the first such choice in library order is kept in chosen_.
   // A course that cannot be read is passed over (reported by report_course).
-  bool search(int course, int position, const std::optional<std::string>& exit, int toggle, bool whole_series) {
+  bool search(int course, int position, const std::optional<std::string>& exit, int toggle,
+              bool whole_series) {
     if (position > plan::kPositions) {
       if (!whole_series || course == plan::kCourses) return true;
       return search(course + 1, 1, exit, 0, true);
@@ -147,8 +152,9 @@ class Recovery {
   std::optional<std::string> report_course(int course, std::optional<std::string> exit) {
     chosen_[index(course)] = {};
     if (!usable_[index(course)]) {
-      result_.findings.problem(course_place(course), "its map or direction section is missing or does not decode "
-                                                     "to 510 rows: no plan can be read from it");
+      result_.findings.problem(course_place(course),
+                               "its map or direction section is missing or does not decode "
+                               "to 510 rows: no plan can be read from it");
       return std::nullopt;
     }
     int toggle = 0;
@@ -156,9 +162,11 @@ class Recovery {
       std::vector<Match> matches = matches_at(sections_[index(course)], position, toggle, exit);
       if (matches.empty()) {
         const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1) + 1;
-        result_.findings.problem(position_place(course, position),
-                                 "no library piece matches rows " + std::to_string(first_row) + " to " +
-                                     std::to_string(first_row + as_index(library::rows_in_piece(position == 10 ? 9 : 1)) - 1));
+        result_.findings.problem(
+            position_place(course, position),
+            "no library piece matches rows " + std::to_string(first_row) + " to " +
+                std::to_string(first_row +
+                               as_index(library::rows_in_piece(position == 10 ? 9 : 1)) - 1));
         exit.reset();
         continue;
       }
@@ -177,7 +185,8 @@ class Recovery {
       if (!chosen.found) continue;
       if (!chosen.others.empty()) {
         std::string others;
-        for (const plan::Piece& other : chosen.others) others += (others.empty() ? "" : ", ") + plan::label(other);
+        for (const plan::Piece& other : chosen.others)
+          others += (others.empty() ? "" : ", ") + plan::label(other);
         result_.findings.note(position_place(course, position),
                               plan::label(chosen.match.piece) + " is taken; " + others +
                                   (chosen.others.size() > 1 ? " match" : " matches") + " as well");
@@ -190,14 +199,17 @@ class Recovery {
   void check_header() {
     const std::string* header = files_.header_file();
     if (header == nullptr || header->empty()) {
-      result_.findings.note(offset_place(0), files_.shown_name("KRSXLIB.HED") +
-                                                 " is missing: krsxtool build needs it to make the series again");
+      result_.findings.note(offset_place(0),
+                            files_.shown_name("KRSXLIB.HED") +
+                                " is missing: krsxtool build needs it to make the series again");
       return;
     }
     std::string expected = *header;
-    if (expected.size() >= static_cast<std::size_t>(series::kSectionNameBytes)) expected[series::kSectionNameBytes - 1] = 'o';
+    if (expected.size() >= static_cast<std::size_t>(series::kSectionNameBytes))
+      expected[series::kSectionNameBytes - 1] = 'o';
     if (bytes_.substr(0, expected.size()) != expected) {
-      result_.findings.note(offset_place(0), "the series does not begin with " + files_.shown_name("KRSXLIB.HED") +
+      result_.findings.note(offset_place(0), "the series does not begin with " +
+                                                 files_.shown_name("KRSXLIB.HED") +
                                                  ": a series built from the plan begins otherwise");
     }
   }
@@ -214,8 +226,8 @@ class Recovery {
       if (position == 1 && !same_headers(*file, sections)) continue;
       for (int piece = first_piece; piece <= last_piece; ++piece) {
         for (bool reversed : {false, true}) {
-          std::optional<Match> match =
-              match_piece(*file, number, piece, reversed, sections, first_row, toggle, previous_exit);
+          std::optional<Match> match = match_piece(*file, number, piece, reversed, sections,
+                                                   first_row, toggle, previous_exit);
           if (match) matches.push_back(*match);
         }
       }
@@ -225,21 +237,24 @@ class Recovery {
 
   bool same_headers(const std::string& file, const CourseSections& sections) {
     auto header_in = [&](int offset) {
-      return std::string_view(file).substr(static_cast<std::size_t>(library::section_header_position(offset) - 1),
-                                           series::kSectionHeaderBytes);
+      return std::string_view(file).substr(
+          static_cast<std::size_t>(library::section_header_position(offset) - 1),
+          series::kSectionHeaderBytes);
     };
     return header_body(header_in(0)) == header_body(sections.map_header) &&
-           header_body(header_in(library::kDirectionOffset)) == header_body(sections.direction_header);
+           header_body(header_in(library::kDirectionOffset)) ==
+               header_body(sections.direction_header);
   }
 
   std::optional<Match> match_piece(const std::string& file, int number, int piece, bool reversed,
-                                   const CourseSections& sections, std::size_t first_row, int toggle,
-                                   const std::optional<std::string>& previous_exit) {
+                                   const CourseSections& sections, std::size_t first_row,
+                                   int toggle, const std::optional<std::string>& previous_exit) {
     const piece_rule::Codes codes = piece_rule::used_codes(file, piece, reversed);
     if (!piece_rule::usable_exit(codes.exit)) return std::nullopt;
     if (previous_exit && !piece_rule::may_follow(*previous_exit, codes)) return std::nullopt;
     tiles::MirrorToggle unused;
-    if (!rows_match(file, piece, reversed, library::kDirectionOffset, sections.direction->rows, first_row, unused)) {
+    if (!rows_match(file, piece, reversed, library::kDirectionOffset, sections.direction->rows,
+                    first_row, unused)) {
       return std::nullopt;
     }
     // The chain as the pieces before leave it, then the other image, which needs a mark.
@@ -247,8 +262,10 @@ class Recovery {
       if (start != toggle && !reversed) break;
       tiles::MirrorToggle chain{start};
       if (!rows_match(file, piece, reversed, 0, sections.map->rows, first_row, chain)) continue;
-      Match match{plan::Piece{number, piece, reversed, plan::Chain::carried}, chain.value, codes.exit};
-      if (start != toggle) match.piece.chain = start == 1 ? plan::Chain::next_140 : plan::Chain::next_137;
+      Match match{plan::Piece{number, piece, reversed, plan::Chain::carried}, chain.value,
+                  codes.exit};
+      if (start != toggle)
+        match.piece.chain = start == 1 ? plan::Chain::next_140 : plan::Chain::next_137;
       return match;
     }
     return std::nullopt;
@@ -270,9 +287,12 @@ RecoveredPlan recover_plan(std::string_view series_bytes, FolderFiles& files) {
   return Recovery(series_bytes, files).run();
 }
 
-std::optional<Finding> rebuild_fault(std::string_view series_bytes, const RecoveredPlan& recovered, FolderFiles& files) {
-  const series_build::Built built = series_build::build(recovered.series, files.header_file(), files.libraries());
-  if (!built.sound()) return Finding{offset_place(0), "the plan does not build: " + built.faults.front().message};
+std::optional<Finding> rebuild_fault(std::string_view series_bytes, const RecoveredPlan& recovered,
+                                     FolderFiles& files) {
+  const series_build::Built built =
+      series_build::build(recovered.series, files.header_file(), files.libraries());
+  if (!built.sound())
+    return Finding{offset_place(0), "the plan does not build: " + built.faults.front().message};
   return rebuild_difference(series_bytes, built.bytes);
 }
 
@@ -282,7 +302,8 @@ std::optional<Finding> rebuild_difference(std::string_view series_bytes, std::st
   while (at < common && series_bytes[at] == built[at]) ++at;
   if (at == series_bytes.size() && at == built.size()) return std::nullopt;
   if (at == built.size()) {
-    return Finding{offset_place(at), "the series goes on for " + std::to_string(series_bytes.size() - at) +
+    return Finding{offset_place(at), "the series goes on for " +
+                                         std::to_string(series_bytes.size() - at) +
                                          " bytes after the end of what the plan builds"};
   }
   std::string where;
@@ -291,8 +312,10 @@ std::optional<Finding> rebuild_difference(std::string_view series_bytes, std::st
     if (at < section.offset || at >= section.end) continue;
     const std::size_t byte = at - section.offset;
     const int course = section.name.size() == static_cast<std::size_t>(series::kSectionNameBytes)
-                           ? section.name.back() - '0' : 0;
-    where = (course >= 1 && course <= plan::kCourses && section.grid ? course_place(course) + ", " : std::string()) +
+                           ? section.name.back() - '0'
+                           : 0;
+    where = (course >= 1 && course <= plan::kCourses && section.grid ? course_place(course) + ", "
+                                                                     : std::string()) +
             "section " + printable(section.name) + ", byte " + std::to_string(byte);
     if (byte == static_cast<std::size_t>(series::kLengthFieldOffset) ||
         byte == static_cast<std::size_t>(series::kLengthFieldOffset) + 1) {

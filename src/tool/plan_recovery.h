@@ -30,7 +30,7 @@ struct RecoveredPlan {
   plan::Series series{};
   // Per course and position: whether a piece matched.
   std::array<std::array<bool, plan::kPositions>, plan::kCourses> matched{};
-  Findings findings;           // a position that nothing matches is a problem; the rest notes
+  Findings findings;  // a position that nothing matches is a problem; the rest notes
   bool sound() const { return findings.sound(); }
 };
 
@@ -43,6 +43,7 @@ std::optional<Finding> rebuild_difference(std::string_view series_bytes, std::st
 
 // Why a sound recovered plan is no plan of the series: its series, built from the same files,
 // does not build or is not these bytes. Nothing when it makes the series again byte for byte.
-std::optional<Finding> rebuild_fault(std::string_view series_bytes, const RecoveredPlan& recovered, FolderFiles& files);
+std::optional<Finding> rebuild_fault(std::string_view series_bytes, const RecoveredPlan& recovered,
+                                     FolderFiles& files);
 
 }  // namespace krsx::tool

@@ -18,11 +18,11 @@
 namespace krsx::tool {
 
 // Layout in cells, before scaling.
-inline constexpr int kMargin = 4;        // left, right and bottom
-inline constexpr int kColumnGap = 6;     // between two columns
-inline constexpr int kSeriesTop = 10;    // rows above the grids, for the course numbers
-inline constexpr int kLibraryTop = 16;   // rows above the pieces, for piece numbers and entry codes
-inline constexpr int kMarkWidth = 2;     // a boundary mark, in the gap beside the column
+inline constexpr int kMargin = 4;       // left, right and bottom
+inline constexpr int kColumnGap = 6;    // between two columns
+inline constexpr int kSeriesTop = 10;   // rows above the grids, for the course numbers
+inline constexpr int kLibraryTop = 16;  // rows above the pieces, for piece numbers and entry codes
+inline constexpr int kMarkWidth = 2;    // a boundary mark, in the gap beside the column
 
 inline constexpr Rgb kBackground{96, 96, 96};
 inline constexpr Rgb kMarkColour{255, 255, 255};

@@ -15,6 +15,7 @@ namespace {
 constexpr int kDefaultScale = 2;
 constexpr int kLargestScale = 8;
 
+// clang-format off
 constexpr const char* kUsage =
     "usage: krsxtool render FILE -o OUT.png [--scale N]\n"
     "       krsxtool render PLAN [DIR] -o OUT.png [--scale N]\n"
@@ -31,17 +32,19 @@ constexpr const char* kUsage =
     "The problems found on the way are listed as by info. Exit status: 0 when FILE is sound and\n"
     "the picture written, 1 when FILE has problems (the picture is still written when FILE is a\n"
     "series or library file) or OUT.png cannot be written, 2 for usage errors.\n";
+// clang-format on
 
 bool write_picture(OutputFile& output, const Image& image, std::ostream& out) {
   Result<std::string> bytes = encode_png(image);
-  Result<void> written = bytes ? output.write(*bytes) : Result<void>(Error{output.path() + ": " + bytes.message()});
+  Result<void> written =
+      bytes ? output.write(*bytes) : Result<void>(Error{output.path() + ": " + bytes.message()});
   if (written) return true;
   out << written.message() << "\n";
   return false;
 }
 
-int render_plan(const std::string& plan_path, const std::string& directory, const std::string& output,
-                int scale, std::ostream& out) {
+int render_plan(const std::string& plan_path, const std::string& directory,
+                const std::string& output, int scale, std::ostream& out) {
   std::vector<std::string> inputs = FolderFiles(directory).set_paths();
   inputs.push_back(plan_path);
   Result<OutputFile> picture = OutputFile::prepare(output, inputs, ProgramNames::refused);
@@ -52,13 +55,14 @@ int render_plan(const std::string& plan_path, const std::string& directory, cons
   const PlanBuild built = build_from_plan(plan_path, directory);
   for (const std::string& fault : built.fault_lines) out << fault << "\n";
   if (!built.sound()) {
-    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults") << ": nothing drawn\n";
+    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults")
+        << ": nothing drawn\n";
     return kProblems;
   }
   const Image image = render_series(check_series(built.bytes), scale);
   if (!write_picture(*picture, image, out)) return kProblems;
-  out << output << ": " << image.width() << " x " << image.height() << " pixels, the series of the plan "
-      << plan_path << "\n";
+  out << output << ": " << image.width() << " x " << image.height()
+      << " pixels, the series of the plan " << plan_path << "\n";
   return kSound;
 }
 
@@ -67,11 +71,13 @@ int render_plan(const std::string& plan_path, const std::string& directory, cons
 int render_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   CommandLine line("render", kUsage, out, err);
   int scale = kDefaultScale;
-  if (!line.parse(args, {}, {"-o", "--output", "--scale"}) || !line.count("--scale", 1, kLargestScale, scale))
+  if (!line.parse(args, {}, {"-o", "--output", "--scale"}) ||
+      !line.count("--scale", 1, kLargestScale, scale))
     return line.status();
   const std::vector<std::string>& operands = line.operands();
   if (operands.empty()) return usage_error(err, "render", "no FILE given", kUsage);
-  if (operands.size() > 2) return usage_error(err, "render", "only one FILE (and a DIR after a plan)", kUsage);
+  if (operands.size() > 2)
+    return usage_error(err, "render", "only one FILE (and a DIR after a plan)", kUsage);
   const std::string& input = operands[0];
   const std::string output = line.value({"-o", "--output"}).value_or("");
   if (output.empty()) return usage_error(err, "render", "no picture given (-o OUT.png)", kUsage);
@@ -79,7 +85,8 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
   if (text && looks_like_plan(*text)) {
     return render_plan(input, operands.size() > 1 ? operands[1] : ".", output, scale, out);
   }
-  if (operands.size() > 1) return usage_error(err, "render", "a DIR goes only with a course plan", kUsage);
+  if (operands.size() > 1)
+    return usage_error(err, "render", "a DIR goes only with a course plan", kUsage);
 
   Result<OutputFile> picture = OutputFile::prepare(output, {input}, ProgramNames::refused);
   if (!picture) {
@@ -87,7 +94,8 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     return kProblems;
   }
   FileReport report = read_report(input);
-  for (const std::string& problem : problem_lines(report.name, report.findings())) out << problem << "\n";
+  for (const std::string& problem : problem_lines(report.name, report.findings()))
+    out << problem << "\n";
   Image image;
   if (report.kind == FileKind::series || report.kind == FileKind::header) {
     image = render_series(*report.series, scale);
@@ -98,8 +106,9 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     return kProblems;
   }
   if (!write_picture(*picture, image, out)) return kProblems;
-  out << output << ": " << image.width() << " x " << image.height() << " pixels, " << kind_name(report.kind)
-      << " file " << input << (report.sound() ? "" : " (with problems)") << "\n";
+  out << output << ": " << image.width() << " x " << image.height() << " pixels, "
+      << kind_name(report.kind) << " file " << input << (report.sound() ? "" : " (with problems)")
+      << "\n";
   return report.sound() ? kSound : kProblems;
 }
 

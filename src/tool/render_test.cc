@@ -19,8 +19,8 @@ constexpr Rgb kWhite{255, 255, 255};
 
 // Writes the picture to a PNG file and reads it back, as a viewer would see it.
 Image through_png(const Image& image) {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("krsxtool_render_" + std::to_string(getpid()) + ".png");
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("krsxtool_render_" + std::to_string(getpid()) + ".png");
   Result<void> written = write_png(path.string(), image);
   EXPECT_TRUE(written) << written.message();
   Result<Image> read = read_png(path.string());
@@ -33,12 +33,13 @@ Image through_png(const Image& image) {
 }
 
 // Every pixel of a cell has its colour.
-void expect_cell(const Image& image, int x, int y, int scale, Rgb colour, const std::string& where) {
+void expect_cell(const Image& image, int x, int y, int scale, Rgb colour,
+                 const std::string& where) {
   for (int dy = 0; dy < scale; ++dy) {
     for (int dx = 0; dx < scale; ++dx) {
       Rgb got = image.at(x + dx, y + dy);
-      ASSERT_EQ(got, colour) << where << " pixel " << dx << "," << dy << " is " << int(got.red) << ","
-                             << int(got.green) << "," << int(got.blue);
+      ASSERT_EQ(got, colour) << where << " pixel " << dx << "," << dy << " is " << int(got.red)
+                             << "," << int(got.green) << "," << int(got.blue);
     }
   }
 }
@@ -64,10 +65,12 @@ TEST(Render, SeriesPictureHasEveryMapCellInItsColourAndMarksThePieceBoundaries) 
 
   int obstacles = 0, roads = 0;
   for (int course = 1; course <= 8; ++course) {
-    const std::vector<std::string>& rows = series.courses[static_cast<std::size_t>(course - 1)].map.rows;
+    const std::vector<std::string>& rows =
+        series.courses[static_cast<std::size_t>(course - 1)].map.rows;
     for (int row : {1, 50, 51, 255, 451, 510}) {
       for (int column = 1; column <= 25; ++column) {
-        auto code = static_cast<std::uint8_t>(rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]);
+        auto code = static_cast<std::uint8_t>(
+            rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]);
         Rgb wanted = colour_of_digit(tiles::colour_digit(code));
         if (library::is_obstacle(code)) {
           wanted = kRed;
@@ -76,9 +79,10 @@ TEST(Render, SeriesPictureHasEveryMapCellInItsColourAndMarksThePieceBoundaries) 
           wanted = kYellow;
           ++roads;
         }
-        expect_cell(image, series_cell_x(course, column, scale), series_cell_y(row, scale), scale, wanted,
-                    "course " + std::to_string(course) + " row " + std::to_string(row) + " column " +
-                        std::to_string(column));
+        expect_cell(image, series_cell_x(course, column, scale), series_cell_y(row, scale), scale,
+                    wanted,
+                    "course " + std::to_string(course) + " row " + std::to_string(row) +
+                        " column " + std::to_string(column));
       }
     }
     // Marks beside the first row of every piece, on both sides, and none beside other rows.
@@ -86,8 +90,10 @@ TEST(Render, SeriesPictureHasEveryMapCellInItsColourAndMarksThePieceBoundaries) 
     int right = series_cell_x(course, 25, scale) + 2 * scale;
     for (int row = 2; row <= 510; ++row) {
       Rgb wanted = row % 50 == 1 && row < 500 ? kMarkColour : kBackground;
-      ASSERT_EQ(image.at(left, series_cell_y(row, scale)), wanted) << "course " << course << " row " << row;
-      ASSERT_EQ(image.at(right, series_cell_y(row, scale)), wanted) << "course " << course << " row " << row;
+      ASSERT_EQ(image.at(left, series_cell_y(row, scale)), wanted)
+          << "course " << course << " row " << row;
+      ASSERT_EQ(image.at(right, series_cell_y(row, scale)), wanted)
+          << "course " << course << " row " << row;
     }
   }
   EXPECT_GT(obstacles, 0);
@@ -123,7 +129,8 @@ TEST(Render, LibraryPictureShowsTheTenPiecesWithTheirCodes) {
     int count = piece == 9 ? 60 : 50;
     for (int row : {1, count}) {
       for (int column : {1, 2, 9, 13, 17, 24, 25}) {
-        auto code = static_cast<std::uint8_t>(rows[static_cast<std::size_t>(50 * piece + row - 1)][static_cast<std::size_t>(column - 1)]);
+        auto code = static_cast<std::uint8_t>(rows[static_cast<std::size_t>(50 * piece + row - 1)]
+                                                  [static_cast<std::size_t>(column - 1)]);
         expect_cell(image, library_cell_x(piece, column, scale), library_cell_y(row, scale), scale,
                     colour_of_digit(tiles::colour_digit(code)), "piece " + std::to_string(piece));
       }
@@ -137,10 +144,12 @@ TEST(Render, LibraryPictureShowsTheTenPiecesWithTheirCodes) {
     const PieceLine& line = check.parts[0].pieces[static_cast<std::size_t>(piece)];
     for (int lane = 0; lane < 3; ++lane) {
       int x = library_cell_x(piece, 1, scale) + (7 + 4 * lane + 1) * scale;
-      EXPECT_EQ(image.at(x, 9 * scale), line.entry_code[static_cast<std::size_t>(lane)] == '0' ? kWhite : kRed)
+      EXPECT_EQ(image.at(x, 9 * scale),
+                line.entry_code[static_cast<std::size_t>(lane)] == '0' ? kWhite : kRed)
           << "entry code of piece " << piece;
       int below = library_cell_y(count + 1, scale) + 2 * scale;
-      EXPECT_EQ(image.at(x, below), line.exit_code[static_cast<std::size_t>(lane)] == '0' ? kWhite : kRed)
+      EXPECT_EQ(image.at(x, below),
+                line.exit_code[static_cast<std::size_t>(lane)] == '0' ? kWhite : kRed)
           << "exit code of piece " << piece;
     }
   }

@@ -35,7 +35,8 @@ class SeriesReader {
     }
     std::size_t at = 0;
     if (!series::is_section_marker(bytes_, 0)) {
-      result_.findings.problem(offset_place(0), "the file does not begin with a section name (\"krsx.lgo\")");
+      result_.findings.problem(offset_place(0),
+                               "the file does not begin with a section name (\"krsx.lgo\")");
       at = next_known_section(0);
     }
     while (at < bytes_.size()) at = read_section(at);
@@ -52,15 +53,18 @@ class SeriesReader {
     std::size_t header_end = at + kSectionHeaderBytes;
     bool header_whole = header_end <= bytes_.size();
     if (header_whole) {
-      section.length_field = series::read_length_field(bytes_.substr(at + series::kLengthFieldOffset, 2));
+      section.length_field =
+          series::read_length_field(bytes_.substr(at + series::kLengthFieldOffset, 2));
     } else {
       result_.findings.problem(offset_place(at), "the section header of " + quoted(section.name) +
                                                      " is cut short: the file ends after " +
-                                                     std::to_string(bytes_.size() - at) + " of 32 bytes");
+                                                     std::to_string(bytes_.size() - at) +
+                                                     " of 32 bytes");
     }
     if (!is_known_section_name(bytes_, at)) {
-      result_.findings.problem(offset_place(at), "the section marker " + quoted(section.name) +
-                                                     " does not begin a section name the programs know");
+      result_.findings.problem(offset_place(at),
+                               "the section marker " + quoted(section.name) +
+                                   " does not begin a section name the programs know");
     }
     std::size_t next;
     bool grid = is_grid_name(section.name) && header_whole && header_is_clear(section);
@@ -78,8 +82,8 @@ class SeriesReader {
 
   // A marker inside the header's last 24 bytes ends the section there for the library maker.
   bool header_is_clear(const SectionInfo& section) {
-    std::size_t at = series::find_section_marker(bytes_.substr(0, section.offset + kSectionHeaderBytes),
-                                                 section.offset + 1);
+    std::size_t at = series::find_section_marker(
+        bytes_.substr(0, section.offset + kSectionHeaderBytes), section.offset + 1);
     if (at == npos) return true;
     marker_in_data(at, section.name, 0, "header");
     return false;
@@ -109,18 +113,22 @@ class SeriesReader {
   void marker_in_data(std::size_t at, std::string_view section, int row, std::string_view where) {
     result_.markers_in_data.push_back({at, std::string(section), row});
     std::string place = row > 0 ? " (row " + std::to_string(row) + ")" : "";
-    std::string what = "section marker " + marker_text(bytes_, at) + " inside the " + std::string(where) +
-                       " of " + quoted(section) + place;
+    std::string what = "section marker " + marker_text(bytes_, at) + " inside the " +
+                       std::string(where) + " of " + quoted(section) + place;
     if (where != "grid data") {
-      result_.findings.problem(offset_place(at), what + ": the library maker ends the section here");
+      result_.findings.problem(offset_place(at),
+                               what + ": the library maker ends the section here");
     } else if (is_known_section_name(bytes_, at)) {
-      result_.findings.problem(offset_place(at), what + ": the library maker may take this place for " +
-                                                     quoted(bytes_.substr(at, 8)) +
-                                                     " when it looks for that section by name");
+      result_.findings.problem(offset_place(at),
+                               what + ": the library maker may take this place for " +
+                                   quoted(bytes_.substr(at, 8)) +
+                                   " when it looks for that section by name");
     } else {
-      result_.findings.note(offset_place(at), what + ": the library maker decodes the grid through it "
-                                                     "and converts the course as usual; only after the "
-                                                     "510 rows does a marker end the section");
+      result_.findings.note(offset_place(at),
+                            what +
+                                ": the library maker decodes the grid through it "
+                                "and converts the course as usual; only after the "
+                                "510 rows does a marker end the section");
     }
   }
 
@@ -137,8 +145,10 @@ class SeriesReader {
           next = at;
           break;
         }
-        if (decoder.partial_row().empty() && decoder.between_runs() && is_known_section_name(bytes_, at)) {
-          result_.findings.problem(offset_place(at), "the grid of " + quoted(section.name) + " ends after " +
+        if (decoder.partial_row().empty() && decoder.between_runs() &&
+            is_known_section_name(bytes_, at)) {
+          result_.findings.problem(offset_place(at), "the grid of " + quoted(section.name) +
+                                                         " ends after " +
                                                          rows_text(grid.rows.size()) + ", where " +
                                                          quoted(bytes_.substr(at, 8)) + " begins");
           next = at;
@@ -151,10 +161,11 @@ class SeriesReader {
       rle::GridDecoder::Status status = decoder.feed(byte);
       if (status == rle::GridDecoder::Status::overshoot) {
         result_.findings.problem(
-            offset_place(at), "a repeat run of " + std::to_string(byte) + " bytes passes the end of row " +
-                                  std::to_string(grid.rows.size() + 1) + " of " + quoted(section.name) +
-                                  ", which holds " + std::to_string(decoder.partial_row().size()) +
-                                  " of 27 bytes: the grid cannot be decoded further");
+            offset_place(at),
+            "a repeat run of " + std::to_string(byte) + " bytes passes the end of row " +
+                std::to_string(grid.rows.size() + 1) + " of " + quoted(section.name) +
+                ", which holds " + std::to_string(decoder.partial_row().size()) +
+                " of 27 bytes: the grid cannot be decoded further");
         grid.end = at;
         next = next_known_section(at + 1, section.name);
         break;
@@ -171,8 +182,9 @@ class SeriesReader {
       grid.end = bytes_.size();
       cut_in_grid_ = true;
       result_.findings.problem(offset_place(bytes_.size()),
-                               "the file ends inside row " + std::to_string(grid.rows.size() + 1) + " of " +
-                                   quoted(section.name) + ": " + rows_text(grid.rows.size()) + " complete");
+                               "the file ends inside row " + std::to_string(grid.rows.size() + 1) +
+                                   " of " + quoted(section.name) + ": " +
+                                   rows_text(grid.rows.size()) + " complete");
     }
     if (grid.complete) {
       grid.bytes_after = next - grid.end;
@@ -184,13 +196,16 @@ class SeriesReader {
 
   void check_bytes_after(const SectionInfo& section, const GridInfo& grid) {
     if (grid.bytes_after == 0) return;
-    std::string count = std::to_string(grid.bytes_after) + " bytes after the grid of " + quoted(section.name);
+    std::string count =
+        std::to_string(grid.bytes_after) + " bytes after the grid of " + quoted(section.name);
     if (grid.map) {
       result_.findings.problem(offset_place(grid.end),
-                               count + ": the library maker copies them into the map library, "
-                                       "which then no longer has its fixed size");
+                               count +
+                                   ": the library maker copies them into the map library, "
+                                   "which then no longer has its fixed size");
     } else {
-      result_.findings.note(offset_place(grid.end), count + ": they go to the end of the library file");
+      result_.findings.note(offset_place(grid.end),
+                            count + ": they go to the end of the library file");
     }
   }
 
@@ -226,13 +241,17 @@ class SeriesReader {
     }
     const SectionInfo* lgo = first_named(series::kLgoName);
     const SectionInfo* bgm = first_named(series::kBgmName);
-    result_.header_file = course_order.empty() && lgo != nullptr && bgm != nullptr && lgo->offset == 0;
-    if (!result_.sections.empty() && result_.sections.front().offset == 0 && lgo != &result_.sections.front()) {
-      findings.problem(offset_place(0), "the file does not begin with the lgo section \"krsx.lgo\"");
+    result_.header_file =
+        course_order.empty() && lgo != nullptr && bgm != nullptr && lgo->offset == 0;
+    if (!result_.sections.empty() && result_.sections.front().offset == 0 &&
+        lgo != &result_.sections.front()) {
+      findings.problem(offset_place(0),
+                       "the file does not begin with the lgo section \"krsx.lgo\"");
     }
     if (bgm == nullptr) {
-      findings.problem(offset_place(lgo != nullptr ? lgo->end : 0),
-                       "no bgm section \"krsx.bgm\": the library maker cannot write the header file");
+      findings.problem(
+          offset_place(lgo != nullptr ? lgo->end : 0),
+          "no bgm section \"krsx.bgm\": the library maker cannot write the header file");
     }
     if (result_.header_file) return;
     std::size_t bgm_offset = bgm != nullptr ? bgm->offset : 0;
@@ -240,26 +259,31 @@ class SeriesReader {
     std::vector<int> missing_courses;
     for (int course = 1; course <= 8; ++course) {
       for (bool map : {true, false}) {
-        std::string name = series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
+        std::string name =
+            series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
         std::size_t count = 0;
         const SectionInfo* section = first_named(name, &count);
         std::string kind = map ? "map" : "direction";
         if (section == nullptr) {
           missing.push_back(name);
-          if (missing_courses.empty() || missing_courses.back() != course) missing_courses.push_back(course);
+          if (missing_courses.empty() || missing_courses.back() != course)
+            missing_courses.push_back(course);
           if (!cut_in_grid_) {
-            findings.problem(course_place(course), "no " + kind + " section " + quoted(name) +
-                                                       ": the library maker cannot convert this course");
+            findings.problem(course_place(course),
+                             "no " + kind + " section " + quoted(name) +
+                                 ": the library maker cannot convert this course");
           }
           continue;
         }
         if (section->offset < bgm_offset) {
-          findings.problem(offset_place(section->offset),
-                           quoted(name) + " comes before the bgm section: the library maker does not find it");
+          findings.problem(
+              offset_place(section->offset),
+              quoted(name) + " comes before the bgm section: the library maker does not find it");
         }
         if (count > 1) {
-          findings.note(offset_place(section->offset), quoted(name) + " appears " + std::to_string(count) +
-                                                           " times; the library maker uses the first");
+          findings.note(offset_place(section->offset),
+                        quoted(name) + " appears " + std::to_string(count) +
+                            " times; the library maker uses the first");
         }
       }
     }
@@ -270,8 +294,10 @@ class SeriesReader {
                                 ? "course " + std::to_string(missing_courses.front())
                                 : "courses " + std::to_string(missing_courses.front()) + " to " +
                                       std::to_string(missing_courses.back());
-      findings.problem(offset_place(bytes_.size()), "after the cut the file lacks " + names + ": the library maker "
-                                                    "cannot convert " + courses);
+      findings.problem(offset_place(bytes_.size()), "after the cut the file lacks " + names +
+                                                        ": the library maker "
+                                                        "cannot convert " +
+                                                        courses);
     }
     std::vector<std::string> usual;
     for (int course = 1; course <= 8; ++course) {
@@ -291,13 +317,16 @@ class SeriesReader {
       const GridInfo& grid = *section.grid;
       for (std::size_t index = 0; index < grid.rows.size(); ++index) {
         int row = static_cast<int>(index) + 1;
-        if (!is_piece_boundary_row(row) || library::lane_code(grid.rows[index]) != library::kClosedLaneCode) continue;
+        if (!is_piece_boundary_row(row) ||
+            library::lane_code(grid.rows[index]) != library::kClosedLaneCode)
+          continue;
         result_.map_errors.push_back({grid.course, row});
         // The library maker counts the row before the one it shows.
-        result_.findings.problem(row_place(grid.course, row),
-                                 "map error: this piece boundary row has no open lane (lane code 111); "
-                                 "the library maker shows \"MAP ERROR LINE " +
-                                     std::to_string(row - 1) + "\"");
+        result_.findings.problem(
+            row_place(grid.course, row),
+            "map error: this piece boundary row has no open lane (lane code 111); "
+            "the library maker shows \"MAP ERROR LINE " +
+                std::to_string(row - 1) + "\"");
       }
     }
   }
@@ -313,13 +342,17 @@ bool is_known_section_name(std::string_view bytes, std::size_t at) {
   if (at + kSectionNameBytes > bytes.size()) return false;
   std::string_view name = bytes.substr(at, kSectionNameBytes);
   if (name == series::kLgoName || name == series::kBgmName) return true;
-  return (name.starts_with("krsx.md") || name.starts_with("krsx.vd")) && name[7] >= '1' && name[7] <= '8';
+  return (name.starts_with("krsx.md") || name.starts_with("krsx.vd")) && name[7] >= '1' &&
+         name[7] <= '8';
 }
 
-bool is_piece_boundary_row(int row) { return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1); }
+bool is_piece_boundary_row(int row) {
+  return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1);
+}
 
 const GridInfo* SeriesCheck::grid(bool map, int course) const {
-  std::string name = series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
+  std::string name =
+      series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
   for (const SectionInfo& section : sections) {
     if (section.name == name && section.grid) return &*section.grid;
   }

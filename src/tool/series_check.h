@@ -23,23 +23,23 @@ struct GridInfo {
   int course = 0;
   std::vector<std::string> rows;  // the decoded rows, 27 bytes each; 510 when complete
   bool complete = false;
-  std::size_t end = 0;            // offset just past the byte that completes the last row
-  std::size_t bytes_after = 0;    // between the grid and the next section (or the end of file)
+  std::size_t end = 0;          // offset just past the byte that completes the last row
+  std::size_t bytes_after = 0;  // between the grid and the next section (or the end of file)
 };
 
 struct SectionInfo {
-  std::string name;               // the 8 bytes at its start (fewer at a cut end of file)
+  std::string name;  // the 8 bytes at its start (fewer at a cut end of file)
   std::size_t offset = 0;
-  std::size_t end = 0;            // where the next section begins, or the file's size
+  std::size_t end = 0;                        // where the next section begins, or the file's size
   std::optional<std::uint32_t> length_field;  // absent when the header is cut short
-  std::size_t data_length = 0;    // bytes after the 32-byte header up to end
-  std::optional<GridInfo> grid;   // for map and direction sections
+  std::size_t data_length = 0;                // bytes after the 32-byte header up to end
+  std::optional<GridInfo> grid;               // for map and direction sections
 };
 
 struct MarkerInData {
   std::size_t offset = 0;
-  std::string section;            // the section whose data holds it
-  int row = 0;                    // the grid row it falls into, 0 outside grids
+  std::string section;  // the section whose data holds it
+  int row = 0;          // the grid row it falls into, 0 outside grids
 };
 
 struct MapError {
@@ -48,7 +48,7 @@ struct MapError {
 };
 
 struct SeriesCheck {
-  bool header_file = false;       // lgo and bgm only: KRSXLIB.HED
+  bool header_file = false;  // lgo and bgm only: KRSXLIB.HED
   std::size_t size = 0;
   std::vector<SectionInfo> sections;  // in file order
   std::vector<MarkerInData> markers_in_data;

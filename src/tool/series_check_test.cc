@@ -15,7 +15,8 @@ using ::testing::HasSubstr;
 
 std::string all_problems(const SeriesCheck& check) {
   std::string text;
-  for (const Finding& problem : check.findings.problems) text += problem.place + ": " + problem.what + "\n";
+  for (const Finding& problem : check.findings.problems)
+    text += problem.place + ": " + problem.what + "\n";
   return text;
 }
 
@@ -86,7 +87,8 @@ std::string expected_place(const generator::SeriesFile& file, const std::string&
   }
   if (option.starts_with("map-error")) return row_place(1, 50);
   if (option.starts_with("missing")) return course_place(2);
-  if (option.starts_with("trailing")) return offset_place(file.find(SectionRef::map(1))->row_ends.back());
+  if (option.starts_with("trailing"))
+    return offset_place(file.find(SectionRef::map(1))->row_ends.back());
   return {};
 }
 
@@ -102,16 +104,18 @@ TEST_P(SeriesDamage, IsReportedAtItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, SeriesDamage,
-    ::testing::Values(DamageCase{"truncate=md2:100", "the file ends inside row 100 of \"krsx.md2\": 99 of 510 rows"},
-                      DamageCase{"truncate=md1:510", "row 510 of \"krsx.md1\""},
-                      DamageCase{"wrong-length=md1:77", "reads 77, but"},
-                      DamageCase{"wrong-length=vd8:77", "the data length field of \"krsx.vd8\" reads 77, but"},
-                      // The lgo and bgm fields are copied into every header file and series.
-                      DamageCase{"wrong-length=lgo:1", "the data length field of \"krsx.lgo\" reads 1, but 609"},
-                      DamageCase{"wrong-length=bgm:14959", "\"krsx.bgm\" reads 14959, but 1323 bytes follow"},
-                      DamageCase{"map-error=md1:50", "no open lane"},
-                      DamageCase{"missing=vd2", "no direction section \"krsx.vd2\""},
-                      DamageCase{"trailing=md1:5", "5 bytes after the grid of \"krsx.md1\""}),
+    ::testing::Values(
+        DamageCase{"truncate=md2:100",
+                   "the file ends inside row 100 of \"krsx.md2\": 99 of 510 rows"},
+        DamageCase{"truncate=md1:510", "row 510 of \"krsx.md1\""},
+        DamageCase{"wrong-length=md1:77", "reads 77, but"},
+        DamageCase{"wrong-length=vd8:77", "the data length field of \"krsx.vd8\" reads 77, but"},
+        // The lgo and bgm fields are copied into every header file and series.
+        DamageCase{"wrong-length=lgo:1", "the data length field of \"krsx.lgo\" reads 1, but 609"},
+        DamageCase{"wrong-length=bgm:14959", "\"krsx.bgm\" reads 14959, but 1323 bytes follow"},
+        DamageCase{"map-error=md1:50", "no open lane"},
+        DamageCase{"missing=vd2", "no direction section \"krsx.vd2\""},
+        DamageCase{"trailing=md1:5", "5 bytes after the grid of \"krsx.md1\""}),
     test::named_by([](const DamageCase& c) { return c.option; }));
 
 TEST(SeriesCheck, HeaderFileWithAWrongLengthFieldIsNotSound) {
@@ -120,7 +124,8 @@ TEST(SeriesCheck, HeaderFileWithAWrongLengthFieldIsNotSound) {
   SeriesCheck check = check_series(file.bytes.substr(0, file.find(SectionRef::map(1))->offset));
   EXPECT_TRUE(check.header_file);
   ASSERT_EQ(check.findings.problems.size(), 1u) << all_problems(check);
-  EXPECT_THAT(check.findings.problems[0].what, HasSubstr("the data length field of \"krsx.bgm\" reads 7, but"));
+  EXPECT_THAT(check.findings.problems[0].what,
+              HasSubstr("the data length field of \"krsx.bgm\" reads 7, but"));
 }
 
 TEST(SeriesCheck, CutFileListsWhatIsLostInOneProblem) {
@@ -139,7 +144,8 @@ TEST(SeriesCheck, OvershootingRepeatRunIsReportedAtItsCountByteInItsRow) {
   SeriesCheck check = check_series(file.bytes);
   ASSERT_EQ(check.findings.problems.size(), 1u) << all_problems(check);
   const Finding& problem = check.findings.problems.front();
-  EXPECT_THAT(problem.what, HasSubstr("passes the end of row 30 of \"krsx.md1\", which holds 25 of 27 bytes"));
+  EXPECT_THAT(problem.what,
+              HasSubstr("passes the end of row 30 of \"krsx.md1\", which holds 25 of 27 bytes"));
   std::size_t at = std::stoul(problem.place.substr(7));
   EXPECT_GT(at, md1.row_ends[28]);
   ASSERT_LT(at + 1, file.bytes.size());
@@ -186,7 +192,8 @@ TEST(SeriesCheck, MapErrorsAreFoundOnlyInBoundaryRowsOfMapGrids) {
   generator::Damage damage;
   EXPECT_TRUE(generator::add_damage(damage, "map-error=md3:451"));
   EXPECT_TRUE(generator::add_damage(damage, "map-error=md3:200"));
-  EXPECT_TRUE(generator::add_damage(damage, "map-error=md5:120"));  // not a boundary row: the library maker never tests it
+  EXPECT_TRUE(generator::add_damage(
+      damage, "map-error=md5:120"));  // not a boundary row: the library maker never tests it
   generator::SeriesFile file = generator::encode(generator::make_series(1, damage), damage);
   SeriesCheck check = check_series(file.bytes);
   ASSERT_EQ(check.map_errors.size(), 2u) << all_problems(check);
@@ -200,7 +207,8 @@ TEST(SeriesCheck, BytesAfterADirectionGridAreANoteOnly) {
   SeriesCheck check = check_series(file.bytes);
   EXPECT_TRUE(check.findings.problems.empty()) << all_problems(check);
   ASSERT_EQ(check.findings.notes.size(), 1u);
-  EXPECT_EQ(check.findings.notes.front().place, offset_place(file.find(SectionRef::direction(4))->row_ends.back()));
+  EXPECT_EQ(check.findings.notes.front().place,
+            offset_place(file.find(SectionRef::direction(4))->row_ends.back()));
   EXPECT_EQ(check.grid(false, 4)->bytes_after, 12u);
 }
 
@@ -213,7 +221,8 @@ TEST(SeriesCheck, GridEndingEarlyAtTheNextSectionIsReportedWhereItEnds) {
   SeriesCheck check = check_series(bytes);
   ASSERT_FALSE(check.findings.problems.empty());
   EXPECT_EQ(check.findings.problems.front().place, offset_place(md1.row_ends[508]));
-  EXPECT_THAT(check.findings.problems.front().what, HasSubstr("ends after 509 of 510 rows, where \"krsx.vd1\""));
+  EXPECT_THAT(check.findings.problems.front().what,
+              HasSubstr("ends after 509 of 510 rows, where \"krsx.vd1\""));
   EXPECT_TRUE(check.markers_in_data.empty());
 }
 
@@ -221,7 +230,8 @@ TEST(SeriesCheck, EmptyAndForeignFilesAreProblems) {
   EXPECT_THAT(check_series("").findings.problems.front().what, HasSubstr("empty"));
   SeriesCheck check = check_series("junk before krsx.lgo");
   EXPECT_EQ(check.findings.problems.front().place, offset_place(0));
-  EXPECT_THAT(check.findings.problems.front().what, HasSubstr("does not begin with a section name"));
+  EXPECT_THAT(check.findings.problems.front().what,
+              HasSubstr("does not begin with a section name"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ namespace krsx::tool {
 
 namespace {
 
+// clang-format off
 constexpr const char* kOverview =
     "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
     "Inspects, checks and renders series data files and library file sets.\n"
@@ -20,6 +21,7 @@ constexpr const char* kOverview =
     "  plan SERIES [DIR]              the course plan of a series made from the library files in DIR\n"
     "krsxtool --version prints the version. Run krsxtool COMMAND --help for a command's options.\n"
     "Exit status: 0 when everything read is sound, 1 when problems were found, 2 for usage errors.\n";
+// clang-format on
 
 // The usage lines at the top of a help text: "usage: ..." and the lines of other forms below it,
 // which begin with blanks and the program's name.
@@ -31,7 +33,8 @@ std::string usage_lines(const std::string& help) {
     end = end == std::string::npos ? help.size() : end + 1;
     std::string_view line(help.data() + at, end - at);
     const std::size_t text = line.find_first_not_of(' ');
-    const bool usage = at == 0 ? line.starts_with("usage: ") : text > 0 && line.substr(text).starts_with("krsxtool ");
+    const bool usage = at == 0 ? line.starts_with("usage: ")
+                               : text > 0 && line.substr(text).starts_with("krsxtool ");
     if (!usage) break;
     lines += line;
     at = end;
@@ -50,7 +53,8 @@ int usage_error(std::ostream& err, const std::string& command, const std::string
 }
 
 std::optional<int> parse_count(const std::string& text, int min, int max) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 6 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   int value = std::stoi(text);

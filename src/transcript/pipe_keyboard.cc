@@ -62,8 +62,8 @@ std::string typed_utf8_to_sjis(std::string_view utf8) {
       continue;
     }
     std::string_view character = utf8.substr(i, length);
-    auto sjis = length == 1 ? std::optional<std::string>(std::string(character))
-                            : utf8_to_sjis(character);
+    auto sjis =
+        length == 1 ? std::optional<std::string>(std::string(character)) : utf8_to_sjis(character);
     out += sjis ? *sjis : std::string(character);
     i += length;
   }

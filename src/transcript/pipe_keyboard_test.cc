@@ -45,9 +45,9 @@ TEST(PipeKeyboardTest, SplitsLines) {
       {"last", {"last"}},
       {"a\nlast", {"a", "last"}},
       {"\n\n", {"", ""}},
-      {"a\rb\n", {"a\rb"}},      // only a CR right before the LF is a line end
+      {"a\rb\n", {"a\rb"}},  // only a CR right before the LF is a line end
       {"a\r\r\n", {"a\r"}},
-      {"q\r", {"q\r"}},          // without LF nothing is dropped
+      {"q\r", {"q\r"}},  // without LF nothing is dropped
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lines_from(c.input), c.lines) << "input: " << ::testing::PrintToString(c.input);
@@ -111,8 +111,7 @@ TEST(PipeKeyboardTest, ASignalJustBeforeTheWaitEndsTheRun) {
   EXPECT_EQ(status, 128 + SIGTERM);
   try {
     throw_if_signalled();  // nothing may be left over for the next test
-  } catch (const ProgramEnd&) {
-  }
+  } catch (const ProgramEnd&) {}
   ::close(fds[0]);
   ::close(fds[1]);
   ::signal(SIGINT, SIG_DFL);

@@ -96,7 +96,8 @@ void PlainDisplay::line_ended() {
   }
   convert_pending();
   std::string_view text = std::string_view(current_).substr(0, current_.find_last_not_of(' ') + 1);
-  bool wipe_or_repeat = line_positioned_ && current_written_ == 0 && (text.empty() || text == last_line_);
+  bool wipe_or_repeat =
+      line_positioned_ && current_written_ == 0 && (text.empty() || text == last_line_);
   if (!wipe_or_repeat) {
     if (line_positioned_ && current_written_ == 0 && place_row_ > 0) {
       hold(text);

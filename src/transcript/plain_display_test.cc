@@ -123,14 +123,14 @@ TEST_F(PlainDisplayTest, RepeatsAreTheSameTextNotTheSameBytes) {
       for (const auto& print : prints) display.printed(print);
       display.line_ended();
     };
-    label({"\x82\xA0"});       // one character
-    label({"\x82", "\xA0"});   // the same bytes, two bytes that are no character
-    label({"\x82", "\xA0"});   // a repeat
-    label({"\x82\xA0"});       // the character again
-    label({"\x82", "\xA0"});   // and the two bytes again
-    label({"??"});             // other bytes, the same text: a repeat
-    label({"\x82\xA0  "});     // the character again
-    label({"\x82\xA0"});       // a repeat without the blanks
+    label({"\x82\xA0"});      // one character
+    label({"\x82", "\xA0"});  // the same bytes, two bytes that are no character
+    label({"\x82", "\xA0"});  // a repeat
+    label({"\x82\xA0"});      // the character again
+    label({"\x82", "\xA0"});  // and the two bytes again
+    label({"??"});            // other bytes, the same text: a repeat
+    label({"\x82\xA0  "});    // the character again
+    label({"\x82\xA0"});      // a repeat without the blanks
     display.close(text_, graphics_);
   }
   const std::string character = "\xE3\x81\x82";
@@ -174,8 +174,14 @@ TEST_F(PlainDisplayTest, ATranscriptThatCannotBeWrittenEndsTheRun) {
   } cases[] = {
       {"a closed pipe at a wait", fds_[1], false, {kStatusBrokenPipe, ""}},
       {"a closed pipe at the close", fds_[1], true, {kStatusBrokenPipe, ""}},
-      {"a full disk at a wait", full, false, {kStatusFailure, "standard output: cannot write: No space left on device"}},
-      {"a full disk at the close", full, true, {kStatusFailure, "standard output: cannot write: No space left on device"}},
+      {"a full disk at a wait",
+       full,
+       false,
+       {kStatusFailure, "standard output: cannot write: No space left on device"}},
+      {"a full disk at the close",
+       full,
+       true,
+       {kStatusFailure, "standard output: cannot write: No space left on device"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,11 +221,16 @@ struct OverwriteCase {
 TEST_F(PlainDisplayTest, ACounterWrittenOverInPlaceShowsOnceAsItStoodLast) {
   const OverwriteCase cases[] = {
       {"a counter updated at one place, wiped between",
-       {{{16, 1}, "SERCH         "}, {{16, 1}, "SERCH 0 "}, {{16, 1}, "SERCH         "},
+       {{{16, 1}, "SERCH         "},
+        {{16, 1}, "SERCH 0 "},
+        {{16, 1}, "SERCH         "},
         {{16, 1}, "SERCH 12 "}},
        "SERCH 12\n"},
       {"labels between the counters stay",
-       {{{16, 1}, "SERCH 3 "}, {{5, 2}, "M_LIB M01-0"}, {{16, 1}, "SERCH 0 "}, {{16, 1}, "SERCH 1 "},
+       {{{16, 1}, "SERCH 3 "},
+        {{5, 2}, "M_LIB M01-0"},
+        {{16, 1}, "SERCH 0 "},
+        {{16, 1}, "SERCH 1 "},
         {{5, 2}, "M_LIB M02-0"}},
        "SERCH 3\nM_LIB M01-0\nSERCH 1\nM_LIB M02-0\n"},
       {"messages naming other files at one place stay",
@@ -228,7 +239,8 @@ TEST_F(PlainDisplayTest, ACounterWrittenOverInPlaceShowsOnceAsItStoodLast) {
       {"a counter at another place is another line",
        {{{16, 1}, "SERCH 3 "}, {{17, 1}, "SERCH 4 "}},
        "SERCH 3\nSERCH 4\n"},
-      {"a message over the counter stays", {{{16, 1}, "SERCH 29 "}, {{16, 1}, "SERCH dead end"}},
+      {"a message over the counter stays",
+       {{{16, 1}, "SERCH 29 "}, {{16, 1}, "SERCH dead end"}},
        "SERCH 29\nSERCH dead end\n"},
   };
   for (const OverwriteCase& c : cases) {

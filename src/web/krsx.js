@@ -6,7 +6,7 @@
 // program waits for the user ("line", "key") or works on ("running").
 'use strict';
 
-window.krsx = (function () {
+window.krsx = (function() {
   const kWidth = 640;
   const kHeight = 400;
   const kDatabase = 'krsx-files';
@@ -14,16 +14,20 @@ window.krsx = (function () {
   const kFolder = '/krsx';
 
   let module = null;
-  let run = null;          // the promise of the running (or last) run's exit status
+  let run = null;  // the promise of the running (or last) run's exit status
   let runningNow = false;
-  let waitState = 'ended'; // "line", "key", "running" or "ended"
+  let waitState = 'ended';  // "line", "key", "running" or "ended"
   let waiters = [];
-  let lastFrame = null;    // ImageData of the screen as last drawn
-  const listeners = { screen: [], files: [], state: [], run: [] };
+  let lastFrame = null;  // ImageData of the screen as last drawn
+  const listeners = {screen: [], files: [], state: [], run: []};
 
   function emit(kind, value) {
     for (const listener of listeners[kind]) {
-      try { listener(value); } catch (error) { console.error(error); }
+      try {
+        listener(value);
+      } catch (error) {
+        console.error(error);
+      }
     }
   }
 
@@ -65,9 +69,17 @@ window.krsx = (function () {
 
   function openDatabase() {
     return new Promise((resolve) => {
-      if (!window.indexedDB) { resolve(null); return; }
+      if (!window.indexedDB) {
+        resolve(null);
+        return;
+      }
       let request;
-      try { request = indexedDB.open(kDatabase, 1); } catch (error) { resolve(null); return; }
+      try {
+        request = indexedDB.open(kDatabase, 1);
+      } catch (error) {
+        resolve(null);
+        return;
+      }
       request.onupgradeneeded = () => request.result.createObjectStore(kStore);
       request.onsuccess = () => resolve(request.result);
       request.onerror = () => resolve(null);
@@ -83,7 +95,10 @@ window.krsx = (function () {
       const cursor = db.transaction(kStore, 'readonly').objectStore(kStore).openCursor();
       cursor.onsuccess = () => {
         const at = cursor.result;
-        if (!at) { resolve(result); return; }
+        if (!at) {
+          resolve(result);
+          return;
+        }
         result[at.key] = new Uint8Array(at.value);
         at.continue();
       };
@@ -126,7 +141,8 @@ window.krsx = (function () {
 
   function writeFile(name, bytes) {
     ensureFolder();
-    if (!name || name.includes('/') || name === '.' || name === '..') throw new Error('not a file name: ' + JSON.stringify(name));
+    if (!name || name.includes('/') || name === '.' || name === '..')
+      throw new Error('not a file name: ' + JSON.stringify(name));
     module.FS.writeFile(kFolder + '/' + name, bytes);
   }
 
@@ -137,7 +153,9 @@ window.krsx = (function () {
   function toBytes(bytes) {
     if (typeof bytes === 'string') return new TextEncoder().encode(bytes);
     if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-    return new Uint8Array(bytes.buffer ? bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) : bytes);
+    return new Uint8Array(
+        bytes.buffer ? bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) :
+                       bytes);
   }
 
   // --- the module's hooks ----------------------------------------------------------------
@@ -162,8 +180,12 @@ window.krsx = (function () {
       lastFrame.data.set(rgba);
       emit('screen', lastFrame);
     },
-    beep() { beep(); },
-    waiting(what) { setWait(what); },
+    beep() {
+      beep();
+    },
+    waiting(what) {
+      setWait(what);
+    },
   };
 
   // The beep: a short tone, one at a time (beeps that come while one sounds are part of it).
@@ -175,9 +197,14 @@ window.krsx = (function () {
   const kBeepHertz = 2000;
   function allowSound() {
     if (audio) return;
-    try { audio = new (window.AudioContext || window.webkitAudioContext)(); } catch (error) { audio = null; }
+    try {
+      audio = new (window.AudioContext || window.webkitAudioContext)();
+    } catch (error) {
+      audio = null;
+    }
   }
-  for (const kind of ['pointerdown', 'keydown']) window.addEventListener(kind, allowSound, { capture: true });
+  for (const kind of ['pointerdown', 'keydown'])
+    window.addEventListener(kind, allowSound, {capture: true});
   function beep() {
     if (!audio || performance.now() < soundingUntil) return;
     soundingUntil = performance.now() + kBeepSeconds * 1000;
@@ -190,11 +217,13 @@ window.krsx = (function () {
       tone.connect(gain).connect(audio.destination);
       tone.start();
       tone.stop(audio.currentTime + kBeepSeconds);
-    } catch (error) { /* no sound here */ }
+    } catch (error) { /* no sound here */
+    }
   }
 
   const ready = (async () => {
-    module = await createKrsxModule({ krsxHooks: hooks, print: console.log, printErr: console.warn });
+    module =
+        await createKrsxModule({krsxHooks : hooks, print : console.log, printErr : console.warn});
     const stored = await storedFiles();
     for (const [name, bytes] of Object.entries(stored)) writeFile(name, bytes);
     emit('files', currentFiles());
@@ -218,7 +247,10 @@ window.krsx = (function () {
       module.FS.unlink(kFolder + '/' + String(name));
       return store();
     },
-    async files() { await ready; return currentFiles(); },
+    async files() {
+      await ready;
+      return currentFiles();
+    },
     clearFiles() {
       refuseWhileRunning('clearFiles');
       for (const name of Object.keys(currentFiles())) module.FS.unlink(kFolder + '/' + name);
@@ -236,29 +268,34 @@ window.krsx = (function () {
       refuseWhileRunning('start');
       const words = args.map(String);
       for (const word of words) {
-        if (word.includes('\n')) throw new Error('start: an option holds a line end: ' + JSON.stringify(word));
+        if (word.includes('\n'))
+          throw new Error('start: an option holds a line end: ' + JSON.stringify(word));
       }
       const before = currentFiles();
       const programPointer = heapString(String(program));
       const argsPointer = heapString(words.join('\n'));
       runningNow = true;
       setWait('running');
-      run = module.ccall('krsx_run', 'number', ['number', 'number'], [programPointer, argsPointer], { async: true })
-        .then(async (status) => {
-          module._free(programPointer);
-          module._free(argsPointer);
-          runningNow = false;
-          api.lastMessage = module.UTF8ToString(module._krsx_last_message());
-          await store();
-          emit('run', { program: String(program), status, before, after: currentFiles() });
-          setWait('ended');
-          return status;
-        });
+      run = module
+                .ccall(
+                    'krsx_run', 'number', ['number', 'number'], [programPointer, argsPointer],
+                    {async: true})
+                .then(async (status) => {
+                  module._free(programPointer);
+                  module._free(argsPointer);
+                  runningNow = false;
+                  api.lastMessage = module.UTF8ToString(module._krsx_last_message());
+                  await store();
+                  emit('run', {program: String(program), status, before, after: currentFiles()});
+                  setWait('ended');
+                  return status;
+                });
       return run;
     },
     // "line" or "key" once the program waits for the user (with no typed keys left), or "ended".
     waiting() {
-      if (waitState === 'ended' || ((waitState === 'line' || waitState === 'key') && !module._krsx_keys_queued()))
+      if (waitState === 'ended' ||
+          ((waitState === 'line' || waitState === 'key') && !module._krsx_keys_queued()))
         return Promise.resolve(waitState);
       return new Promise((resolve) => waiters.push(resolve));
     },
@@ -285,8 +322,12 @@ window.krsx = (function () {
       if (!run) return Promise.reject(new Error('ended: no program has been started'));
       return run;
     },
-    state() { return waitState; },
-    running() { return runningNow; },
+    state() {
+      return waitState;
+    },
+    running() {
+      return runningNow;
+    },
     lastMessage: '',
     // The screen without the cursor as a PNG data URL, as the window's screenshots show it.
     screenshot() {
@@ -294,18 +335,27 @@ window.krsx = (function () {
       const canvas = document.createElement('canvas');
       canvas.width = kWidth;
       canvas.height = kHeight;
-      canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), kWidth, kHeight), 0, 0);
+      canvas.getContext('2d').putImageData(
+          new ImageData(new Uint8ClampedArray(pixels.buffer), kWidth, kHeight), 0, 0);
       return canvas.toDataURL('image/png');
     },
-    frame() { return lastFrame; },
+    frame() {
+      return lastFrame;
+    },
     // The text screen now (or as the last run left it): 25 lines of UTF-8.
-    screenText() { return module.UTF8ToString(module._krsx_screen_text()); },
+    screenText() {
+      return module.UTF8ToString(module._krsx_screen_text());
+    },
     // Listeners: 'screen' (an ImageData), 'files' (name -> bytes), 'state' (as waiting()), 'run'
     // (after a run: { program, status, before, after }, the files before and after it).
-    on(kind, listener) { listeners[kind].push(listener); },
+    on(kind, listener) {
+      listeners[kind].push(listener);
+    },
 
     // For the page's parts: the module and calls into it with strings and bytes.
-    get module() { return module; },
+    get module() {
+      return module;
+    },
     withHeap,
     bytesAt,
   };
@@ -339,8 +389,10 @@ window.krsx = (function () {
     }
     if (sections.length) api.tabs.show(sections[0].id);
   }
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', buildTabs);
-  else buildTabs();
+  if (document.readyState === 'loading')
+    document.addEventListener('DOMContentLoaded', buildTabs);
+  else
+    buildTabs();
 
   return api;
 })();

@@ -16,10 +16,11 @@ struct Page {
   int turns = 0;
   std::vector<std::uint8_t> last;
   PageDisplay display{PageHooks{
-      .draw = [this](const std::uint8_t* rgba) {
-        ++draws;
-        last.assign(rgba, rgba + kPageWidth * kPageHeight * 4);
-      },
+      .draw =
+          [this](const std::uint8_t* rgba) {
+            ++draws;
+            last.assign(rgba, rgba + kPageWidth * kPageHeight * 4);
+          },
       .beep = [] {},
       .give_turn = [this] { ++turns; },
       .now_ms = [this] { return now; },
@@ -58,7 +59,8 @@ TEST(PageDisplay, DrawsAtEveryWaitAndAtMostEveryFrameWhileWorking) {
   EXPECT_EQ(page.turns, 1);
   // The canvas shows the renderer's image, with the cursor while waiting.
   page.display.refresh(text, graphics, true);
-  EXPECT_EQ(page.last, rgba_of(ScreenRenderer().render(text, graphics, RenderOptions{.cursor = true})));
+  EXPECT_EQ(page.last,
+            rgba_of(ScreenRenderer().render(text, graphics, RenderOptions{.cursor = true})));
 }
 
 TEST(PageDisplay, TheLastScreenOutlivesTheRun) {

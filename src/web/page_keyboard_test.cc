@@ -12,14 +12,20 @@ namespace krsx::web {
 namespace {
 
 TEST(PageKeys, TypedTextBecomesKeys) {
-  struct Case { const char* text; std::vector<Key> keys; };
+  struct Case {
+    const char* text;
+    std::vector<Key> keys;
+  };
   const Case cases[] = {
       {"Y\n", {{Key::Kind::character, "Y"}, {Key::Kind::enter, {}}}},
       {"1\r", {{Key::Kind::character, "1"}, {Key::Kind::enter, {}}}},
-      {"a\bb", {{Key::Kind::character, "a"}, {Key::Kind::backspace, {}}, {Key::Kind::character, "b"}}},
+      {"a\bb",
+       {{Key::Kind::character, "a"}, {Key::Kind::backspace, {}}, {Key::Kind::character, "b"}}},
       {"ｱ〜", {{Key::Kind::character, "\xB1"}, {Key::Kind::character, "\x81\x60"}}},
       {"☃", {{Key::Kind::unmappable, {}}}},
-      {"\xFF" "A", {{Key::Kind::unmappable, {}}, {Key::Kind::character, "A"}}},
+      {"\xFF"
+       "A",
+       {{Key::Kind::unmappable, {}}, {Key::Kind::character, "A"}}},
   };
   for (const Case& c : cases) {
     std::deque<Key> keys = keys_of_text(c.text);
@@ -37,7 +43,8 @@ struct Page {
   int turns = 0;
   int type_at_turn = 3;
   std::string text = "N";
-  PageKeyboard keyboard{[this](const char* what) { reports.push_back(what); }, [this] {
+  PageKeyboard keyboard{[this](const char* what) { reports.push_back(what); },
+                        [this] {
                           if (++turns == type_at_turn) keyboard.push(keys_of_text(text));
                         }};
 };

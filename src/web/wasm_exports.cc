@@ -1,7 +1,8 @@
-// The wasm module's entry points, called by the page's script (krsx.js): a run of one of the programs on it through the page's display and
-// keyboard, typed keys, Ctrl-C and screenshots. The run is one ASYNCIFY call: the dialogue is
-// suspended at every wait and every turn the display gives the browser, and the call's promise
-// resolves with the run's exit status once the dialogue has ended.
+// The wasm module's entry points, called by the page's script (krsx.js): a run of one of the
+// programs on it through the page's display and keyboard, typed keys, Ctrl-C and screenshots. The
+// run is one ASYNCIFY call: the dialogue is suspended at every wait and every turn the display
+// gives the browser, and the call's promise resolves with the run's exit status once the dialogue
+// has ended.
 #include <emscripten.h>
 
 #include <chrono>
@@ -27,23 +28,22 @@
 #include "web/page_keyboard.h"
 
 // The page's side of the hooks (krsx.js sets Module.krsxHooks before the first run).
-EM_JS(void, page_draw, (const std::uint8_t* rgba), {
-  Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
-});
+EM_JS(void, page_draw, (const std::uint8_t* rgba),
+      { Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4)); });
 EM_JS(void, page_beep, (), { Module.krsxHooks.beep(); });
 EM_JS(void, page_waiting, (const char* what), { Module.krsxHooks.waiting(UTF8ToString(what)); });
 // The dialogue suspended until the page types a key or Ctrl-C (or a while has passed, to look
 // again), and for one turn of the browser's event loop while it works: a message to itself,
 // which, unlike a timer, is not held back by the browser's minimum delay.
 EM_ASYNC_JS(void, page_sleep_until_key, (int most_ms), {
-  await new Promise((resolve) => {
+  await new Promise((resolve) = > {
     Module.krsxWake = resolve;
     setTimeout(resolve, most_ms);
   });
   Module.krsxWake = null;
 });
 EM_ASYNC_JS(void, page_give_turn, (), {
-  await new Promise((resolve) => {
+  await new Promise((resolve) = > {
     const channel = new MessageChannel();
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(0);
@@ -104,7 +104,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   const OptionSet set = course_maker ? OptionSet::course_maker : OptionSet::common;
   std::vector<const char*> argv{program.c_str()};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  Result<ProgramOptions> parsed = parse_command_line(static_cast<int>(argv.size()), argv.data(), set);
+  Result<ProgramOptions> parsed =
+      parse_command_line(static_cast<int>(argv.size()), argv.data(), set);
   if (!parsed) {
     last_message() = program + ": " + parsed.message();
     return kStatusUsage;
@@ -120,8 +121,7 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
   if (signal_pending()) {
     try {
       throw_if_signalled();
-    } catch (const ProgramEnd&) {
-    }
+    } catch (const ProgramEnd&) {}
   }
   std::filesystem::create_directories(kFolder);
   FileTable files(kFolder);
@@ -133,7 +133,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
       LibraryMaker(console).run();
     }
   };
-  ProgramEnd end = run_dialogue(Machine{display(), keyboard(), sources.clock(), sources.random(), files}, dialogue);
+  ProgramEnd end = run_dialogue(
+      Machine{display(), keyboard(), sources.clock(), sources.random(), files}, dialogue);
   last_message() = end.reason.empty() ? std::string() : program + ": " + end.reason;
   return end.status;
 }
@@ -155,7 +156,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void krsx_put_demo(int seed) {
   std::filesystem::create_directories(kFolder);
   for (const auto& [name, bytes] : tool::demo_files(static_cast<std::uint32_t>(seed), true))
-    std::ofstream(std::filesystem::path(kFolder) / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(std::filesystem::path(kFolder) / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs a program (its name and its options one a line) to its end; the exit status.
@@ -167,9 +169,7 @@ EMSCRIPTEN_KEEPALIVE const char* krsx_last_message() { return last_message().c_s
 
 EMSCRIPTEN_KEEPALIVE void krsx_type(const char* utf8) { keyboard().push(keys_of_text(utf8)); }
 
-EMSCRIPTEN_KEEPALIVE void krsx_down_arrow() {
-  keyboard().push({Key{Key::Kind::down_arrow, {}}});
-}
+EMSCRIPTEN_KEEPALIVE void krsx_down_arrow() { keyboard().push({Key{Key::Kind::down_arrow, {}}}); }
 
 EMSCRIPTEN_KEEPALIVE void krsx_interrupt() { note_interrupt(); }
 

@@ -14,6 +14,7 @@
 namespace krsx {
 
 // Every SDL function called from this folder and its tests, without the SDL_ prefix.
+// clang-format off
 #define KRSX_SDL_FUNCTIONS(X)                                                                   \
   X(CloseAudioDevice) X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)     \
   X(DestroyTexture) X(DestroyWindow) X(GetCurrentVideoDriver) X(GetDisplayUsableBounds)          \
@@ -25,6 +26,7 @@ namespace krsx {
   X(SetHint) X(SetRenderDrawColor) X(SetTextInputRect) X(SetWindowMinimumSize)                  \
   X(SetWindowSize) X(SetWindowTitle) X(StartTextInput) X(StopTextInput) X(UpdateTexture)        \
   X(WaitEvent) X(WaitEventTimeout)
+// clang-format on
 
 struct SdlApi {
 #define KRSX_SDL_MEMBER(name) decltype(&SDL_##name) name = nullptr;

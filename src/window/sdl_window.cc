@@ -95,13 +95,13 @@ Result<void> SdlWindow::create() {
     return Error{"no display could be reached: check DISPLAY, or run without --display=window"};
   }
   int scale = fitting_scale(options_.scale);
-  window_ = sdl().CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, kPixelWidth * scale, kPixelHeight * scale,
-                             SDL_WINDOW_RESIZABLE);
+  window_ =
+      sdl().CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kPixelWidth * scale, kPixelHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_) renderer_ = sdl().CreateRenderer(window_, -1, 0);
   if (renderer_) {
     texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 kPixelWidth, kPixelHeight);
+                                   kPixelWidth, kPixelHeight);
   }
   if (!texture_) return Error{std::string("cannot open a window: ") + sdl().GetError()};
   sdl().SetWindowMinimumSize(window_, kPixelWidth, kPixelHeight);
@@ -138,7 +138,7 @@ void SdlWindow::redraw() {
 
 void SdlWindow::pump(int wait_ms) {
   SDL_Event event;
-  bool got = wait_ms == 0 ? sdl().PollEvent(&event) != 0
+  bool got = wait_ms == 0  ? sdl().PollEvent(&event) != 0
              : wait_ms < 0 ? sdl().WaitEvent(&event) != 0
                            : sdl().WaitEventTimeout(&event, wait_ms) != 0;
   while (got) {
@@ -204,7 +204,7 @@ void SdlWindow::set_text_cursor(int x, int y, int width, int height) {
   int left = 0, top = 0, right = 0, bottom = 0;
   sdl().RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &left, &top);
   sdl().RenderLogicalToWindow(renderer_, static_cast<float>(x + width),
-                            static_cast<float>(y + height), &right, &bottom);
+                              static_cast<float>(y + height), &right, &bottom);
   SDL_Rect rect{left, top, right - left, bottom - top};
   sdl().SetTextInputRect(&rect);
 }
@@ -224,7 +224,8 @@ Image SdlWindow::read_back() {
   Image image(width, height);
   // The logical size would clip the read to the frame; read the whole output instead.
   sdl().RenderSetLogicalSize(renderer_, 0, 0);
-  sdl().RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, image.bytes().data(), width * 3);
+  sdl().RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, image.bytes().data(),
+                         width * 3);
   sdl().RenderSetLogicalSize(renderer_, kPixelWidth, kPixelHeight);
   sdl().RenderSetIntegerScale(renderer_, SDL_TRUE);
   sdl().RenderPresent(renderer_);

@@ -56,7 +56,8 @@ void WindowDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) 
 
 void WindowDisplay::take_screenshot() {
   if (!text_ || !graphics_) return;
-  auto written = write_screenshot(window_->options().screenshot_folder, *text_, *graphics_, renderer_);
+  auto written =
+      write_screenshot(window_->options().screenshot_folder, *text_, *graphics_, renderer_);
   if (written) {
     window_->set_status(written->filename().string() + " written");
   } else {

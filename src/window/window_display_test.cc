@@ -48,7 +48,8 @@ class WindowDisplayTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
   void open(int scale = 1) {
-    Result<std::unique_ptr<SdlWindow>> opened = SdlWindow::open(WindowOptions{"test", scale, folder_});
+    Result<std::unique_ptr<SdlWindow>> opened =
+        SdlWindow::open(WindowOptions{"test", scale, folder_});
     ASSERT_TRUE(opened) << opened.message();
     window_ = std::move(*opened);
     display_ = std::make_unique<WindowDisplay>(window_);
@@ -113,7 +114,8 @@ TEST_F(WindowDisplayTest, CtrlCAndClosingTheWindowInterruptAWait) {
   } cases[] = {
       {"ctrl-c", [] { push_key(SDLK_c, KMOD_RCTRL); }},
       {"quit", [&] { push(quit); }},
-      {"close", [&] {
+      {"close",
+       [&] {
          SDL_Event close{};
          close.type = SDL_WINDOWEVENT;
          close.window.event = SDL_WINDOWEVENT_CLOSE;

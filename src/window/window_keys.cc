@@ -22,8 +22,10 @@ std::vector<Key> keys_from_text(std::string_view utf8) {
     auto sjis_bytes = utf8_to_sjis(one);
     bool control = length == 1 && (static_cast<unsigned char>(one[0]) < 0x20 || one[0] == 0x7F);
     if (control) continue;
-    if (sjis_bytes && !sjis_bytes->empty()) keys.push_back(Key{Key::Kind::character, *sjis_bytes});
-    else keys.push_back(Key{Key::Kind::unmappable, {}});
+    if (sjis_bytes && !sjis_bytes->empty())
+      keys.push_back(Key{Key::Kind::character, *sjis_bytes});
+    else
+      keys.push_back(Key{Key::Kind::unmappable, {}});
   }
   return keys;
 }

@@ -27,7 +27,8 @@ std::map<std::string, std::string> files_of(const std::filesystem::path& folder)
 // chain, so the series needs chain marks in its plan.
 std::string fourth_offer_answers() {
   std::vector<std::string> answers = {"16", "Y"};
-  for (int position = 0; position < 80; ++position) answers.insert(answers.end(), {"N", "N", "N", "Y"});
+  for (int position = 0; position < 80; ++position)
+    answers.insert(answers.end(), {"N", "N", "N", "Y"});
   answers.push_back("");
   return answer_lines(answers);
 }
@@ -35,7 +36,8 @@ std::string fourth_offer_answers() {
 TEST(CourseEditorPlans, ASeriesOfTheCourseMakerIsOpenedEditedAndBuiltAsKrsxtoolBuildsItsPlan) {
   TempDir dir;
   ASSERT_EQ(run_in(dir.path(), KRSXTOOL_PATH, "", {"demo", "--libraries", "."}).status, 0);
-  const RunResult made = run_in(dir.path(), KRSXMAK_PATH, fourth_offer_answers(), {"--plan", "maker.plan"});
+  const RunResult made =
+      run_in(dir.path(), KRSXMAK_PATH, fourth_offer_answers(), {"--plan", "maker.plan"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string series = read_file(dir / "KRSX.MAK");
 
@@ -63,7 +65,8 @@ TEST(CourseEditorPlans, ASeriesOfTheCourseMakerIsOpenedEditedAndBuiltAsKrsxtoolB
   }
   ASSERT_TRUE(changed) << "no other piece fits at course 2, position 5";
   write_file(dir / "edited.plan", editor.plan());
-  const RunResult built = run_in(dir.path(), KRSXTOOL_PATH, "", {"build", "edited.plan", "-o", "edited.mak"});
+  const RunResult built =
+      run_in(dir.path(), KRSXTOOL_PATH, "", {"build", "edited.plan", "-o", "edited.mak"});
   ASSERT_EQ(built.status, 0) << built.out;
   Result<std::string> bytes = editor.build();
   ASSERT_TRUE(bytes) << bytes.message();
@@ -82,13 +85,16 @@ TEST(CourseEditorPlans, ASeriesOfTheCourseMakerIsOpenedEditedAndBuiltAsKrsxtoolB
       break;
     }
   }
-  ASSERT_TRUE(broke) << "every piece offered at course 3, position 4 connects to " << plan::label(fifth);
+  ASSERT_TRUE(broke) << "every piece offered at course 3, position 4 connects to "
+                     << plan::label(fifth);
   EXPECT_EQ(editor.draft()[2][4], fifth);
   write_file(dir / "broken.plan", editor.plan());
-  const RunResult refused = run_in(dir.path(), KRSXTOOL_PATH, "", {"build", "broken.plan", "-o", "broken.mak"});
+  const RunResult refused =
+      run_in(dir.path(), KRSXTOOL_PATH, "", {"build", "broken.plan", "-o", "broken.mak"});
   EXPECT_EQ(refused.status, 1);
   ASSERT_EQ(editor.state(3, 5).reasons.size(), 1u);
-  EXPECT_EQ(refused.out, "broken.plan: " + editor.state(3, 5).reasons[0] + "\n1 fault: nothing written\n");
+  EXPECT_EQ(refused.out,
+            "broken.plan: " + editor.state(3, 5).reasons[0] + "\n1 fault: nothing written\n");
   EXPECT_EQ(editor.build().message(), editor.state(3, 5).reasons[0]);
 }
 

@@ -50,8 +50,8 @@ std::optional<Offer> last_offer(const std::string& text, const std::string& kind
   Offer offer{std::stoi(label.substr(0, 2)), label[3] - '0', false};
   const std::size_t line_end = text.find('\n', at);
   const std::size_t next_end = text.find('\n', line_end + 1);
-  offer.reversed = text.substr(line_end + 1, next_end - line_end - 1).find("REVERSE") !=
-                   std::string::npos;
+  offer.reversed =
+      text.substr(line_end + 1, next_end - line_end - 1).find("REVERSE") != std::string::npos;
   return offer;
 }
 
@@ -62,8 +62,7 @@ struct DecodedSection {
 };
 
 // The section of the series file with the given name, its grid decoded.
-DecodedSection decode_section(const std::string& file, const std::string& name,
-                              std::size_t from) {
+DecodedSection decode_section(const std::string& file, const std::string& name, std::size_t from) {
   DecodedSection section;
   const std::size_t at = file.find(name, from);
   if (at == std::string::npos) return section;
@@ -73,7 +72,8 @@ DecodedSection decode_section(const std::string& file, const std::string& name,
   while (section.rows.size() < series::kGridRows && next < file.size()) {
     const auto status = decoder.feed(static_cast<std::uint8_t>(file[next++]));
     if (status == rle::GridDecoder::Status::overshoot) break;
-    if (status == rle::GridDecoder::Status::row_complete) section.rows.push_back(decoder.take_row());
+    if (status == rle::GridDecoder::Status::row_complete)
+      section.rows.push_back(decoder.take_row());
   }
   section.data_bytes = next - at - series::kSectionHeaderBytes;
   return section;
@@ -205,7 +205,8 @@ std::array<test::CourseShows, 8> run_manual(PipeDialogue& dialogue, const Decide
           return shown;
         }
         const std::optional<Offer> offer = last_offer(chunk.text);
-        if (offer) shown[course - 1].push_back({offer->library, offer->piece, offer->reversed, false});
+        if (offer)
+          shown[course - 1].push_back({offer->library, offer->piece, offer->reversed, false});
         const std::string answer = decide(course, position, offers, offer);
         dialogue.answer(answer);
         if (answer == "Q") {  // a change of mind: the menu comes back for the same candidate
@@ -295,14 +296,15 @@ TEST_F(CourseMakerPipe, RoundTripGivesBackTheGridsOfTheSourceSeries) {
     for (bool map : {true, false}) {
       const generator::Course& source_course = source.model.courses[course - 1];
       const generator::Grid& grid = map ? source_course.map : source_course.direction;
-      const std::string name = series::section_name(
-          map ? series::GridKind::map : series::GridKind::direction, course);
+      const std::string name =
+          series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
       ASSERT_EQ(out.substr(from, 8), name);
       const DecodedSection section = decode_section(out, name, from);
       EXPECT_EQ(section.rows, grid.rows) << name;
       EXPECT_EQ(section.header.substr(0, 18), grid.header.substr(0, 18)) << name;
       EXPECT_EQ(section.header.substr(20), grid.header.substr(20)) << name;
-      EXPECT_EQ(series::read_length_field(section.header.substr(18, 2)), section.data_bytes) << name;
+      EXPECT_EQ(series::read_length_field(section.header.substr(18, 2)), section.data_bytes)
+          << name;
       from += series::kSectionHeaderBytes + section.data_bytes;
     }
   }
@@ -320,8 +322,8 @@ TEST_F(CourseMakerPipe, AutoSeriesConnectsEveryPieceAndRepeatsNone) {
   const std::string out = file("KRSX.MAK");
   std::vector<std::vector<Offer>> plans;
   for (int course = 1; course <= 8; ++course) {
-    const DecodedSection map = decode_section(
-        out, series::section_name(series::GridKind::map, course), 0);
+    const DecodedSection map =
+        decode_section(out, series::section_name(series::GridKind::map, course), 0);
     ASSERT_EQ(map.rows.size(), 510u) << course;
     plans.push_back(identify_plan(map.rows, library_bytes(), kLibraries));
     ASSERT_EQ(plans.back().size(), 10u) << "course " << course << " holds a piece of no library";
@@ -356,10 +358,22 @@ TEST_F(CourseMakerPipe, EveryExitLeavesItsFiles) {
       {"count 0", {"0"}, nullptr, false, 0, std::nullopt, true},
       {"Q", {"8", "Q"}, nullptr, false, 0, "", true},
       {"Q keeps an earlier series", {"8", "q"}, "old", false, 0, "old", true},
-      {"N removes only the file the check made", {"8", "N", "0"}, nullptr, false, 0, std::nullopt, true},
+      {"N removes only the file the check made",
+       {"8", "N", "0"},
+       nullptr,
+       false,
+       0,
+       std::nullopt,
+       true},
       {"N keeps an earlier series", {"8", "n", "0"}, "old", false, 0, "old", true},
       {"missing header", {"8", "Y", ""}, nullptr, true, 0, "", false},
-      {"missing header after deleting a series", {"8", "Y", ""}, "old", true, 0, std::nullopt, false},
+      {"missing header after deleting a series",
+       {"8", "Y", ""},
+       "old",
+       true,
+       0,
+       std::nullopt,
+       false},
       {"QUIT in the search", {"8", "Y", "Y", "N", "Q", "Y"}, "old", false, 0, std::nullopt, true},
       {"input ends in the search", {"8", "Y", "Y", "Y"}, nullptr, false, 1, std::nullopt, true},
   };

@@ -139,7 +139,8 @@ TEST(CourseMakerPty, ClosingMessageStaysOnScreenAfterTheLastKey) {
     ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ")) << screen.dump();
     screen.type_line("A");
     if (course < 8) {
-      ASSERT_TRUE(screen.wait_for_text(" COURSE NO " + std::to_string(course + 1))) << screen.dump();
+      ASSERT_TRUE(screen.wait_for_text(" COURSE NO " + std::to_string(course + 1)))
+          << screen.dump();
     }
   }
   ASSERT_TRUE(screen.wait_for_text("終了しました")) << screen.dump();

@@ -32,7 +32,8 @@ std::vector<std::string> course_lines(const std::string& text) {
 // (manual) or one A per course (AUTO), and the key at the end.
 std::string manual_answers(const std::vector<std::string>& per_position) {
   std::vector<std::string> answers = {"16", "Y"};
-  for (int position = 0; position < 80; ++position) answers.insert(answers.end(), per_position.begin(), per_position.end());
+  for (int position = 0; position < 80; ++position)
+    answers.insert(answers.end(), per_position.begin(), per_position.end());
   answers.push_back("");
   return answer_lines(answers);
 }
@@ -52,14 +53,17 @@ class CoursePlans : public ::testing::Test {
   // series.
   static void SetUpTestSuite() {
     for (TempDir*& dir : sources_) dir = new TempDir;
-    const RunResult demo = run_in(sources_[0]->path(), KRSXTOOL_PATH, "", {"demo", "--libraries", "."});
+    const RunResult demo =
+        run_in(sources_[0]->path(), KRSXTOOL_PATH, "", {"demo", "--libraries", "."});
     ASSERT_EQ(demo.status, 0) << demo.err;
     for (int digit : {0, 1}) {
       const std::string series = "KRSX.LB" + std::to_string(digit);
-      const RunResult made = run_in(sources_[1]->path(), KRSXGEN_PATH, "", {"--seed", std::to_string(digit + 5), series});
+      const RunResult made = run_in(sources_[1]->path(), KRSXGEN_PATH, "",
+                                    {"--seed", std::to_string(digit + 5), series});
       ASSERT_EQ(made.status, 0) << made.err;
-      const RunResult converted = run_in(sources_[1]->path(), KRSXLIB_PATH,
-                                         answer_lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
+      const RunResult converted =
+          run_in(sources_[1]->path(), KRSXLIB_PATH,
+                 answer_lines({std::to_string(digit), "", "", "", "", "", "", "", ""}));
       ASSERT_EQ(converted.status, 0) << converted.err;
     }
   }
@@ -77,7 +81,9 @@ class CoursePlans : public ::testing::Test {
   RunResult maker(const std::string& answers, const std::vector<std::string>& args) {
     return run_in(dir.path(), KRSXMAK_PATH, answers, args);
   }
-  RunResult tool(const std::vector<std::string>& args) { return run_in(dir.path(), KRSXTOOL_PATH, "", args); }
+  RunResult tool(const std::vector<std::string>& args) {
+    return run_in(dir.path(), KRSXTOOL_PATH, "", args);
+  }
   std::string file(const std::string& name) { return read_file(dir / name); }
   bool has(const std::string& name) { return std::filesystem::exists(dir / name); }
 
@@ -95,12 +101,31 @@ TEST_F(CoursePlans, SeriesMadeWithAPlanAreBuiltAgainAndRecoveredByteForByte) {
     std::vector<std::string> args;
     bool chain_marks;  // skipped mirrored pieces turn the 137/140 chain: the plan must say so
   } cases[] = {
-      {"demo, every first offer", LibrarySource::demo, manual_answers({"Y"}), {"--plan", "my.plan"}, false},
-      {"demo, the fourth offer", LibrarySource::demo, manual_answers({"N", "N", "N", "Y"}), {"--plan=my.plan"}, true},
-      {"demo, AUTO", LibrarySource::demo, auto_answers(), {"--plan", "my.plan", "--seed", "7"}, false},
-      {"library maker, the second offer", LibrarySource::library_maker, manual_answers({"", "Y"}),
-       {"--plan", "my.plan"}, false},
-      {"library maker, AUTO", LibrarySource::library_maker, auto_answers(), {"--seed=99", "--plan", "my.plan"}, false},
+      {"demo, every first offer",
+       LibrarySource::demo,
+       manual_answers({"Y"}),
+       {"--plan", "my.plan"},
+       false},
+      {"demo, the fourth offer",
+       LibrarySource::demo,
+       manual_answers({"N", "N", "N", "Y"}),
+       {"--plan=my.plan"},
+       true},
+      {"demo, AUTO",
+       LibrarySource::demo,
+       auto_answers(),
+       {"--plan", "my.plan", "--seed", "7"},
+       false},
+      {"library maker, the second offer",
+       LibrarySource::library_maker,
+       manual_answers({"", "Y"}),
+       {"--plan", "my.plan"},
+       false},
+      {"library maker, AUTO",
+       LibrarySource::library_maker,
+       auto_answers(),
+       {"--seed=99", "--plan", "my.plan"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +144,8 @@ TEST_F(CoursePlans, SeriesMadeWithAPlanAreBuiltAgainAndRecoveredByteForByte) {
 
     const RunResult built = tool({"build", "my.plan", "-o", "rebuilt.mak"});
     ASSERT_EQ(built.status, 0) << built.out << built.err;
-    EXPECT_EQ(built.out, "rebuilt.mak: " + std::to_string(file("KRSX.MAK").size()) + " bytes, the eight courses of my.plan\n");
+    EXPECT_EQ(built.out, "rebuilt.mak: " + std::to_string(file("KRSX.MAK").size()) +
+                             " bytes, the eight courses of my.plan\n");
     EXPECT_TRUE(file("rebuilt.mak") == file("KRSX.MAK"));
 
     const RunResult recovered = tool({"plan", "KRSX.MAK"});
@@ -144,20 +170,24 @@ TEST_F(CoursePlans, RecoveryNamesWhatMatchesNoPieceAndWhatMatchesSeveral) {
   TempDir twin;
   for (const std::string& name : file_names(dir.path())) write_file(twin / name, file(name));
   write_file(twin / "KRSXLIB.M20", file(library::file_name(third.library)));
-  const RunResult doubled = run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
+  const RunResult doubled =
+      run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
   EXPECT_EQ(doubled.status, 0) << doubled.err;
   EXPECT_EQ(course_lines(doubled.out), course_lines(file("my.plan")));
   plan::Piece copy = third;
   copy.library = 20;
-  EXPECT_THAT(doubled.out, HasSubstr("# course 1, position 3: " + plan::label(third) + " is taken; " +
-                                     plan::label(copy) + " matches as well\n"));
+  EXPECT_THAT(doubled.out, HasSubstr("# course 1, position 3: " + plan::label(third) +
+                                     " is taken; " + plan::label(copy) + " matches as well\n"));
 
   // Without that library, nothing matches where its pieces stand.
   std::filesystem::remove(twin / "KRSXLIB.M20");
   std::filesystem::remove(twin / library::file_name(third.library));
-  const RunResult lost = run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
+  const RunResult lost =
+      run_in(dir.path(), KRSXTOOL_PATH, "", {"plan", "KRSX.MAK", twin.path().string()});
   EXPECT_EQ(lost.status, 1);
-  EXPECT_THAT(lines_of(lost.err), ::testing::Contains("KRSX.MAK: course 1, position 3: no library piece matches rows 101 to 150"));
+  EXPECT_THAT(lines_of(lost.err),
+              ::testing::Contains(
+                  "KRSX.MAK: course 1, position 3: no library piece matches rows 101 to 150"));
   EXPECT_THAT(lost.out, HasSubstr("# course 1: " + plan::label(made.series[0][0]) + " " +
                                   plan::label(made.series[0][1]) + " ? "));
 }
@@ -200,7 +230,8 @@ TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
   for (int library = 1; library <= 16 && !misfit; ++library) {
     for (int piece = 1; piece <= 8 && !misfit; ++piece) {
       const plan::Piece candidate{library, piece, false, plan::Chain::carried};
-      if (!library::codes_connect(used_code(before, true), used_code(candidate, false))) misfit = candidate;
+      if (!library::codes_connect(used_code(before, true), used_code(candidate, false)))
+        misfit = candidate;
     }
   }
   ASSERT_TRUE(misfit);
@@ -209,10 +240,12 @@ TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
   // Which piece follows the misfit is all one: only the first fault of the position is asked for.
   const std::string misfit_fault = "misfit.plan: course 3, position 5: " + plan::label(*misfit) +
                                    " does not connect to " + plan::label(before) + " (exit " +
-                                   used_code(before, true) + ", entry " + used_code(*misfit, false) + ")";
+                                   used_code(before, true) + ", entry " +
+                                   used_code(*misfit, false) + ")";
 
   std::vector<std::string> missing = lines;
-  missing[1] = "course 2: M17-0" + missing[1].substr(missing[1].find(' ', std::string("course 2: ").size()));
+  missing[1] =
+      "course 2: M17-0" + missing[1].substr(missing[1].find(' ', std::string("course 2: ").size()));
   std::vector<std::string> malformed = lines;
   malformed[2] = "course 3 M05-0";
 
@@ -221,11 +254,14 @@ TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
     std::vector<std::string> lines;
     std::string fault;
   } cases[] = {
-      {"misfit.plan", {lines[0], lines[1], plan::course_line(3, misfit_course), lines[3], lines[4], lines[5], lines[6], lines[7]},
+      {"misfit.plan",
+       {lines[0], lines[1], plan::course_line(3, misfit_course), lines[3], lines[4], lines[5],
+        lines[6], lines[7]},
        misfit_fault},
       {"missing.plan", missing, "KRSXLIB.M17: missing; course 2, position 1 takes M17-0 from it"},
       {"malformed.plan", malformed,
-       "malformed.plan: line 3: \"course 3 M05-0\" is not a course line: a line reads course N: and ten pieces"},
+       "malformed.plan: line 3: \"course 3 M05-0\" is not a course line: a line reads course N: "
+       "and ten pieces"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,12 +304,15 @@ TEST_F(CoursePlans, AFileOfAnotherKindIsNamedWithTheCommandThatTakesIt) {
     const char* name;
     std::string fault;
   } cases[] = {
-      {"KRSX.MAK", "KRSX.MAK: not a course plan but a series data file: krsxtool plan KRSX.MAK gives its plan, "
-                   "krsxtool info KRSX.MAK what it holds"},
-      {"KRSXLIB.HED", "KRSXLIB.HED: not a course plan but the header file of a library file set: "
-                      "krsxtool info KRSXLIB.HED tells what it holds"},
-      {"KRSXLIB.M01", "KRSXLIB.M01: not a course plan but a library file: krsxtool info KRSXLIB.M01 and "
-                      "krsxtool render KRSXLIB.M01 -o OUT.png show its pieces"},
+      {"KRSX.MAK",
+       "KRSX.MAK: not a course plan but a series data file: krsxtool plan KRSX.MAK gives its plan, "
+       "krsxtool info KRSX.MAK what it holds"},
+      {"KRSXLIB.HED",
+       "KRSXLIB.HED: not a course plan but the header file of a library file set: "
+       "krsxtool info KRSXLIB.HED tells what it holds"},
+      {"KRSXLIB.M01",
+       "KRSXLIB.M01: not a course plan but a library file: krsxtool info KRSXLIB.M01 and "
+       "krsxtool render KRSXLIB.M01 -o OUT.png show its pieces"},
       {"m01.png", "m01.png: not a course plan: it is not text (byte 26 at offset 6)"},
   };
   for (const Case& c : cases) {
@@ -288,11 +327,15 @@ TEST_F(CoursePlans, AFileOfAnotherKindIsNamedWithTheCommandThatTakesIt) {
   // The other way round: what is given to plan where the series belongs.
   ASSERT_EQ(maker(auto_answers(), {"--plan", "my.plan"}).status, 0);
   const Case others[] = {
-      {"my.plan", "my.plan: not a series data file but a course plan: krsxtool build my.plan makes its series"},
-      {"KRSXLIB.HED", "KRSXLIB.HED: not a series data file but the header file of a library file set, which "
-                      "holds no courses"},
-      {"KRSXLIB.M01", "KRSXLIB.M01: not a series data file but a library file: krsxtool info KRSXLIB.M01 shows "
-                      "its pieces"},
+      {"my.plan",
+       "my.plan: not a series data file but a course plan: krsxtool build my.plan makes its "
+       "series"},
+      {"KRSXLIB.HED",
+       "KRSXLIB.HED: not a series data file but the header file of a library file set, which "
+       "holds no courses"},
+      {"KRSXLIB.M01",
+       "KRSXLIB.M01: not a series data file but a library file: krsxtool info KRSXLIB.M01 shows "
+       "its pieces"},
       {"m01.png", "m01.png: not a series data file: it holds no section marker"},
   };
   for (const Case& c : others) {
@@ -339,7 +382,8 @@ TEST_F(CoursePlans, TheDocumentedEditsWorkAsWritten) {
     std::vector<std::string> sed_lines;
   } documents[] = {
       {"README.md", lines_starting(readme, "KRSXMAK --plan"), lines_starting(readme, "sed -i ")},
-      {"docs/plans.md", lines_starting(page, "$ KRSXMAK --plan"), lines_starting(page, "$ sed -i ")},
+      {"docs/plans.md", lines_starting(page, "$ KRSXMAK --plan"),
+       lines_starting(page, "$ sed -i ")},
   };
   for (const Document& document : documents) {
     SCOPED_TRACE(document.name);
@@ -361,7 +405,8 @@ TEST_F(CoursePlans, TheDocumentedEditsWorkAsWritten) {
     for (const std::string& sed : document.sed_lines) {
       SCOPED_TRACE(sed);
       const std::string before = file("my.plan");
-      const RunResult edited = run_in(dir.path(), "/bin/sed", "", {"-i", sed_expression(sed), "my.plan"});
+      const RunResult edited =
+          run_in(dir.path(), "/bin/sed", "", {"-i", sed_expression(sed), "my.plan"});
       ASSERT_EQ(edited.status, 0) << edited.err;
       EXPECT_NE(file("my.plan"), before) << "the edit changes nothing";
       const RunResult built = tool({"build", "my.plan"});
@@ -410,8 +455,10 @@ TEST_F(CoursePlans, OnlyTheCourseMakerTakesThePlanOptions) {
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("unknown option '" + args[0] + "'"));
   }
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--plan"}, {"--seed", "x"}, {"--seed=4294967296"}, {"--display", "fancy"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--plan"},
+                                               {"--seed", "x"},
+                                               {"--seed=4294967296"},
+                                               {"--display", "fancy"}}) {
     const RunResult run = maker("", args);
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_THAT(run.err, HasSubstr(args[0].substr(0, args[0].find('=')))) << run.err;

@@ -55,7 +55,10 @@ TEST(LibraryMakerFileFaults, DiskFullWhileWriting) {
          f.put_earlier_libraries();
          f.gone("KRSXLIB.HED");
        },
-       convert_all_answers(), size_limit(1000), 1, {"KRSXLIB: KRSXLIB.HED: ", "File too large"}},
+       convert_all_answers(),
+       size_limit(1000),
+       1,
+       {"KRSXLIB: KRSXLIB.HED: ", "File too large"}},
       // The first library file is cut short: it goes; the header file is complete, and the
       // earlier libraries of the courses not reached stay.
       {"full in a library file",
@@ -65,7 +68,10 @@ TEST(LibraryMakerFileFaults, DiskFullWhileWriting) {
          f.expect_converted(0);
          f.gone("KRSXLIB.M01");
        },
-       convert_all_answers(), size_limit(20000), 1, {"KRSXLIB.M01: ", "File too large"}},
+       convert_all_answers(),
+       size_limit(20000),
+       1,
+       {"KRSXLIB.M01: ", "File too large"}},
   };
   for (const FileFault& fault : faults) run_fault(KRSXLIB_PATH, fault);
 }
@@ -78,7 +84,10 @@ TEST(CourseMakerFileFaults, DiskFullWhileWriting) {
          f.put("KRSX.MAK", "an earlier series");  // the answer Y asked to replace it
          f.gone("KRSX.MAK");
        },
-       auto_series_answers(), size_limit(40000), 1, {"KRSXMAK: KRSX.MAK: ", "File too large"}},
+       auto_series_answers(),
+       size_limit(40000),
+       1,
+       {"KRSXMAK: KRSX.MAK: ", "File too large"}},
   };
   for (const FileFault& fault : faults) run_fault(KRSXMAK_PATH, fault);
 }
@@ -103,20 +112,29 @@ TEST_F(PrivateMounts, AReadOnlyFolderStopsTheLibraryMakerAtTheHeaderFile) {
                              f.put_series();
                              f.put_earlier_libraries();
                            },
-                           convert_all_answers(), options_, 1,
+                           convert_all_answers(),
+                           options_,
+                           1,
                            {"KRSXLIB: KRSXLIB.HED: cannot delete: ", "Read-only file system"}});
 }
 
 TEST_F(PrivateMounts, AReadOnlyFolderStopsTheCourseMakerAtTheOutputFile) {
   const FileFault faults[] = {
-      {"no earlier series", [](FaultFolder& f) { f.put_library_set(); }, auto_series_answers(),
-       options_, 1, {"KRSXMAK: KRSX.MAK: ", "Read-only file system"}},
+      {"no earlier series",
+       [](FaultFolder& f) { f.put_library_set(); },
+       auto_series_answers(),
+       options_,
+       1,
+       {"KRSXMAK: KRSX.MAK: ", "Read-only file system"}},
       {"an earlier series",
        [](FaultFolder& f) {
          f.put_library_set();
          f.put("KRSX.MAK", "an earlier series");
        },
-       auto_series_answers(), options_, 1, {"KRSXMAK: KRSX.MAK: ", "Read-only file system"}},
+       auto_series_answers(),
+       options_,
+       1,
+       {"KRSXMAK: KRSX.MAK: ", "Read-only file system"}},
   };
   for (const FileFault& fault : faults) run_fault(KRSXMAK_PATH, fault);
 }
@@ -128,7 +146,8 @@ TEST_F(PrivateMounts, TheCourseMakerReadsALibrarySetThatCannotBeWritten) {
   seeded.args = {"--seed", "3"};  // AUTO draws alike in both runs
   FaultFolder writable;
   writable.put_library_set();
-  const RunResult reference = run_with(writable.path(), KRSXMAK_PATH, auto_series_answers(), seeded);
+  const RunResult reference =
+      run_with(writable.path(), KRSXMAK_PATH, auto_series_answers(), seeded);
   ASSERT_EQ(reference.status, 0) << reference.err;
   const std::string series = read_file(writable.path() / "KRSX.MAK");
 
@@ -136,7 +155,8 @@ TEST_F(PrivateMounts, TheCourseMakerReadsALibrarySetThatCannotBeWritten) {
   folder.put_library_set();
   RunOptions options = seeded;
   options.read_only_files = {std::string(library::kHeaderFileName)};
-  for (int course = 1; course <= 8; ++course) options.read_only_files.push_back(library::file_name(course));
+  for (int course = 1; course <= 8; ++course)
+    options.read_only_files.push_back(library::file_name(course));
   const RunResult result = run_with(folder.path(), KRSXMAK_PATH, auto_series_answers(), options);
   EXPECT_EQ(result.status, 0) << result.err;
   folder.expect("KRSX.MAK", series);
@@ -152,14 +172,20 @@ TEST(FileFaults, AFolderWhereAnOutputFileShouldBe) {
          f.put_series();
          std::filesystem::create_directory(f.path() / "KRSXLIB.HED");
        },
-       convert_all_answers(), {}, 1, {"KRSXLIB.HED: ", "Is a directory"}},
+       convert_all_answers(),
+       {},
+       1,
+       {"KRSXLIB.HED: ", "Is a directory"}},
       {"KRSXLIB.M02 is a folder",
        [](FaultFolder& f) {
          f.put_series();
          std::filesystem::create_directory(f.path() / "KRSXLIB.M02");
          f.expect_converted(1);
        },
-       convert_all_answers(), {}, 1, {"KRSXLIB.M02: ", "Is a directory"}},
+       convert_all_answers(),
+       {},
+       1,
+       {"KRSXLIB.M02: ", "Is a directory"}},
   };
   for (const FileFault& fault : library_maker) run_fault(KRSXLIB_PATH, fault);
 
@@ -168,7 +194,10 @@ TEST(FileFaults, AFolderWhereAnOutputFileShouldBe) {
                              f.put_library_set();
                              std::filesystem::create_directory(f.path() / "KRSX.MAK");
                            },
-                           auto_series_answers(), {}, 1, {"KRSX.MAK: ", "Is a directory"}});
+                           auto_series_answers(),
+                           {},
+                           1,
+                           {"KRSX.MAK: ", "Is a directory"}});
 }
 
 TEST(FileFaults, ASeriesFileThatIsAFolder) {
@@ -177,7 +206,10 @@ TEST(FileFaults, ASeriesFileThatIsAFolder) {
                              std::filesystem::create_directory(f.path() / "KRSX.LB0");
                              f.put_earlier_libraries();
                            },
-                           convert_all_answers(), {}, 1, {"KRSXLIB: KRSX.LB0: ", "Is a directory"}});
+                           convert_all_answers(),
+                           {},
+                           1,
+                           {"KRSXLIB: KRSX.LB0: ", "Is a directory"}});
 }
 
 // An earlier output file that can be opened but not deleted (a mount point in the program's
@@ -192,7 +224,9 @@ TEST_F(PrivateMounts, AnEarlierOutputFileThatCannotBeDeleted) {
                              f.put_earlier_libraries();
                              f.expect_converted(1);
                            },
-                           convert_all_answers(), library_options, 1,
+                           convert_all_answers(),
+                           library_options,
+                           1,
                            {"KRSXLIB: KRSXLIB.M02: cannot delete: ", "Device or resource busy"}});
   RunOptions course_options;
   course_options.undeletable_files = {"KRSX.MAK"};
@@ -201,7 +235,9 @@ TEST_F(PrivateMounts, AnEarlierOutputFileThatCannotBeDeleted) {
                              f.put_library_set();
                              f.put("KRSX.MAK", "an earlier series");
                            },
-                           auto_series_answers(), course_options, 1,
+                           auto_series_answers(),
+                           course_options,
+                           1,
                            {"KRSXMAK: KRSX.MAK: cannot delete: ", "Device or resource busy"}});
 }
 

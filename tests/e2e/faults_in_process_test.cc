@@ -54,7 +54,9 @@ class TellsNothing : public Display {
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override {
     inner_.refresh(text, graphics, waiting);
   }
-  void close(const TextPlane& text, const GraphicsPlane& graphics) override { inner_.close(text, graphics); }
+  void close(const TextPlane& text, const GraphicsPlane& graphics) override {
+    inner_.close(text, graphics);
+  }
 
  private:
   Display& inner_;
@@ -84,8 +86,10 @@ Ending in_process(const Files& start, const std::string& answers, const FaultPla
   }
   ::close(in);
   ::close(out);
-  Ending ending{end.status, end.reason.empty() ? "" : std::string(program) + ": " + end.reason + "\n",
-                read_file(streams / "out"), {}};
+  Ending ending{end.status,
+                end.reason.empty() ? "" : std::string(program) + ": " + end.reason + "\n",
+                read_file(streams / "out"),
+                {}};
   for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
   return ending;
 }
@@ -104,7 +108,8 @@ Ending as_process(const Files& start, const std::string& answers, std::int64_t s
   options.args = std::move(args);
   RunResult result = run_with(folder.path(), program, answers, options);
   Ending ending{result.status, result.err, result.out, {}};
-  for (const std::string& name : file_names(folder.path())) ending.files[name] = read_file(folder / name);
+  for (const std::string& name : file_names(folder.path()))
+    ending.files[name] = read_file(folder / name);
   return ending;
 }
 
@@ -141,7 +146,8 @@ Files library_set() {
   FaultFolder source;
   Files files;
   files[std::string(library::kHeaderFileName)] = source.series().header_file();
-  for (int course = 1; course <= 8; ++course) files[library::file_name(course)] = source.series().library_file(course);
+  for (int course = 1; course <= 8; ++course)
+    files[library::file_name(course)] = source.series().library_file(course);
   return files;
 }
 
@@ -152,8 +158,9 @@ TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
     SCOPED_TRACE(limit);
     Ending kernel = as_process(start, auto_series_answers(), limit, KRSXMAK_PATH, {"--seed", "3"});
     ASSERT_EQ(kernel.status, 1) << kernel.err;
-    expect_alike(kernel, in_process(start, auto_series_answers(), limit, "KRSXMAK",
-                                    [](Console& console) { CourseMaker(console).run(); }, 3));
+    expect_alike(kernel, in_process(
+                             start, auto_series_answers(), limit, "KRSXMAK",
+                             [](Console& console) { CourseMaker(console).run(); }, 3));
   }
 }
 
@@ -166,9 +173,12 @@ TEST(InProcessFileFaults, APlanThatCannotBeWrittenLeavesTheEarlierOne) {
   start["my.plan"] = "an earlier plan";
   FaultPlan full;
   full.create_error = ENOSPC;
-  const Ending ending = in_process(start, auto_series_answers(), full, "KRSXMAK", [](Console& console) {
-    CourseMaker(console, CourseMakerOptions{std::string("my.plan"), 3}).run();
-  }, 3);
+  const Ending ending = in_process(
+      start, auto_series_answers(), full, "KRSXMAK",
+      [](Console& console) {
+        CourseMaker(console, CourseMakerOptions{std::string("my.plan"), 3}).run();
+      },
+      3);
   EXPECT_EQ(ending.status, 1);
   EXPECT_EQ(ending.err, "KRSXMAK: my.plan: cannot write: No space left on device\n");
   Files expected = start;
@@ -184,8 +194,9 @@ Ending through_a_pipe(const Files& start, std::int64_t limit, bool display_tells
                       bool grant_reservations = false) {
   FaultPlan plan = size_limit(limit);
   plan.grant_reservations = grant_reservations;
-  return in_process(start, auto_series_answers(), plan, "KRSXMAK",
-                    [](Console& console) { CourseMaker(console).run(); }, 5, !display_tells_changes);
+  return in_process(
+      start, auto_series_answers(), plan, "KRSXMAK",
+      [](Console& console) { CourseMaker(console).run(); }, 5, !display_tells_changes);
 }
 
 TEST(InProcessFileFaults, CourseMakerThroughAPipeEndsAlikeWhenItsWritesWaitForTheTranscript) {
@@ -222,7 +233,8 @@ ScreenEnding on_a_screen(const Files& start, std::int64_t size_limit, bool grant
   FaultFileSystem limited(folder, plan);
   std::vector<std::string> answers;
   std::string answer_text = auto_series_answers();
-  for (std::size_t at = 0, end; (end = answer_text.find('\n', at)) != std::string::npos; at = end + 1)
+  for (std::size_t at = 0, end; (end = answer_text.find('\n', at)) != std::string::npos;
+       at = end + 1)
     answers.push_back(answer_text.substr(at, end - at));
   ScriptedLineKeyboard keyboard(answers);
   NullDisplay display;
@@ -233,7 +245,8 @@ ScreenEnding on_a_screen(const Files& start, std::int64_t size_limit, bool grant
   ending.end = run_dialogue(console, [](Console& c) { CourseMaker(c).run(); });
   for (int row = 1; row <= kTextRows; ++row) ending.rows.push_back(console.text().row_bytes(row));
   for (int y = 0; y < kPixelHeight; ++y)
-    ending.pixels.insert(ending.pixels.end(), console.graphics().row(y), console.graphics().row(y) + kPixelWidth);
+    ending.pixels.insert(ending.pixels.end(), console.graphics().row(y),
+                         console.graphics().row(y) + kPixelWidth);
   for (const std::string& name : folder.names()) ending.files[name] = *folder.contents(name);
   ending.writes = limited.writes();
   ending.reservations = limited.reservations();
@@ -282,7 +295,10 @@ TEST(InProcessFileFaults, CourseMakerOnATerminalEndsWithTheScreenOfWritesSentAtO
     for (const auto& [name, bytes] : start) write_file(folder / name, bytes);
     PtyScreen screen(folder.path(), prlimit,
                      {"--fsize=" + std::to_string(limit), KRSXMAK_PATH, "--seed", "3"});
-    ASSERT_TRUE(screen.wait_for_prompt("(8\xE3\x80\x9C" "80)? ")) << screen.dump();
+    ASSERT_TRUE(
+        screen.wait_for_prompt("(8\xE3\x80\x9C"
+                               "80)? "))
+        << screen.dump();
     screen.type_line("8");
     ASSERT_TRUE(screen.wait_for_prompt("QUIT= Q? ")) << screen.dump();
     screen.type_line("Y");
@@ -311,7 +327,8 @@ TEST(InProcessFileFaults, CourseMakerOnATerminalEndsWithTheScreenOfWritesSentAtO
     ASSERT_NE(shift, kTextRows) << screen.dump();
     GraphicsPlane plane;
     for (int y = 0; y < kPixelHeight; ++y)
-      plane.plot_row(0, y, &reference.pixels[static_cast<std::size_t>(y) * kPixelWidth], kPixelWidth);
+      plane.plot_row(0, y, &reference.pixels[static_cast<std::size_t>(y) * kPixelWidth],
+                     kPixelWidth);
     // The closing message is written below what the program left; the rows above it are its.
     int message_row = kTextRows + 1;
     for (int row = kTextRows; row >= 1; --row) {
@@ -319,10 +336,14 @@ TEST(InProcessFileFaults, CourseMakerOnATerminalEndsWithTheScreenOfWritesSentAtO
     }
     for (int row = std::max(1, 1 - shift); row + shift < message_row && row <= 19; ++row) {
       for (int column = 1; column <= kTextColumns; ++column) {
-        const auto byte = static_cast<unsigned char>(reference.rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]);
+        const auto byte = static_cast<unsigned char>(
+            reference
+                .rows[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]);
         if (byte >= 0x80) continue;
-        const std::string where = "row " + std::to_string(row) + " column " + std::to_string(column);
-        const std::string expected = byte == ' ' ? render_pixels(plane, row, column).glyph : std::string(1, static_cast<char>(byte));
+        const std::string where =
+            "row " + std::to_string(row) + " column " + std::to_string(column);
+        const std::string expected = byte == ' ' ? render_pixels(plane, row, column).glyph
+                                                 : std::string(1, static_cast<char>(byte));
         EXPECT_EQ(screen.screen().cell_text(row + shift, column), expected) << where;
       }
     }

@@ -44,13 +44,25 @@ std::string blank_lines(int count) { return std::string(count, '\n'); }
 
 TEST(LibraryMakerInputEnd, AtEveryPrompt) {
   std::vector<InputEnd> ends = {
-      {"series question", [](FaultFolder& f) { f.put_series(); f.put_earlier_libraries(); }, "",
-       1},
+      {"series question",
+       [](FaultFolder& f) {
+         f.put_series();
+         f.put_earlier_libraries();
+       },
+       "", 1},
       {"series question again after an empty answer",
-       [](FaultFolder& f) { f.put_series(); f.put_earlier_libraries(); }, "\n", 1},
+       [](FaultFolder& f) {
+         f.put_series();
+         f.put_earlier_libraries();
+       },
+       "\n", 1},
       // The missing KRSX.LB5 is reported and the empty file its opening made is gone again.
       {"key after a missing series file",
-       [](FaultFolder& f) { f.put_series(); f.put_earlier_libraries(); }, "5\n", 1},
+       [](FaultFolder& f) {
+         f.put_series();
+         f.put_earlier_libraries();
+       },
+       "5\n", 1},
   };
   for (int course = 1; course <= 8; ++course) {
     ends.push_back({"question of course " + std::to_string(course),
@@ -131,10 +143,8 @@ TEST(CourseMakerInputEnd, AtEveryPrompt) {
                     "8\nY\n" + autos, 1});
   }
   // In the middle of a course picked by hand: three pieces taken, the fourth offered.
-  ends.push_back({"menu at the fourth piece", [&](FaultFolder& f) {
-                    libraries(f);
-                  },
-                  "8\nY\nY\nY\nY\n", 1});
+  ends.push_back(
+      {"menu at the fourth piece", [&](FaultFolder& f) { libraries(f); }, "8\nY\nY\nY\nY\n", 1});
   for (const InputEnd& end : ends) run_input_end(KRSXMAK_PATH, "KRSXMAK", end);
 }
 

@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const StopCase kSignals[] = {{"SIGINT", SIGINT, 130, "interrupted"},
-                               {"SIGTERM", SIGTERM, 128 + SIGTERM, "terminated"},
-                               {"SIGHUP", SIGHUP, 128 + SIGHUP, "the terminal went away"}};
+                             {"SIGTERM", SIGTERM, 128 + SIGTERM, "terminated"},
+                             {"SIGHUP", SIGHUP, 128 + SIGHUP, "the terminal went away"}};
 
 const char kSeriesPrompt[] = "(0-9,QUIT= Q)? ";
 const char kSelectPrompt[] = "SELECT ? ";
@@ -64,8 +64,7 @@ bool wait_for_growth(const std::filesystem::path& path, std::uintmax_t size) {
     pollfd ready{watch, POLLIN, 0};
     if (::poll(&ready, 1, 20) > 0) {
       char events[4096];
-      while (::read(watch, events, sizeof events) > 0) {
-      }
+      while (::read(watch, events, sizeof events) > 0) {}
     }
   }
   if (watch >= 0) ::close(watch);
@@ -110,8 +109,7 @@ TEST(CourseMakerSignals, AtTheMenuThroughAPipe) {
     folder.put_library_set();
     folder.put("KRSX.MAK", "an earlier series");  // replaced by the answer Y
     folder.gone("KRSX.MAK");
-    RunResult result =
-        run_until_output(folder.path(), KRSXMAK_PATH, "8\nY\nA\n", "COURSE NO 2", c);
+    RunResult result = run_until_output(folder.path(), KRSXMAK_PATH, "8\nY\nA\n", "COURSE NO 2", c);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, std::string("KRSXMAK: ") + c.reason + "\n");
     folder.check_files();
@@ -165,12 +163,14 @@ void TerminalSignals::stop_while_writing_the_first_library(const StopCase& c) {
     PtyScreen screen(folder.path(), KRSXLIB_PATH);
     ASSERT_TRUE(library_maker_past_course_1(screen));
     // Longer than the earlier library: the run has begun to write it.
-    ASSERT_TRUE(wait_for_growth(library_file, std::string("earlier library 1").size())) << screen.dump();
+    ASSERT_TRUE(wait_for_growth(library_file, std::string("earlier library 1").size()))
+        << screen.dump();
     ::kill(screen.pid(), SIGSTOP);
     screen.settle(100ms);
     std::error_code error;
-    const bool finished = std::filesystem::file_size(library_file, error) >= std::uintmax_t{library::kFileBytes} ||
-                          screen.screen().contains("コース　２を");
+    const bool finished =
+        std::filesystem::file_size(library_file, error) >= std::uintmax_t{library::kFileBytes} ||
+        screen.screen().contains("コース　２を");
     if (finished && attempt < kAttempts) {
       ::kill(screen.pid(), SIGKILL);
       ::kill(screen.pid(), SIGCONT);

@@ -28,8 +28,7 @@ class FrontEndsSetupsTest : public ::testing::Test {
   // The course maker through the shell, with its streams as the command redirects them.
   std::unique_ptr<PtyScreen> shell(const std::string& command) {
     return std::make_unique<PtyScreen>(
-        dir_.path(), "/bin/sh",
-        std::vector<std::string>{"-c", "exec " + command + "", "sh"});
+        dir_.path(), "/bin/sh", std::vector<std::string>{"-c", "exec " + command + "", "sh"});
   }
   // Waits until the file holds the text (the program writes it while the screen shows nothing).
   bool file_holds(PtyScreen& screen, const std::string& name, const std::string& text) {
@@ -49,7 +48,8 @@ class FrontEndsSetupsTest : public ::testing::Test {
   }
   static int rows_holding(const PtyScreen& screen, const std::string& text) {
     int count = 0;
-    for (int row = 1; row <= 25; ++row) count += screen.row_text(row).find(text) != std::string::npos;
+    for (int row = 1; row <= 25; ++row)
+      count += screen.row_text(row).find(text) != std::string::npos;
     return count;
   }
   TempDir dir_;
@@ -175,7 +175,8 @@ TEST(FrontEndsNoDisplay, AWindowWithoutADisplayEndsAtOnceAndSaysWhatToDo) {
     const char* message;
   };
   const Case cases[] = {
-      {"no display variable", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
+      {"no display variable",
+       {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"},
        "KRSXMAK: no display: set DISPLAY, or run without --display=window\n"},
       // SDL is loaded here; its libraries' allocations that live as long as the process cannot
       // be told apart by the leak check of a sanitizer build (see make sanitize).

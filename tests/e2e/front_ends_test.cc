@@ -98,8 +98,8 @@ TEST_F(FrontEndTest, EveryWayOutGivesTheTerminalBack) {
     int signal_number;  // 0: Ctrl-C typed
     int status;
   };
-  const Case cases[] = {{"Ctrl-C", 0, 130}, {"SIGTERM", SIGTERM, 128 + SIGTERM},
-                        {"SIGHUP", SIGHUP, 128 + SIGHUP}};
+  const Case cases[] = {
+      {"Ctrl-C", 0, 130}, {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGHUP", SIGHUP, 128 + SIGHUP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto screen = start();

@@ -21,19 +21,22 @@
 namespace krsx {
 namespace {
 
+using test::lines_of;
 using ::testing::AllOf;
 using ::testing::Contains;
-using test::lines_of;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
 class KrsxtoolTest : public ::testing::Test {
  protected:
-  test::RunResult tool(const std::vector<std::string>& args) { return test::run_in(dir_.path(), KRSXTOOL_PATH, "", args); }
+  test::RunResult tool(const std::vector<std::string>& args) {
+    return test::run_in(dir_.path(), KRSXTOOL_PATH, "", args);
+  }
 
   // A series file made by the generator with one damage (none for ""), written as name.
-  generator::SeriesFile write_series(const std::string& name, const std::string& option, std::uint32_t seed = 1) {
+  generator::SeriesFile write_series(const std::string& name, const std::string& option,
+                                     std::uint32_t seed = 1) {
     generator::Damage damage;
     if (!option.empty()) {
       EXPECT_TRUE(generator::add_damage(damage, option)) << option;
@@ -56,17 +59,20 @@ TEST_F(KrsxtoolTest, DemoSetIsSoundForInfoAndPieces) {
   EXPECT_THAT(names, Contains("KRSXLIB.HED"));
   EXPECT_THAT(names, Contains("KRSXLIB.M16"));
 
-  test::RunResult info = tool({"info", "KRSX.LB0", "KRSX.LB1", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M16"});
+  test::RunResult info =
+      tool({"info", "KRSX.LB0", "KRSX.LB1", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M16"});
   EXPECT_EQ(info.status, 0) << info.out;
   std::vector<std::string> lines = lines_of(info.out);
   for (const char* name : {"KRSX.LB0", "KRSX.LB1", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M16"}) {
     EXPECT_THAT(lines, Contains(std::string(name) + ": sound"));
   }
-  EXPECT_THAT(lines, Contains("KRSX.LB0: series file, " + std::to_string(std::filesystem::file_size(dir_ / "KRSX.LB0")) +
+  EXPECT_THAT(lines, Contains("KRSX.LB0: series file, " +
+                              std::to_string(std::filesystem::file_size(dir_ / "KRSX.LB0")) +
                               " bytes, 18 sections"));
   EXPECT_THAT(lines, Contains("KRSXLIB.M01: library file, 28144 bytes"));
   EXPECT_THAT(lines, Contains("KRSXLIB.HED: header file, " +
-                              std::to_string(std::filesystem::file_size(dir_ / "KRSXLIB.HED")) + " bytes, 2 sections"));
+                              std::to_string(std::filesystem::file_size(dir_ / "KRSXLIB.HED")) +
+                              " bytes, 2 sections"));
   EXPECT_TRUE(info.err.empty());
 
   test::RunResult pieces = tool({"pieces"});
@@ -79,8 +85,10 @@ TEST_F(KrsxtoolTest, DemoSetIsSoundForInfoAndPieces) {
 
 TEST_F(KrsxtoolTest, DemoSeriesAreTheGeneratorsSeries) {
   ASSERT_EQ(tool({"demo", "--seed", "5", "out"}).status, 0);
-  EXPECT_EQ(test::read_file(dir_ / "out" / "KRSX.LB0"), generator::to_bytes(generator::make_series(5)));
-  EXPECT_EQ(test::read_file(dir_ / "out" / "KRSX.LB1"), generator::to_bytes(generator::make_series(6)));
+  EXPECT_EQ(test::read_file(dir_ / "out" / "KRSX.LB0"),
+            generator::to_bytes(generator::make_series(5)));
+  EXPECT_EQ(test::read_file(dir_ / "out" / "KRSX.LB1"),
+            generator::to_bytes(generator::make_series(6)));
   EXPECT_EQ(test::file_names(dir_ / "out").size(), 2u);
 }
 
@@ -108,8 +116,10 @@ TEST_F(KrsxtoolTest, DemoNeverReplacesAFileItDidNotMake) {
     test::write_file(folder / "KRSX.MAK", "a series the user made\n");
     test::RunResult demo = test::run_in(folder.path(), KRSXTOOL_PATH, "", c.args);
     EXPECT_EQ(demo.status, 1);
-    EXPECT_EQ(demo.out, std::string(c.name) + ": already there and not the demo's: it is kept, and nothing is written\n"
-                                              "move those files away or give another DIR\n");
+    EXPECT_EQ(demo.out,
+              std::string(c.name) +
+                  ": already there and not the demo's: it is kept, and nothing is written\n"
+                  "move those files away or give another DIR\n");
     std::vector<std::string> expected = {"KRSX.MAK"};
     if (!c.folder) expected.push_back(c.name);
     std::sort(expected.begin(), expected.end());
@@ -145,8 +155,10 @@ std::string place_in(const generator::SeriesFile& file, const std::string& optio
   using generator::SectionRef;
   const generator::SectionPlace* md1 = file.find(SectionRef::map(1));
   if (option.starts_with("truncate")) return "offset " + std::to_string(file.bytes.size());
-  if (option.starts_with("wrong-length")) return "offset " + std::to_string(md1->offset + series::kLengthFieldOffset);
-  if (option.starts_with("map-error")) return "course 1, row " + option.substr(option.find(':') + 1);
+  if (option.starts_with("wrong-length"))
+    return "offset " + std::to_string(md1->offset + series::kLengthFieldOffset);
+  if (option.starts_with("map-error"))
+    return "course 1, row " + option.substr(option.find(':') + 1);
   if (option.starts_with("marker")) {
     std::size_t at = file.bytes.find("krsx.md", md1->row_ends[118]);
     return "offset " + std::to_string(at);
@@ -177,7 +189,8 @@ TEST_F(KrsxtoolTest, EachSeriesDamageIsReportedWithItsFileAndPlace) {
     std::vector<std::string> lines = lines_of(info.out);
     std::string place = place_in(file, damage.option);
     ASSERT_FALSE(place.empty());
-    EXPECT_THAT(lines, Contains(AllOf(StartsWith("KRSX.LB3: " + place + ": "), HasSubstr(damage.message))))
+    EXPECT_THAT(lines,
+                Contains(AllOf(StartsWith("KRSX.LB3: " + place + ": "), HasSubstr(damage.message))))
         << info.out;
     EXPECT_THAT(lines.back(), AllOf(StartsWith("KRSX.LB3: "), HasSubstr("problem")));
   }
@@ -194,9 +207,10 @@ TEST_F(KrsxtoolTest, AWrongBgmLengthFieldIsReportedOnTheSeriesAndOnItsHeaderFile
     SCOPED_TRACE(name);
     test::RunResult info = tool({"info", name});
     EXPECT_EQ(info.status, 1);
-    EXPECT_THAT(lines_of(info.out), Contains(std::string(name) + ": offset " + std::to_string(field) +
-                                             ": the data length field of \"krsx.bgm\" reads 14959, but 1323 "
-                                             "bytes follow its header"))
+    EXPECT_THAT(lines_of(info.out),
+                Contains(std::string(name) + ": offset " + std::to_string(field) +
+                         ": the data length field of \"krsx.bgm\" reads 14959, but 1323 "
+                         "bytes follow its header"))
         << info.out;
     EXPECT_THAT(info.out, Not(HasSubstr(": sound")));
   }
@@ -214,8 +228,8 @@ TEST_F(KrsxtoolTest, AMarkerInsideAGridIsNotedAsHarmlessToTheLibraryMaker) {
                                        "\"krsx.md1\" (row 120): the library maker decodes the grid "
                                        "through it and converts the course as usual"))))
       << info.out;
-  test::RunResult converted = test::run_in(dir_.path(), KRSXLIB_PATH,
-                                           test::answer_lines({"0", "", "", "", "", "", "", "", ""}));
+  test::RunResult converted = test::run_in(
+      dir_.path(), KRSXLIB_PATH, test::answer_lines({"0", "", "", "", "", "", "", "", ""}));
   EXPECT_EQ(converted.status, 0);
   EXPECT_EQ(converted.out.find("できません"), std::string::npos) << converted.out;
   EXPECT_EQ(converted.out.find("ERROR"), std::string::npos) << converted.out;
@@ -241,7 +255,8 @@ TEST_F(KrsxtoolTest, SoundAndDamagedFilesTogetherGiveStatus1AndJsonNamesEach) {
   EXPECT_THAT(info.out, HasSubstr("\"file\": \"KRSX.LB1\",\n      \"kind\": \"series\","));
   EXPECT_THAT(info.out, HasSubstr("\"name\": \"krsx.vd3\""));
   EXPECT_THAT(info.out, HasSubstr("\"length_field\": 5,"));
-  EXPECT_THAT(info.out, HasSubstr("\"message\": \"the data length field of \\\"krsx.vd3\\\" reads 5, but"));
+  EXPECT_THAT(info.out,
+              HasSubstr("\"message\": \"the data length field of \\\"krsx.vd3\\\" reads 5, but"));
   EXPECT_THAT(info.out, HasSubstr("\n  ],\n  \"sound\": false\n}\n"));
   // Problems also go to standard error, one a line, for scripts that only want those.
   std::vector<std::string> errors = lines_of(info.err);
@@ -261,7 +276,8 @@ std::string row_with_lanes(const std::string& code) {
     }
   }
   for (int lane = 0; lane < 3; ++lane) {
-    if (code[static_cast<std::size_t>(lane)] == '1' && row[static_cast<std::size_t>(ends[lane][0] - 1)] == 50 &&
+    if (code[static_cast<std::size_t>(lane)] == '1' &&
+        row[static_cast<std::size_t>(ends[lane][0] - 1)] == 50 &&
         row[static_cast<std::size_t>(ends[lane][1] - 1)] == 50) {
       row[static_cast<std::size_t>((ends[lane][0] + ends[lane][1]) / 2 - 1)] = 50;
     }
@@ -271,23 +287,28 @@ std::string row_with_lanes(const std::string& code) {
 
 // A library file whose map pieces enter and leave with the given codes; laid out with the
 // positions of the formats module.
-std::string library_file(int course, const std::vector<std::pair<std::string, std::string>>& codes) {
+std::string library_file(int course,
+                         const std::vector<std::pair<std::string, std::string>>& codes) {
   std::string bytes(library::kFileBytes, '\0');
   for (int offset : {0, library::kDirectionOffset}) {
     bool map = offset == 0;
-    std::string name = series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
+    std::string name =
+        series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
     auto put = [&](std::int64_t position, const std::string& text) {
       bytes.replace(static_cast<std::size_t>(position - 1), text.size(), text);
     };
     put(library::section_header_position(offset), name + std::string(24, '\0'));
     for (int piece = 0; piece < 10; ++piece) {
       const auto& [entry, exit] = codes[static_cast<std::size_t>(piece)];
-      std::string line = library::header_line(name, piece, library::header_line_position(piece, offset));
+      std::string line =
+          library::header_line(name, piece, library::header_line_position(piece, offset));
       if (map) line.replace(0, 6, entry + exit);
       put(library::header_line_position(piece, offset), line);
       int rows = library::rows_in_piece(piece);
       for (int i = 0; i < rows; ++i) {
-        std::string row = map ? row_with_lanes(i == 0 ? entry : i == rows - 1 ? exit : "111")
+        std::string row = map ? row_with_lanes(i == 0          ? entry
+                                               : i == rows - 1 ? exit
+                                                               : "111")
                               : std::string(25, '4') + "\r\n";
         if (map && piece == 0 && i == 0) row = row_with_lanes("000");
         if (map && piece == 9 && i == rows - 1) row = row_with_lanes("000");
@@ -298,8 +319,10 @@ std::string library_file(int course, const std::vector<std::pair<std::string, st
   return bytes;
 }
 
-std::vector<std::pair<std::string, std::string>> codes_of(const std::string& start_exit, const std::string& middle_entry,
-                                                          const std::string& middle_exit, const std::string& last_entry) {
+std::vector<std::pair<std::string, std::string>> codes_of(const std::string& start_exit,
+                                                          const std::string& middle_entry,
+                                                          const std::string& middle_exit,
+                                                          const std::string& last_entry) {
   std::vector<std::pair<std::string, std::string>> codes = {{"000", start_exit}};
   for (int piece = 1; piece <= 8; ++piece) codes.push_back({middle_entry, middle_exit});
   codes.push_back({last_entry, "000"});
@@ -320,21 +343,28 @@ TEST_F(KrsxtoolTest, PiecesNamesTheStartPieceThatLeadsToADeadEnd) {
   test::RunResult pieces = tool({"pieces", "."});
   EXPECT_EQ(pieces.status, 1) << pieces.out;
   std::vector<std::string> lines = lines_of(pieces.out);
-  EXPECT_THAT(lines, Contains("KRSXLIB.M02: piece 0: dead end: no course can be completed from the start piece "
-                              "M02-0 (as stored: at course position 2 no candidate connects; reversed: at course "
-                              "position 2 no candidate connects)"));
-  EXPECT_THAT(lines, Contains("KRSXLIB.M02: piece 0: nothing can follow M02-0 used as stored: the course maker gets "
-                              "stuck after it"));
+  EXPECT_THAT(
+      lines,
+      Contains("KRSXLIB.M02: piece 0: dead end: no course can be completed from the start piece "
+               "M02-0 (as stored: at course position 2 no candidate connects; reversed: at course "
+               "position 2 no candidate connects)"));
+  EXPECT_THAT(
+      lines,
+      Contains(
+          "KRSXLIB.M02: piece 0: nothing can follow M02-0 used as stored: the course maker gets "
+          "stuck after it"));
   EXPECT_THAT(lines, Contains("start pieces that lead to a complete course: 1 of 2"));
   EXPECT_THAT(lines, Contains("  M01-0  000    011   16                   16"));
   EXPECT_THAT(lines, Contains("  M02-3  110    110   16 + 2 last          16 + 2 last"));
-  for (const std::string& line : lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("KRSXLIB.M01: piece")));
+  for (const std::string& line : lines)
+    EXPECT_THAT(line, ::testing::Not(HasSubstr("KRSXLIB.M01: piece")));
 
   test::RunResult json = tool({"pieces", "--json"});
   EXPECT_EQ(json.status, 1);
   EXPECT_THAT(json.out, HasSubstr("\"dead_end_starts\": [\n    2\n  ],"));
-  EXPECT_THAT(json.out, HasSubstr("\"library\": 2,\n      \"completes\": false,\n      \"stored\": {\n"
-                                  "        \"completes\": false,\n        \"stuck_at\": 2\n"));
+  EXPECT_THAT(json.out,
+              HasSubstr("\"library\": 2,\n      \"completes\": false,\n      \"stored\": {\n"
+                        "        \"completes\": false,\n        \"stuck_at\": 2\n"));
 }
 
 TEST_F(KrsxtoolTest, ShortLibraryFileAndCodesThatDisagreeWithTheirRows) {
@@ -349,18 +379,22 @@ TEST_F(KrsxtoolTest, ShortLibraryFileAndCodesThatDisagreeWithTheirRows) {
   test::RunResult info = tool({"info", "KRSXLIB.M02", "KRSXLIB.M03"});
   EXPECT_EQ(info.status, 1);
   std::vector<std::string> lines = lines_of(info.out);
-  EXPECT_THAT(lines, Contains(AllOf(StartsWith("KRSXLIB.M02: offset " + std::to_string(line4) +
-                                               ": the header line of piece 4 gives the entry code \""),
-                                    HasSubstr("first row (course row 201) has the lane code"))))
+  EXPECT_THAT(lines,
+              Contains(AllOf(StartsWith("KRSXLIB.M02: offset " + std::to_string(line4) +
+                                        ": the header line of piece 4 gives the entry code \""),
+                             HasSubstr("first row (course row 201) has the lane code"))))
       << info.out;
-  EXPECT_THAT(lines, Contains("KRSXLIB.M03: offset 20000: the file ends here, 8144 bytes short of the 28144 bytes "
-                              "of a library file"));
+  EXPECT_THAT(
+      lines,
+      Contains("KRSXLIB.M03: offset 20000: the file ends here, 8144 bytes short of the 28144 bytes "
+               "of a library file"));
   EXPECT_THAT(lines, Contains("KRSXLIB.M02: 1 problem"));
 
   test::RunResult pieces = tool({"pieces"});
   EXPECT_EQ(pieces.status, 1);
   EXPECT_THAT(pieces.out, HasSubstr("library files KRSXLIB.M01 to KRSXLIB.M16; short: M03\n"));
-  EXPECT_THAT(lines_of(pieces.out), Contains(StartsWith("KRSXLIB.M03: offset 20000: the file ends here")));
+  EXPECT_THAT(lines_of(pieces.out),
+              Contains(StartsWith("KRSXLIB.M03: offset 20000: the file ends here")));
   EXPECT_THAT(pieces.out, ::testing::Not(HasSubstr("KRSXLIB.M03\n")));  // left out of the table
 }
 
@@ -372,10 +406,10 @@ TEST_F(KrsxtoolTest, PiecesReportsHeaderLinesWhoseCodesAreNotLaneCodes) {
   test::write_file(dir_ / "KRSXLIB.M09", m09);
   test::RunResult pieces = tool({"pieces"});
   EXPECT_EQ(pieces.status, 1);
-  EXPECT_THAT(lines_of(pieces.out),
-              Contains("KRSXLIB.M09: offset " + std::to_string(line7) +
-                       ": the header line of piece 7 begins with \"0 1x01\", not with two codes of 0 and 1: a lane "
-                       "marked with anything but 0 counts as closed"));
+  EXPECT_THAT(lines_of(pieces.out), Contains("KRSXLIB.M09: offset " + std::to_string(line7) +
+                                             ": the header line of piece 7 begins with \"0 1x01\", "
+                                             "not with two codes of 0 and 1: a lane "
+                                             "marked with anything but 0 counts as closed"));
   EXPECT_THAT(pieces.out, HasSubstr("  M09-7  0 1    x01   "));
 }
 
@@ -385,14 +419,17 @@ TEST_F(KrsxtoolTest, PiecesListsMissingNumbersAndHonoursTheCount) {
   test::write_file(dir_ / "KRSXLIB.M06", "");  // empty counts as missing
   test::RunResult pieces = tool({"pieces", "--count", "10"});
   EXPECT_EQ(pieces.status, 0) << pieces.out;
-  EXPECT_THAT(pieces.out, HasSubstr("library files KRSXLIB.M01 to KRSXLIB.M10; missing: M05, M06\n"));
-  EXPECT_THAT(pieces.out, HasSubstr("KRSXLIB.M05: offset 0: note: missing: the course maker passes over it\n"));
+  EXPECT_THAT(pieces.out,
+              HasSubstr("library files KRSXLIB.M01 to KRSXLIB.M10; missing: M05, M06\n"));
+  EXPECT_THAT(pieces.out,
+              HasSubstr("KRSXLIB.M05: offset 0: note: missing: the course maker passes over it\n"));
   EXPECT_THAT(pieces.out, HasSubstr("start pieces that lead to a complete course: 8 of 8\n"));
 
   std::filesystem::remove(dir_ / "KRSXLIB.HED");
   test::RunResult without_header = tool({"pieces"});
   EXPECT_EQ(without_header.status, 1);
-  EXPECT_THAT(without_header.out, HasSubstr("KRSXLIB.HED: offset 0: missing: the course maker stops at its start\n"));
+  EXPECT_THAT(without_header.out,
+              HasSubstr("KRSXLIB.HED: offset 0: missing: the course maker stops at its start\n"));
 }
 
 TEST_F(KrsxtoolTest, RenderWritesAPngOfTheSeriesAndOfALibraryFile) {
@@ -409,7 +446,8 @@ TEST_F(KrsxtoolTest, RenderWritesAPngOfTheSeriesAndOfALibraryFile) {
   test::RunResult damaged = tool({"render", "KRSX.LB5", "-o", "damaged.png"});
   EXPECT_EQ(damaged.status, 1);
   EXPECT_THAT(damaged.out, HasSubstr("passes the end of row 300 of \"krsx.md4\""));
-  EXPECT_THAT(damaged.out, HasSubstr("damaged.png: 500 x 1048 pixels, series file KRSX.LB5 (with problems)\n"));
+  EXPECT_THAT(damaged.out,
+              HasSubstr("damaged.png: 500 x 1048 pixels, series file KRSX.LB5 (with problems)\n"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "damaged.png"));
 }
 
@@ -425,7 +463,9 @@ TEST_F(KrsxtoolTest, UsageErrorsGiveStatus2AndHelpStatus0) {
       {{"info"}, 2, "no FILE given"},
       {{"info", "--verbose", "x"}, 2, "unknown option --verbose"},
       {{"render", "KRSX.LB0"}, 2, "no picture given"},
-      {{"render", "KRSX.LB0", "-o", "x.png", "--scale", "9"}, 2, "--scale needs a number from 1 to 8"},
+      {{"render", "KRSX.LB0", "-o", "x.png", "--scale", "9"},
+       2,
+       "--scale needs a number from 1 to 8"},
       {{"pieces", "--count", "81"}, 2, "--count needs a number from 1 to 80"},
       {{"pieces", "a", "b"}, 2, "only one DIR"},
       {{"demo"}, 2, "no DIR given"},
@@ -464,8 +504,10 @@ TEST_F(KrsxtoolTest, FilesThatCannotBeReadOrAreOfNoKnownKindAreProblems) {
   test::write_file(dir_ / "notes.txt", "just some text\n");
   test::RunResult info = tool({"info", "missing.bin", "notes.txt"});
   EXPECT_EQ(info.status, 1);
-  EXPECT_THAT(info.out, HasSubstr("missing.bin: offset 0: cannot be read: No such file or directory\n"));
-  EXPECT_THAT(info.out, HasSubstr("notes.txt: offset 0: neither a series data file nor a library file"));
+  EXPECT_THAT(info.out,
+              HasSubstr("missing.bin: offset 0: cannot be read: No such file or directory\n"));
+  EXPECT_THAT(info.out,
+              HasSubstr("notes.txt: offset 0: neither a series data file nor a library file"));
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ TEST(LibraryMakerDamage, WriteFailureRemovesTheFileBeingWritten) {
   for (const Case& c : cases) {
     TempDir dir;
     write_file(dir / "KRSX.LB0", series.file.bytes);
-    RunResult result = run_in(dir.path(), "/bin/sh", kConvertAll,
-                              {"-c", std::string("ulimit -f ") + c.limit + " && exec " +
-                                         KRSXLIB_PATH});
+    RunResult result =
+        run_in(dir.path(), "/bin/sh", kConvertAll,
+               {"-c", std::string("ulimit -f ") + c.limit + " && exec " + KRSXLIB_PATH});
     EXPECT_EQ(result.status, 1) << c.limit << ": " << result.err;
     EXPECT_NE(result.err.find(c.failed), std::string::npos) << result.err;
     EXPECT_EQ(file_names(dir.path()), c.remaining) << c.limit;

@@ -35,15 +35,14 @@ void expect_library_layout(const std::string& file, const GeneratedSeries& serie
   ASSERT_EQ(file.size(), static_cast<std::size_t>(library::kFileBytes));
   for (int offset : {0, library::kDirectionOffset}) {
     bool map = offset == 0;
-    const generator::Grid& grid =
-        series.model.grid(map ? generator::SectionRef::map(course)
-                              : generator::SectionRef::direction(course));
+    const generator::Grid& grid = series.model.grid(map ? generator::SectionRef::map(course)
+                                                        : generator::SectionRef::direction(course));
     for (int piece = 0; piece < library::kPieces; ++piece) {
       std::int64_t at = library::header_line_position(piece, offset);
       std::string line = file.substr(static_cast<std::size_t>(at - 1), 27);
       std::string digits = std::string(7 - std::to_string(at).size(), '0') + std::to_string(at);
-      EXPECT_EQ(line.substr(6), " " + grid.header.substr(0, 8) + "-" + std::to_string(piece) +
-                                    " " + digits + "\r\n");
+      EXPECT_EQ(line.substr(6), " " + grid.header.substr(0, 8) + "-" + std::to_string(piece) + " " +
+                                    digits + "\r\n");
       std::string entry = library::entry_code(line);
       std::string exit = library::exit_code(line);
       if (!map) {
@@ -98,16 +97,18 @@ TEST_F(LibraryMakerPipe, SeriesThatDecodeToTheSameRowsWhateverTheirLayout) {
   } cases[] = {
       {"literal runs across row ends", {"literal-across"}},
       {"rows ending with a repeat run at exactly 27",
-       {"exact27=md1:1", "exact27=md1:50", "exact27=md1:51", "exact27=md1:450",
-        "exact27=md1:451", "exact27=vd1:50", "exact27=md8:510", "exact27=vd8:510"}},
+       {"exact27=md1:1", "exact27=md1:50", "exact27=md1:51", "exact27=md1:450", "exact27=md1:451",
+        "exact27=vd1:50", "exact27=md8:510", "exact27=vd8:510"}},
       {"sections shuffled after the bgm section", {"shuffle=7"}},
-      {"bytes after grids", {"trailing=md1:5", "trailing=vd1:40", "trailing=vd3:63",
-                             "trailing=md8:64", "trailing=vd8:100"}},
+      {"bytes after grids",
+       {"trailing=md1:5", "trailing=vd1:40", "trailing=vd3:63", "trailing=md8:64",
+        "trailing=vd8:100"}},
       {"wrong data length fields", {"wrong-length=md1", "wrong-length=vd2:0"}},
   };
   for (const Case& c : cases) {
     generator::Damage damage;
-    for (const char* option : c.options) EXPECT_TRUE(generator::add_damage(damage, option)) << option;
+    for (const char* option : c.options)
+      EXPECT_TRUE(generator::add_damage(damage, option)) << option;
     GeneratedSeries series(3, damage);
     TempDir here;
     write_file(here / "KRSX.LB0", series.file.bytes);
@@ -153,8 +154,8 @@ TEST_F(LibraryMakerPipe, MapErrorAnsweredWithQRemovesTheLibraryBeingWritten) {
 }
 
 TEST_F(LibraryMakerPipe, MapErrorAnsweredOtherwiseWritesItsCodeAndGoesOn) {
-  GeneratedSeries series(6, damage_of({"map-error=md1:50", "map-error=md1:451",
-                                       "map-error=md3:250"}));
+  GeneratedSeries series(6,
+                         damage_of({"map-error=md1:50", "map-error=md1:451", "map-error=md3:250"}));
   write_file(dir / "KRSX.LB0", series.file.bytes);
   RunResult result = run(answer_lines({"0", "", "quit", "", "", "yes", "", "", "", "", "", ""}));
   ASSERT_EQ(result.status, 0) << result.err;

@@ -76,12 +76,14 @@ struct ManualPage {
         continue;
       }
       const std::size_t blank = raw.find(' ');
-      const std::string request = raw.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
-      const std::vector<std::string> words = roff_arguments(blank == std::string::npos ? "" : raw.substr(blank + 1));
+      const std::string request =
+          raw.substr(1, blank == std::string::npos ? std::string::npos : blank - 1);
+      const std::vector<std::string> words =
+          roff_arguments(blank == std::string::npos ? "" : raw.substr(blank + 1));
       if (request == "B" || request == "I") {
         for (const std::string& word : words) line += " " + roff_plain(word);
-      } else if (request == "BR" || request == "RB" || request == "BI" || request == "IB" || request == "IR" ||
-                 request == "RI") {
+      } else if (request == "BR" || request == "RB" || request == "BI" || request == "IB" ||
+                 request == "IR" || request == "RI") {
         line += " ";
         for (const std::string& word : words) line += roff_plain(word);
       } else {
@@ -119,7 +121,8 @@ std::vector<std::string> usage_lines(const std::string& help) {
 std::set<std::string> options_in(const std::string& text) {
   std::set<std::string> options;
   static const std::regex option(R"((^|[^A-Za-z0-9-])(--[a-z][a-z0-9-]*|-[a-z])(?![A-Za-z0-9]))");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it) {
     options.insert((*it)[2]);
   }
   return options;
@@ -133,17 +136,21 @@ std::string help_of(const std::string& program, const std::vector<std::string>& 
 }
 
 ManualPage page_of(const std::string& name) {
-  return ManualPage(read_file(std::filesystem::path(KRSX_SOURCE_DIR) / "docs" / "man" / (name + ".1")));
+  return ManualPage(
+      read_file(std::filesystem::path(KRSX_SOURCE_DIR) / "docs" / "man" / (name + ".1")));
 }
 
-void expect_same_options(const std::string& page_name, const std::string& helps, const ManualPage& page) {
+void expect_same_options(const std::string& page_name, const std::string& helps,
+                         const ManualPage& page) {
   const std::set<std::string> in_help = options_in(helps);
   const std::set<std::string> on_page = options_in(page.text);
   for (const std::string& option : in_help) {
-    EXPECT_TRUE(on_page.count(option)) << page_name << ".1 does not describe " << option << ", which --help names";
+    EXPECT_TRUE(on_page.count(option))
+        << page_name << ".1 does not describe " << option << ", which --help names";
   }
   for (const std::string& option : on_page) {
-    EXPECT_TRUE(in_help.count(option)) << page_name << ".1 describes " << option << ", which --help does not name";
+    EXPECT_TRUE(in_help.count(option))
+        << page_name << ".1 describes " << option << ", which --help does not name";
   }
 }
 
@@ -178,7 +185,8 @@ TEST(ManualPages, TheToolsPageShowsEveryCommandsUsageAndEveryOption) {
   std::set<std::string> on_page;
   for (const std::string& line : page.synopsis) {
     const std::string word = line.substr(9, line.find(' ', 9) - 9);
-    if (line.starts_with("krsxtool ") && std::islower(static_cast<unsigned char>(word[0]))) on_page.insert(word);
+    if (line.starts_with("krsxtool ") && std::islower(static_cast<unsigned char>(word[0])))
+      on_page.insert(word);
   }
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
@@ -189,10 +197,12 @@ TEST(ManualPages, TheToolsPageShowsEveryCommandsUsageAndEveryOption) {
       if (line.starts_with("krsxtool " + command + " ")) shown.push_back(line);
     }
     EXPECT_EQ(shown, usage_lines(help));
-    EXPECT_NE(page.text.find("\n" + command + "\n"), std::string::npos) << "no paragraph on " << command;
+    EXPECT_NE(page.text.find("\n" + command + "\n"), std::string::npos)
+        << "no paragraph on " << command;
     on_page.erase(command);
   }
-  EXPECT_THAT(on_page, ::testing::IsEmpty()) << "commands on the page that krsxtool --help does not list";
+  EXPECT_THAT(on_page, ::testing::IsEmpty())
+      << "commands on the page that krsxtool --help does not list";
   expect_same_options("krsxtool", helps, page);
 }
 

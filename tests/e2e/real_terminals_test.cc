@@ -28,8 +28,8 @@ namespace {
 
 // xterm's default colours 0 to 7 in its own order (ANSI: red is 1, blue 4), by the machine's
 // colour numbers (1 blue, 4 red).
-const Rgb kXtermColours[8] = {{0, 0, 0},     {0, 0, 238},   {0, 205, 0},   {0, 205, 205},
-                              {205, 0, 0},   {205, 0, 205}, {205, 205, 0}, {229, 229, 229}};
+const Rgb kXtermColours[8] = {{0, 0, 0},   {0, 0, 238},   {0, 205, 0},   {0, 205, 205},
+                              {205, 0, 0}, {205, 0, 205}, {205, 205, 0}, {229, 229, 229}};
 
 int nearest_colour(Rgb rgb, const Rgb (&palette)[8]) {
   int best = 0;
@@ -89,7 +89,8 @@ bool shows_magnified_piece(const Image& shot) {
 }
 
 ::testing::AssertionResult start_demo(XTerminal& terminal) {
-  if (!terminal.started()) return ::testing::AssertionFailure() << "no window: " << terminal.problems();
+  if (!terminal.started())
+    return ::testing::AssertionFailure() << "no window: " << terminal.problems();
   if (!terminal.wait_for_prompt("(8〜80)? "))
     return ::testing::AssertionFailure() << "no count prompt\n" << terminal.model().dump();
   terminal.type_line("16");
@@ -129,7 +130,8 @@ long wrong_preview_pixels(const Image& shot, Cells cells, const GraphicsPlane& p
 // The shares of the quarters that the screenshot shows in the cells the model says are blank
 // or blocks, each quarter read at its centre.
 // The cell of the cursor is left out: the terminal draws the cursor there.
-ColourShares screenshot_quarter_shares(const Image& shot, Cells cells, const EmulatedScreen& model) {
+ColourShares screenshot_quarter_shares(const Image& shot, Cells cells,
+                                       const EmulatedScreen& model) {
   ColourShares shares;
   for (int row = 1; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column) {
@@ -156,7 +158,8 @@ class RealTerminals : public ::testing::Test {
   void SetUp() override {
     if (std::string missing = missing_program({"Xvfb", "xdotool", "import", "script"});
         !missing.empty())
-      GTEST_SKIP() << missing << " is not installed (Debian: xvfb, xdotool, imagemagick, util-linux)";
+      GTEST_SKIP() << missing
+                   << " is not installed (Debian: xvfb, xdotool, imagemagick, util-linux)";
     server_ = std::make_unique<XServer>();
     if (!server_->reason().empty()) GTEST_SKIP() << server_->reason();
     ASSERT_TRUE(write_demo_libraries(dir_.path(), KRSXLIB_PATH));
@@ -222,7 +225,8 @@ TEST_F(RealTerminals, PlainXtermShowsHonestBlocksAndTheExactMagnifiedPiece) {
     return quarter_colours(model.cell_text(row, column), 0, 0).has_value() &&
            !(row == model.cursor().row && column == model.cursor().column);
   });
-  std::cout << "xterm blocks: quarters " << shown.describe() << "; pixels " << real.describe() << "\n";
+  std::cout << "xterm blocks: quarters " << shown.describe() << "; pixels " << real.describe()
+            << "\n";
   EXPECT_GT(real.non_black(), 0);
   EXPECT_LE(widest_gap(shown, real), 10.0) << shown.describe() << " against " << real.describe();
 

@@ -77,19 +77,31 @@ TEST_F(SafeWrites, HostileTargetsAreRefusedAndNothingIsTouched) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"build", "my.plan", ".", "-o", "KRSXLIB.M06"}, "KRSXLIB.M06: is a file of the library maker or the course maker"},
-      {{"build", "my.plan", ".", "-o", "krsxlib.hed"}, "krsxlib.hed: is a file of the library maker or the course maker"},
-      {{"build", "my.plan", ".", "-o", "KRSX.LB0"}, "KRSX.LB0: is a file of the library maker or the course maker"},
-      {{"build", "my.plan", ".", "-o", "my.plan"}, "my.plan: is one of the files this command reads"},
-      {{"build", "my.plan", ".", "-o", "other.mak"}, "other.mak: is one of the files this command reads"},
-      {{"build", "my.plan", ".", "-o", "/dev/null"}, "/dev/null: is a device or another special file, not a regular file"},
+      {{"build", "my.plan", ".", "-o", "KRSXLIB.M06"},
+       "KRSXLIB.M06: is a file of the library maker or the course maker"},
+      {{"build", "my.plan", ".", "-o", "krsxlib.hed"},
+       "krsxlib.hed: is a file of the library maker or the course maker"},
+      {{"build", "my.plan", ".", "-o", "KRSX.LB0"},
+       "KRSX.LB0: is a file of the library maker or the course maker"},
+      {{"build", "my.plan", ".", "-o", "my.plan"},
+       "my.plan: is one of the files this command reads"},
+      {{"build", "my.plan", ".", "-o", "other.mak"},
+       "other.mak: is one of the files this command reads"},
+      {{"build", "my.plan", ".", "-o", "/dev/null"},
+       "/dev/null: is a device or another special file, not a regular file"},
       {{"build", "my.plan", ".", "-o", "sub"}, "sub: is a folder, not a regular file"},
-      {{"build", "my.plan", ".", "-o", "link.mak"}, "link.mak: is a symbolic link, not a regular file"},
-      {{"build", "my.plan", ".", "-o", "gone/KRSX.MAK"}, "gone/KRSX.MAK: cannot be written: its folder does not exist"},
-      {{"render", "my.plan", ".", "-o", "my.plan"}, "my.plan: is one of the files this command reads"},
-      {{"render", "KRSX.LB0", "-o", "KRSX.LB0"}, "KRSX.LB0: is a file of the library maker or the course maker"},
-      {{"render", "KRSX.LB0", "-o", "KRSX.MAK"}, "KRSX.MAK: is a file of the library maker or the course maker"},
-      {{"render", "KRSXLIB.M01", "-o", "/dev/null"}, "/dev/null: is a device or another special file"},
+      {{"build", "my.plan", ".", "-o", "link.mak"},
+       "link.mak: is a symbolic link, not a regular file"},
+      {{"build", "my.plan", ".", "-o", "gone/KRSX.MAK"},
+       "gone/KRSX.MAK: cannot be written: its folder does not exist"},
+      {{"render", "my.plan", ".", "-o", "my.plan"},
+       "my.plan: is one of the files this command reads"},
+      {{"render", "KRSX.LB0", "-o", "KRSX.LB0"},
+       "KRSX.LB0: is a file of the library maker or the course maker"},
+      {{"render", "KRSX.LB0", "-o", "KRSX.MAK"},
+       "KRSX.MAK: is a file of the library maker or the course maker"},
+      {{"render", "KRSXLIB.M01", "-o", "/dev/null"},
+       "/dev/null: is a device or another special file"},
       {{"render", "KRSXLIB.M01", "-o", "link.png"}, ""},  // a new name beside them is fine
   };
   for (const auto& c : cases) {
@@ -132,7 +144,8 @@ TEST_F(SafeWrites, AFailedWriteLeavesTheEarlierFileAndNoPartFile) {
   RunResult built = tool({"build", "my.plan"});
   EXPECT_EQ(built.status, 0) << built.out;
   EXPECT_EQ(read_file(dir_ / "KRSX.MAK"), read_file(dir_ / "KRSX.LB0"));
-  EXPECT_EQ(read_file(dir_ / "KRSXLIB.M01"), before.at("KRSXLIB.M01")) << "the link was not followed";
+  EXPECT_EQ(read_file(dir_ / "KRSXLIB.M01"), before.at("KRSXLIB.M01"))
+      << "the link was not followed";
 }
 
 TEST_F(SafeWrites, OneRunInAFolderAtATime) {
@@ -140,7 +153,8 @@ TEST_F(SafeWrites, OneRunInAFolderAtATime) {
   {
     Result<FolderLock> held = FolderLock::take(dir_.path().string());  // another run, working here
     ASSERT_TRUE(held.ok()) << held.message();
-    const std::string busy = "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder";
+    const std::string busy =
+        "another run of KRSXLIB, KRSXMAK or krsxtool is writing in this folder";
     for (const char* program : {KRSXLIB_PATH, KRSXMAK_PATH}) {
       SCOPED_TRACE(program);
       RunResult run = run_in(dir_.path(), program, "0\n\n\n\n\n\n\n\n\n");
@@ -166,7 +180,8 @@ TEST_F(SafeWrites, OneRunInAFolderAtATime) {
     ::pause();
     ::_exit(lock.ok() ? 0 : 1);
   }
-  for (int tries = 0; tries < 500 && FolderLock::take(dir_.path().string()).ok(); ++tries) ::usleep(10000);
+  for (int tries = 0; tries < 500 && FolderLock::take(dir_.path().string()).ok(); ++tries)
+    ::usleep(10000);
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
   RunResult after = tool({"build", "my.plan"});
@@ -206,7 +221,8 @@ TEST_F(SafeWrites, TheCourseMakersPlanReplacesTheEarlierOneWhole) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string plan = read_file(dir_ / "krsxlib.plan");
   EXPECT_THAT(plan, HasSubstr("# AUTO drew with --seed 7\n"));
-  for (const auto& [name, bytes] : snapshot(dir_.path())) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+  for (const auto& [name, bytes] : snapshot(dir_.path()))
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
   RunResult built = tool({"build", "krsxlib.plan", ".", "-o", "again.mak"});
   EXPECT_EQ(built.status, 0) << built.out;
   EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "KRSX.MAK"));
@@ -234,11 +250,15 @@ TEST_F(SafeWrites, InputsWithoutEndAreReadWithinALimit) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"build", "/dev/zero"}, "/dev/zero: holds more than 1048576 bytes, the most a course plan can hold"},
-      {{"info", "/dev/zero"}, "/dev/zero: offset 0: holds more than 1180206 bytes, the most a series file can hold"},
+      {{"build", "/dev/zero"},
+       "/dev/zero: holds more than 1048576 bytes, the most a course plan can hold"},
+      {{"info", "/dev/zero"},
+       "/dev/zero: offset 0: holds more than 1180206 bytes, the most a series file can hold"},
       {{"plan", "/dev/zero"}, "/dev/zero: holds more than 1180206 bytes"},
-      {{"render", "/dev/zero", "-o", "z.png"}, "/dev/zero: offset 0: holds more than 1180206 bytes"},
-      {{"build", "big.plan"}, "big.plan: is 3145728 bytes, more than the 1048576 bytes a course plan can hold"},
+      {{"render", "/dev/zero", "-o", "z.png"},
+       "/dev/zero: offset 0: holds more than 1180206 bytes"},
+      {{"build", "big.plan"},
+       "big.plan: is 3145728 bytes, more than the 1048576 bytes a course plan can hold"},
       {{"build", "lines.plan"}, "lines.plan: and 499900 more faults"},
       {{"info", "markers.dat"}, "markers.dat: and 294964 more problems"},
   };
@@ -258,8 +278,10 @@ TEST_F(SafeWrites, TheCausesAreNamed) {
     std::vector<std::string> lines;
   } cases[] = {
       {{"build", "a folder"}, {"a folder: is a folder, not a file", "1 fault: nothing written"}},
-      {{"build", "my.plan", "missing", "-o", "out.mak"}, {"missing: the folder does not exist", "1 fault: nothing written"}},
-      {{"build", "loop"}, {"loop: cannot be read: Too many levels of symbolic links", "1 fault: nothing written"}},
+      {{"build", "my.plan", "missing", "-o", "out.mak"},
+       {"missing: the folder does not exist", "1 fault: nothing written"}},
+      {{"build", "loop"},
+       {"loop: cannot be read: Too many levels of symbolic links", "1 fault: nothing written"}},
       {{"info", "."}, {".: offset 0: is a folder, not a file", ".: 1 problem"}},
   };
   for (const auto& c : cases) {
@@ -276,8 +298,10 @@ TEST_F(SafeWrites, TheCausesAreNamed) {
   fs::remove(dir_ / "KRSXLIB.M03");
   fs::create_directory(dir_ / "KRSXLIB.M03");
   RunResult build = tool({"build", "my.plan"});
-  EXPECT_THAT(lines_of(build.out),
-              ::testing::Contains("KRSXLIB.M03: is a folder, not a file; course 3, position 1 takes M03-0 from it"));
+  EXPECT_THAT(
+      lines_of(build.out),
+      ::testing::Contains(
+          "KRSXLIB.M03: is a folder, not a file; course 3, position 1 takes M03-0 from it"));
 }
 
 TEST_F(SafeWrites, LibraryFilesAreFoundWhateverTheCaseOfTheirNames) {
@@ -289,7 +313,8 @@ TEST_F(SafeWrites, LibraryFilesAreFoundWhateverTheCaseOfTheirNames) {
   }
   RunResult plan = tool({"plan", "krsx.lb0"});
   EXPECT_EQ(plan.status, 0) << plan.err;
-  EXPECT_EQ(plan.out.substr(plan.out.find('\n')), read_file(dir_ / "my.plan").substr(read_file(dir_ / "my.plan").find('\n')));
+  EXPECT_EQ(plan.out.substr(plan.out.find('\n')),
+            read_file(dir_ / "my.plan").substr(read_file(dir_ / "my.plan").find('\n')));
   RunResult built = tool({"build", "my.plan", ".", "-o", "again.mak"});
   EXPECT_EQ(built.status, 0) << built.out;
   EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "krsx.lb0"));
@@ -297,7 +322,8 @@ TEST_F(SafeWrites, LibraryFilesAreFoundWhateverTheCaseOfTheirNames) {
   RunResult pieces = tool({"pieces"});
   EXPECT_EQ(pieces.status, 0) << pieces.out;
   EXPECT_THAT(pieces.out, HasSubstr("start pieces that lead to a complete course: 16 of 16\n"));
-  EXPECT_EQ(tool({"info", "KRSX.LB0", "KRSXLIB.M16"}).status, 0) << "a name given in another case is found too";
+  EXPECT_EQ(tool({"info", "KRSX.LB0", "KRSXLIB.M16"}).status, 0)
+      << "a name given in another case is found too";
 }
 
 // krsxtool plan gives a plan only when it makes the series again, byte for byte.
@@ -313,10 +339,12 @@ TEST_F(SafeWrites, PlanRecoveryChecksItself) {
     const char* file;
     std::string problem;
   } cases[] = {
-      {"trailing.mak", "trailing.mak: offset " + std::to_string(series.size()) +
-                           ": the series goes on for 3 bytes after the end of what the plan builds"},
+      {"trailing.mak",
+       "trailing.mak: offset " + std::to_string(series.size()) +
+           ": the series goes on for 3 bytes after the end of what the plan builds"},
       {"length.mak", "length.mak: offset " + std::to_string(md2 + 18) +
-                         ": the series differs here from what the plan builds (course 2, section krsx.md2, byte 18 "
+                         ": the series differs here from what the plan builds (course 2, section "
+                         "krsx.md2, byte 18 "
                          "(its data length field)): the plan would not make this series again"},
   };
   for (const auto& c : cases) {
@@ -324,15 +352,19 @@ TEST_F(SafeWrites, PlanRecoveryChecksItself) {
     RunResult plan = tool({"plan", c.file});
     EXPECT_EQ(plan.status, 1);
     EXPECT_EQ(plan.out, "") << "no plan that builds another series";
-    EXPECT_EQ(lines_of(plan.err), (std::vector<std::string>{
-                                      c.problem, std::string(c.file) + ": no plan printed (--anyway prints it all the same)"}));
+    EXPECT_EQ(lines_of(plan.err),
+              (std::vector<std::string>{
+                  c.problem,
+                  std::string(c.file) + ": no plan printed (--anyway prints it all the same)"}));
     RunResult anyway = tool({"plan", "--anyway", c.file});
     EXPECT_EQ(anyway.status, 1);
-    EXPECT_EQ(anyway.out.substr(anyway.out.find('\n')), read_file(dir_ / "my.plan").substr(read_file(dir_ / "my.plan").find('\n')));
+    EXPECT_EQ(anyway.out.substr(anyway.out.find('\n')),
+              read_file(dir_ / "my.plan").substr(read_file(dir_ / "my.plan").find('\n')));
   }
 
   // Shuffled course sections: the library maker converts them, but a plan builds them in order.
-  RunResult shuffled = run_in(dir_.path(), KRSXGEN_PATH, "", {"--seed", "4", "--damage", "shuffle", "shuffled"});
+  RunResult shuffled =
+      run_in(dir_.path(), KRSXGEN_PATH, "", {"--seed", "4", "--damage", "shuffle", "shuffled"});
   ASSERT_EQ(shuffled.status, 0) << shuffled.err;
   TempDir converted;
   fs::copy_file(dir_ / "shuffled", converted / "KRSX.LB0");
@@ -374,7 +406,10 @@ TEST_F(SafeWrites, PlanRecoveryTriesEveryMatch) {
 // first: the failed write is what the run reports, as it would be were every write sent at once.
 TEST(LibraryMakerWrites, TheFailureThatCameFirstIsReported) {
   TempDir dir;
-  ASSERT_EQ(run_in(dir.path(), KRSXGEN_PATH, "", {"--seed", "9", "--damage", "truncate=vd1:200", "KRSX.LB0"}).status, 0);
+  ASSERT_EQ(run_in(dir.path(), KRSXGEN_PATH, "",
+                   {"--seed", "9", "--damage", "truncate=vd1:200", "KRSX.LB0"})
+                .status,
+            0);
   RunOptions limited;
   limited.file_size_limit = 15000;
   RunResult run = run_with(dir.path(), KRSXLIB_PATH, "0\n\n", limited);

@@ -67,9 +67,9 @@ ColourShares real_shares(const EmulatedScreen& screen, const GraphicsPlane& plan
             << "; widest gap " << gap << " points\n";
   if (real.non_black() == 0) return ::testing::AssertionFailure() << where << ": no preview";
   if (gap <= kMostPoints) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << where << ": quarters " << shown.describe()
-                                       << "\npixels " << real.describe() << "\n"
-                                       << screen.dump();
+  return ::testing::AssertionFailure()
+         << where << ": quarters " << shown.describe() << "\npixels " << real.describe() << "\n"
+         << screen.dump();
 }
 
 class TerminalBlockPreview : public ::testing::TestWithParam<SeriesCase> {};
@@ -92,14 +92,12 @@ TEST_P(TerminalBlockPreview, KeepsTheColoursProportionsAtTheFirstCandidateAndThe
   for (int course = 1; course <= 8; ++course) {
     ASSERT_TRUE(screen.wait_for_prompt("SELECT ? ", 60s)) << "course " << course << screen.dump();
     screen.type_line("A");
-    ASSERT_TRUE(screen.wait_for_text(course < 8 ? "COURSE NO " + std::to_string(course + 1)
-                                                : std::string("終了しました"),
-                                     60s))
+    ASSERT_TRUE(screen.wait_for_text(
+        course < 8 ? "COURSE NO " + std::to_string(course + 1) : std::string("終了しました"), 60s))
         << screen.dump();
   }
   screen.settle();
-  EXPECT_TRUE(honest("final screen", screen.screen(),
-                     series_preview(read_file(dir / "KRSX.MAK"))));
+  EXPECT_TRUE(honest("final screen", screen.screen(), series_preview(read_file(dir / "KRSX.MAK"))));
   screen.send("x");
   ASSERT_TRUE(screen.wait_for_exit(30s)) << screen.dump();
   EXPECT_EQ(screen.exit_status(), 0);

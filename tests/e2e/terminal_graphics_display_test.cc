@@ -165,8 +165,10 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
   const std::string keys = "k\x1b[B";
   const ProbeCase cases[] = {
       {"kitty", keys + "\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;22c", GraphicsChoice::kitty, {}},
-      {"sixel at 10x20", keys + "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[6;20;10t\x1b[?63;1;4;22c",
-       GraphicsChoice::sixel, {10, 20}},
+      {"sixel at 10x20",
+       keys + "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[6;20;10t\x1b[?63;1;4;22c",
+       GraphicsChoice::sixel,
+       {10, 20}},
       {"sixel at 7x15", keys + "\x1b[6;15;7t\x1b[?62;4c", GraphicsChoice::sixel, {7, 15}},
       {"plain", keys + "\x1b[?1;2c", GraphicsChoice::blocks, {}},
       {"sixel without a cell size", keys + "\x1b[?62;4c", GraphicsChoice::blocks, {}},
@@ -212,9 +214,18 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
       using Origin = std::pair<int, int>;
       // One image for each cell row of a tile's cells with pixels: the text around them stays
       // the terminal's.
-      EXPECT_EQ(pixels.sixel_origins,
-                (std::vector<Origin>{{2, 15}, {3, 15}, {4, 15}, {5, 15}, {2, 17}, {3, 17}, {4, 17},
-                                     {5, 17}, {21, 38}, {22, 38}, {23, 38}, {24, 38}}));
+      EXPECT_EQ(pixels.sixel_origins, (std::vector<Origin>{{2, 15},
+                                                           {3, 15},
+                                                           {4, 15},
+                                                           {5, 15},
+                                                           {2, 17},
+                                                           {3, 17},
+                                                           {4, 17},
+                                                           {5, 17},
+                                                           {21, 38},
+                                                           {22, 38},
+                                                           {23, 38},
+                                                           {24, 38}}));
       Image screen = ScreenRenderer().render(text, graphics);
       EXPECT_EQ(wrong_sixel_pixels(pixels.sixel_canvas(), screen, graphics, c.cell), 0);
       // The images come after the text they cover; the bottom row, which no image covers,
@@ -238,8 +249,10 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
 
 // A terminal that answers after the time-out: blocks, and its late replies are no keys.
 TEST(TerminalGraphicsDisplayTest, LateRepliesAreSwallowedByTheKeyboard) {
-  FakeTerminal terminal("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;4c" "z",
-                        3 * kProbeTimeoutMs * 1ms);
+  FakeTerminal terminal(
+      "\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;4c"
+      "z",
+      3 * kProbeTimeoutMs * 1ms);
   TextPlane text;
   GraphicsPlane graphics;
   draw_screen(text, graphics);
@@ -297,9 +310,7 @@ TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentB
 // of the first candidate: the preview is found in its output at its cells.
 class CourseMakerPixelsTest : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    test::write_fixture_libraries(dir_.path());
-  }
+  void SetUp() override { test::write_fixture_libraries(dir_.path()); }
   // Runs up to the second candidate's prompt; the output of each candidate in `shown`.
   std::vector<std::string> run_to_second_candidate(test::PtyScreen& screen) {
     std::vector<std::string> shown;
@@ -356,7 +367,7 @@ TEST_P(CourseMakerPixelsTest, ThePreviewIsSentAsPixelsAtItsCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CourseMakerPixelsTest, ::testing::Values("kitty", "sixel"),
-    test::named_by([](const auto& kind) { return kind; }));
+                         test::named_by([](const auto& kind) { return kind; }));
 
 }  // namespace
 }  // namespace krsx

@@ -52,7 +52,8 @@ std::string screen_part(const EmulatedScreen& screen) {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column)
-      out += screen.cell_text(row, column) + std::to_string(machine(screen.colour_at(row, column))) +
+      out += screen.cell_text(row, column) +
+             std::to_string(machine(screen.colour_at(row, column))) +
              std::to_string(machine(screen.background_at(row, column)));
     out += '\n';
   }
@@ -95,7 +96,7 @@ TEST(TerminalMagnifiedView, TabShowsItOverTheScreenUntilTheNextKey) {
   screen.send("\t");
   ASSERT_TRUE(screen.wait_for_text("The piece magnified")) << screen.dump();
   screen.settle();
-    // The 25 rows of a piece of 50 from the top, the caption beside them.
+  // The 25 rows of a piece of 50 from the top, the caption beside them.
   EXPECT_TRUE(shows_piece_exactly(screen.screen(), 1, 1, fixture_preview(1, 0, false), 25));
   EXPECT_EQ(screen.row_text(1).substr(screen.row_text(1).find("The")), "The piece magnified,");
 

@@ -120,7 +120,8 @@ class TerminalRestore : public ::testing::Test {
       EXPECT_GT(reason_row, 0) << screen.dump();
       EXPECT_LT(reason_row, prompt_row) << screen.dump();
     } else {
-      EXPECT_FALSE(screen.screen().contains(": ")) << "a message after a sound end\n" << screen.dump();
+      EXPECT_FALSE(screen.screen().contains(": ")) << "a message after a sound end\n"
+                                                   << screen.dump();
     }
     // The colours are reset: the prompt is in the terminal's own colour.
     EXPECT_EQ(screen.colour_at(prompt_row, 1), -1) << screen.dump();
@@ -144,10 +145,14 @@ TEST_F(TerminalRestore, LibraryMakerEveryWayOut) {
     ASSERT_TRUE(s.wait_for_text("コース　２を")) << s.dump();
   };
   const WayOut ways[] = {
-      {"Q at the series question", series,
-       [](PtyScreen& s, auto&) { type_at(s, kSeriesPrompt, "Q"); }, 0,
-       {kBanner, "終了しました。"}, ""},
-      {"every course converted", series,
+      {"Q at the series question",
+       series,
+       [](PtyScreen& s, auto&) { type_at(s, kSeriesPrompt, "Q"); },
+       0,
+       {kBanner, "終了しました。"},
+       ""},
+      {"every course converted",
+       series,
        [](PtyScreen& s, auto&) {
          type_at(s, kSeriesPrompt, "0");
          for (int course = 1; course <= 8; ++course) {
@@ -160,7 +165,9 @@ TEST_F(TerminalRestore, LibraryMakerEveryWayOut) {
            }
          }
        },
-       0, {kBanner, "終了しました。"}, ""},
+       0,
+       {kBanner, "終了しました。"},
+       ""},
       {"a damaged grid",
        [](FaultFolder& f) {
          generator::Damage damage;
@@ -171,33 +178,47 @@ TEST_F(TerminalRestore, LibraryMakerEveryWayOut) {
          type_at(s, kSeriesPrompt, "0");
          type_at(s, kCoursePrompt, "");
        },
-       1, {kBanner}, "KRSXLIB: "},
-      {"Ctrl-C at a course question", series,
+       1,
+       {kBanner},
+       "KRSXLIB: "},
+      {"Ctrl-C at a course question",
+       series,
        [&](PtyScreen& s, auto&) {
          at_course_two(s);
          s.send("\x03");
        },
-       130, {kBanner}, "KRSXLIB: interrupted"},
-      {"SIGTERM at a course question", series,
+       130,
+       {kBanner},
+       "KRSXLIB: interrupted"},
+      {"SIGTERM at a course question",
+       series,
        [&](PtyScreen& s, auto& kill) {
          at_course_two(s);
          kill(SIGTERM);
        },
-       143, {kBanner}, "KRSXLIB: terminated"},
-      {"SIGHUP at a course question", series,
+       143,
+       {kBanner},
+       "KRSXLIB: terminated"},
+      {"SIGHUP at a course question",
+       series,
        [&](PtyScreen& s, auto& kill) {
          at_course_two(s);
          kill(SIGHUP);
        },
-       129, {kBanner}, "KRSXLIB: the terminal went away"},
-      {"Ctrl-C in the middle of a typed answer", series,
+       129,
+       {kBanner},
+       "KRSXLIB: the terminal went away"},
+      {"Ctrl-C in the middle of a typed answer",
+       series,
        [](PtyScreen& s, auto&) {
          ASSERT_TRUE(s.wait_for_prompt(kSeriesPrompt)) << s.dump();
          s.send("12\x7f");
          ASSERT_TRUE(s.wait_for_text(std::string(kSeriesPrompt) + "1")) << s.dump();
          s.send("\x03");
        },
-       130, {kBanner}, "KRSXLIB: interrupted"},
+       130,
+       {kBanner},
+       "KRSXLIB: interrupted"},
   };
   for (const WayOut& way : ways) run_way_out(KRSXLIB_PATH, way);
 }
@@ -213,9 +234,14 @@ TEST_F(TerminalRestore, CourseMakerEveryWayOut) {
     ASSERT_TRUE(s.wait_for_prompt(kSelect)) << s.dump();
   };
   const WayOut ways[] = {
-      {"count 0", libraries, [&](PtyScreen& s, auto&) { type_at(s, kCountPrompt, "0"); }, 0,
-       {kBannerText}, ""},
-      {"a whole series in AUTO", libraries,
+      {"count 0",
+       libraries,
+       [&](PtyScreen& s, auto&) { type_at(s, kCountPrompt, "0"); },
+       0,
+       {kBannerText},
+       ""},
+      {"a whole series in AUTO",
+       libraries,
        [&](PtyScreen& s, auto&) {
          at_menu(s);
          for (int course = 1; course <= 8; ++course) {
@@ -230,41 +256,57 @@ TEST_F(TerminalRestore, CourseMakerEveryWayOut) {
          ASSERT_TRUE(s.wait_for_text("終了しました")) << s.dump();
          s.send(" ");
        },
-       0, {kBannerText, "COURSE NO 8", "終了しました", "道 草 水"}, ""},
-      {"the course discarded", libraries,
+       0,
+       {kBannerText, "COURSE NO 8", "終了しました", "道 草 水"},
+       ""},
+      {"the course discarded",
+       libraries,
        [&](PtyScreen& s, auto&) {
          at_menu(s);
          s.type_line("Q");
          type_at(s, " OK (Y/N)? ", "Y");
        },
-       0, {kBannerText, "COURSE NO 1"}, ""},
+       0,
+       {kBannerText, "COURSE NO 1"},
+       ""},
       {"KRSX.MAK is a folder",
        [](FaultFolder& f) {
          f.put_library_set();
          std::filesystem::create_directory(f.path() / "KRSX.MAK");
        },
-       [&](PtyScreen& s, auto&) { type_at(s, kCountPrompt, "8"); }, 1, {kBannerText},
+       [&](PtyScreen& s, auto&) { type_at(s, kCountPrompt, "8"); },
+       1,
+       {kBannerText},
        "KRSXMAK: KRSX.MAK: "},
-      {"Ctrl-C at the menu", libraries,
+      {"Ctrl-C at the menu",
+       libraries,
        [&](PtyScreen& s, auto&) {
          at_menu(s);
          s.send("\x03");
        },
-       130, {kBannerText, "SELECT"}, "KRSXMAK: interrupted"},
-      {"SIGTERM at the menu", libraries,
+       130,
+       {kBannerText, "SELECT"},
+       "KRSXMAK: interrupted"},
+      {"SIGTERM at the menu",
+       libraries,
        [&](PtyScreen& s, auto& kill) {
          at_menu(s);
          kill(SIGTERM);
        },
-       143, {kBannerText, "SELECT"}, "KRSXMAK: terminated"},
-      {"SIGHUP while choosing at random", libraries,
+       143,
+       {kBannerText, "SELECT"},
+       "KRSXMAK: terminated"},
+      {"SIGHUP while choosing at random",
+       libraries,
        [&](PtyScreen& s, auto& kill) {
          at_menu(s);
          s.type_line("A");
          kill(SIGHUP);
        },
        // The preview reaches row 24, so the reason scrolls the banner away.
-       129, {"COURSE NO ", "AUTO = A"}, "KRSXMAK: the terminal went away"},
+       129,
+       {"COURSE NO ", "AUTO = A"},
+       "KRSXMAK: the terminal went away"},
   };
   for (const WayOut& way : ways) run_way_out(KRSXMAK_PATH, way);
 }

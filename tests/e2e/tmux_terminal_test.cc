@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 // the course maker in a folder.
 class Tmux {
  public:
-  Tmux(const std::filesystem::path& folder, int columns, int rows) : rows_(rows), columns_(columns) {
+  Tmux(const std::filesystem::path& folder, int columns, int rows)
+      : rows_(rows), columns_(columns) {
     static int sessions = 0;
     socket_ = "krsx-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
     run({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c",
@@ -39,8 +40,8 @@ class Tmux {
   std::string run(const std::vector<std::string>& args) const {
     std::vector<std::string> all{"-L", socket_};
     all.insert(all.end(), args.begin(), args.end());
-    return run_in(std::filesystem::current_path(), "/usr/bin/env",
-                  "", [&] {
+    return run_in(std::filesystem::current_path(), "/usr/bin/env", "",
+                  [&] {
                     std::vector<std::string> argv{"tmux"};
                     argv.insert(argv.end(), all.begin(), all.end());
                     return argv;
@@ -132,7 +133,8 @@ class TmuxTerminal : public ::testing::Test {
              << tmux.run({"display-message", "-p", "-t", "0", "#{cursor_y} #{cursor_x}"})
              << tmux.screen().dump();
     tmux.keys({"16", "Enter"});
-    if (!tmux.wait_for_prompt("QUIT= Q? ")) return ::testing::AssertionFailure() << "no YES/NO/QUIT";
+    if (!tmux.wait_for_prompt("QUIT= Q? "))
+      return ::testing::AssertionFailure() << "no YES/NO/QUIT";
     tmux.keys({"Y", "Enter"});
     if (!tmux.wait_for_prompt("SELECT ? "))
       return ::testing::AssertionFailure() << "no SELECT prompt\n" << tmux.screen().dump();
@@ -167,8 +169,8 @@ TEST_F(TmuxTerminal, At80x25TabShowsItOverTheScreenAndTheBlocksKeepTheProportion
       },
       blank);
   ColourShares pixels = pixel_shares(piece_, blank);
-  EXPECT_LE(widest_gap(quarters, pixels), 10.0) << quarters.describe() << " against "
-                                                << pixels.describe();
+  EXPECT_LE(widest_gap(quarters, pixels), 10.0)
+      << quarters.describe() << " against " << pixels.describe();
   tmux.keys({"Tab"});
   ASSERT_TRUE(tmux.wait_for_text("The piece magnified")) << tmux.screen().dump();
   EXPECT_EQ(wrong_view_cells(tmux.screen(), 1, 1, piece_), 0) << tmux.screen().dump();

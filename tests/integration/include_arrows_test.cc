@@ -73,7 +73,8 @@ std::string joined(const std::vector<std::string>& folders) {
 std::string table_in_markdown() {
   std::string text = "| folder | may include (besides itself and base/) | why |\n|---|---|---|\n";
   for (const Arrows& row : kArrows)
-    text += "| " + std::string(row.folder) + "/ | " + joined(row.may_include) + " | " + row.why + " |\n";
+    text += "| " + std::string(row.folder) + "/ | " + joined(row.may_include) + " | " + row.why +
+            " |\n";
   return text;
 }
 
@@ -107,7 +108,8 @@ std::vector<std::string> crossings() {
   std::set<std::string> unknown;
   for (const auto& entry : fs::recursive_directory_iterator(kSource / "src")) {
     const fs::path& path = entry.path();
-    if (!entry.is_regular_file() || (path.extension() != ".cc" && path.extension() != ".h")) continue;
+    if (!entry.is_regular_file() || (path.extension() != ".cc" && path.extension() != ".h"))
+      continue;
     const std::string file = fs::relative(path, kSource).generic_string();
     const std::string folder = fs::relative(path.parent_path(), kSource / "src").generic_string();
     const Arrows* row = row_of(folder);
@@ -128,7 +130,8 @@ std::vector<std::string> crossings() {
     }
   }
   for (const std::string& folder : unknown)
-    problems.push_back("src/" + folder + "/ is not in the table of include arrows "
+    problems.push_back("src/" + folder +
+                       "/ is not in the table of include arrows "
                        "(tests/integration/include_arrows_test.cc)");
   return problems;
 }
@@ -138,9 +141,9 @@ TEST(IncludeArrows, NoIncludeCrossesAnArrowTheTableDoesNotAllow) {
 }
 
 struct LinkList {
-  std::string folder;                 // "terminal/cells"
-  std::set<std::string> linked;       // what it links of ours, krsx_base aside
-  std::vector<fs::path> sources;      // its .cc files
+  std::string folder;             // "terminal/cells"
+  std::set<std::string> linked;   // what it links of ours, krsx_base aside
+  std::vector<fs::path> sources;  // its .cc files
 };
 
 // Two lines per library: "krsx_terminal_cells src/terminal/cells krsx_console krsx_render ...",
@@ -187,7 +190,8 @@ TEST(IncludeArrows, EachLibraryLinksWhatItsFilesInclude) {
     std::set<std::string> wanted;
     for (const std::string& folder : included_by(list)) {
       // A folder this build leaves out (the window without SDL2) is included under #ifdef only.
-      if (auto target = module_of.find(folder); target != module_of.end()) wanted.insert(target->second);
+      if (auto target = module_of.find(folder); target != module_of.end())
+        wanted.insert(target->second);
     }
     for (const std::string& missing : wanted)
       if (!list.linked.contains(missing))
@@ -210,9 +214,9 @@ TEST(IncludeArrows, TheRuleOfOneInclude) {
   for (const Case& c : {
            Case{"course_maker", "console", false, true},
            Case{"course_maker", "base", false, true},
-           Case{"course_maker", "window", false, false},       // a dialogue never sees a front end
+           Case{"course_maker", "window", false, false},  // a dialogue never sees a front end
            Case{"course_maker", "library_maker", false, false},  // the programs share only files
-           Case{"console", "testing/fakes", false, false},     // no product file includes test code
+           Case{"console", "testing/fakes", false, false},  // no product file includes test code
            Case{"console", "testing/fakes", true, true},
            Case{"terminal", "transcript", false, false},
        }) {

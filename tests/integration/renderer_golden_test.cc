@@ -42,15 +42,15 @@ struct ShownPiece {
 };
 
 const std::vector<std::string> kAnswers = {
-    "8", "Y",        // eight libraries; create KRSX.MAK
-    "Y",             // 1: start piece of library 1
-    "N", "Y",        // 2: piece 1 of library 1 skipped, then taken reversed
-    "2", "Y",        // 3: jump to library 2, piece 1
-    "N", "N", "Y",   // 4: piece 1 both ways skipped, piece 2 taken
-    "Y",             // 5: piece 1 of library 2
-    "N",             // 6: piece 1 skipped; its reversed form is offered and the run stops there
+    "8", "Y",       // eight libraries; create KRSX.MAK
+    "Y",            // 1: start piece of library 1
+    "N", "Y",       // 2: piece 1 of library 1 skipped, then taken reversed
+    "2", "Y",       // 3: jump to library 2, piece 1
+    "N", "N", "Y",  // 4: piece 1 both ways skipped, piece 2 taken
+    "Y",            // 5: piece 1 of library 2
+    "N",            // 6: piece 1 skipped; its reversed form is offered and the run stops there
 };
-const ShownPiece kShown[] = {{1, 0, false}, {1, 1, true}, {2, 1, false},
+const ShownPiece kShown[] = {{1, 0, false}, {1, 1, true},  {2, 1, false},
                              {2, 2, false}, {2, 1, false}, {2, 1, true}};
 
 class GoldenScreenTest : public ::testing::Test {
@@ -106,7 +106,8 @@ TEST_F(GoldenScreenTest, PreviewColumnsHoldThePiecesAtTheirPixels) {
   EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first;
   // Nothing is drawn outside the strip.
   for (int y = 0; y < kPixelHeight; ++y)
-    for (int x = 172; x < kPixelWidth; ++x) ASSERT_EQ(console_.graphics().at(x, y), 0) << x << "," << y;
+    for (int x = 172; x < kPixelWidth; ++x)
+      ASSERT_EQ(console_.graphics().at(x, y), 0) << x << "," << y;
 }
 
 TEST_F(GoldenScreenTest, ScreenEqualsTheReviewedImage) {

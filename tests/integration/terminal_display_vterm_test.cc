@@ -139,8 +139,9 @@ TEST_F(TerminalDisplayTest, ShowsThePixelsBehindBlankCellsAsBlocks) {
   // of row 5 (pixel rows 64 to 69 of 64 to 79), the yellow quarters where the yellow pixels are.
   for (int row = 2; row <= 5; ++row) {
     for (int column = 15; column <= 17; ++column) {
-      auto quarters = test::quarter_colours(screen_.cell_text(row, column), screen_.colour_at(row, column),
-                                      screen_.background_at(row, column));
+      auto quarters =
+          test::quarter_colours(screen_.cell_text(row, column), screen_.colour_at(row, column),
+                                screen_.background_at(row, column));
       ASSERT_TRUE(quarters.has_value()) << "row " << row << " column " << column << screen_.dump();
       int yellow = 0;
       for (int colour : *quarters) yellow += colour == 6;
@@ -192,9 +193,11 @@ TEST_F(TerminalDisplayTest, AfterEachChangeShowsTheWholePlanes) {
     for (int row = 1; row <= kTextRows; ++row) {
       for (int column = 1; column <= kTextColumns; ++column) {
         const ShownCell& cell = wanted[row - 1][column - 1];
-        ASSERT_EQ(screen_.cell_text(row, column), cell.glyph) << step << " " << row << "," << column;
+        ASSERT_EQ(screen_.cell_text(row, column), cell.glyph)
+            << step << " " << row << "," << column;
         if (cell.part == ShownCell::Part::trail) continue;
-        ASSERT_EQ(screen_.background_at(row, column), cell.background) << step << " " << row << "," << column;
+        ASSERT_EQ(screen_.background_at(row, column), cell.background)
+            << step << " " << row << "," << column;
         if (cell.glyph != " ") {
           ASSERT_EQ(screen_.colour_at(row, column), cell.foreground) << step;
         }

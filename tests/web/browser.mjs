@@ -1,37 +1,45 @@
 // The system's Chromium, headless, with a fresh profile of its own, driven by playwright-core
 // (which downloads no browser of its own), and the page opened from its file.
-import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import {createRequire} from 'node:module';
+import {mkdtempSync, rmSync, existsSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
 
-export const kChromiumCandidates = ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'];
+export const kChromiumCandidates =
+    ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'];
 
 export function findChromium() {
-  if (process.env.KRSX_CHROMIUM) return existsSync(process.env.KRSX_CHROMIUM) ? process.env.KRSX_CHROMIUM : null;
+  if (process.env.KRSX_CHROMIUM)
+    return existsSync(process.env.KRSX_CHROMIUM) ? process.env.KRSX_CHROMIUM : null;
   return kChromiumCandidates.find((path) => existsSync(path)) || null;
 }
 
 // A browser context on a profile folder that is removed on close().
 export async function openBrowser() {
-  const { chromium } = createRequire(import.meta.url)('playwright-core');
+  const {chromium} = createRequire(import.meta.url)('playwright-core');
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no Chromium found');
   const profile = mkdtempSync(join(tmpdir(), 'krsx-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--autoplay-policy=no-user-gesture-required'];
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--autoplay-policy=no-user-gesture-required'
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath, headless: true, args, ignoreDefaultArgs: ['--enable-automation'],
-    viewport: { width: 1400, height: 1000 }, acceptDownloads: true,
+    executablePath,
+    headless: true,
+    args,
+    ignoreDefaultArgs: ['--enable-automation'],
+    viewport: {width: 1400, height: 1000},
+    acceptDownloads: true,
   });
   return {
     context,
     async close() {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      rmSync(profile, {recursive: true, force: true});
     },
   };
 }
@@ -43,7 +51,9 @@ export async function openPage(browser, pagePath) {
   page.on('crash', () => errors.push('the page crashed'));
   if (process.env.KRSX_PAGE_LOG) page.on('console', (m) => console.log('[page]', m.text()));
   page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
   await page.goto(pathToFileURL(pagePath).href);
   await page.evaluate(() => window.krsx.ready);
   page.krsxErrors = errors;
@@ -64,15 +74,21 @@ export async function comparePictures(page, first, second) {
       canvas.height = image.height;
       const context = canvas.getContext('2d');
       context.drawImage(image, 0, 0);
-      decoded.push({ width: image.width, height: image.height, data: context.getImageData(0, 0, image.width, image.height).data });
+      decoded.push({
+        width: image.width,
+        height: image.height,
+        data: context.getImageData(0, 0, image.width, image.height).data
+      });
     }
     const [a, b] = decoded;
     let differing = 0;
     const colours = new Set();
     for (let i = 0; i < a.data.length; i += 4) {
-      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) differing++;
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] ||
+          a.data[i + 2] !== b.data[i + 2])
+        differing++;
       colours.add(a.data[i] << 16 | a.data[i + 1] << 8 | a.data[i + 2]);
     }
-    return { sizes: [a.width, a.height, b.width, b.height], differing, colours: colours.size };
+    return {sizes: [a.width, a.height, b.width, b.height], differing, colours: colours.size};
   }, [first, second]);
 }

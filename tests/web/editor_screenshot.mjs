@@ -2,8 +2,8 @@
 //   node tests/web/editor_screenshot.mjs build/web/krsx.html docs/editor.png
 // The demo set, a series filled from seed 7, two positions of course 5 emptied, a piece at
 // course 3, position 4 after which position 5 no longer connects, and that position selected.
-import { resolve } from 'node:path';
-import { openBrowser, openPage } from './browser.mjs';
+import {resolve} from 'node:path';
+import {openBrowser, openPage} from './browser.mjs';
 
 const [pagePath, output] = process.argv.slice(2);
 if (!pagePath || !output) {
@@ -13,7 +13,7 @@ if (!pagePath || !output) {
 const browser = await openBrowser();
 try {
   const page = await openPage(browser, resolve(pagePath));
-  await page.setViewportSize({ width: 1400, height: 1000 });
+  await page.setViewportSize({width: 1400, height: 1000});
   await page.evaluate(() => krsx.clearFiles());
   await page.click('#krsx-tab-button-editor');
   await page.click('#ked-demo');
@@ -39,7 +39,7 @@ try {
       return box.bottom < list.top || box.top > list.bottom || card.dataset.drawn === 'yes';
     });
   });
-  await page.screenshot({ path: output, clip: { x: 0, y: 0, width: 1400, height: 1000 } });
+  await page.screenshot({path: output, clip: {x: 0, y: 0, width: 1400, height: 1000}});
   if (page.krsxErrors.length) throw new Error(page.krsxErrors.join('\n'));
 } finally {
   await browser.close();

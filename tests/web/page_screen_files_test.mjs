@@ -1,13 +1,13 @@
 // The page's screen and files: its screenshot of a screen with a preview equals the window
 // renderer's picture of the same screen; the files stay in the browser's storage across a
 // reload until cleared; a file and all files (as a zip) download with their bytes.
-import { test, before, after } from 'node:test';
+import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { comparePictures, openBrowser, openPage } from './browser.mjs';
-import { assertSameFiles, check, demoFolder, folderFiles, pageRun, putFiles, removeFolder, tempFolder, tools } from './runs.mjs';
+import {spawnSync} from 'node:child_process';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {comparePictures, openBrowser, openPage} from './browser.mjs';
+import {assertSameFiles, check, demoFolder, folderFiles, pageRun, putFiles, removeFolder, tempFolder, tools} from './runs.mjs';
 
 let browser;
 let page;
@@ -28,20 +28,25 @@ after(async () => {
 
 test('a screenshot equals the window renderer\'s picture of the same screen', async () => {
   const cases = [
-    { program: 'KRSXMAK', answers: ['16', 'Y'], args: ['--seed', '1'] },  // the first preview
-    { program: 'KRSXMAK', answers: ['16', 'Y', 'N', 'N', 'Y'], args: ['--seed', '1'] },
-    { program: 'KRSXLIB', answers: ['0'], args: [] },
+    {program: 'KRSXMAK', answers: ['16', 'Y'], args: ['--seed', '1']},  // the first preview
+    {program: 'KRSXMAK', answers: ['16', 'Y', 'N', 'N', 'Y'], args: ['--seed', '1']},
+    {program: 'KRSXLIB', answers: ['0'], args: []},
   ];
   for (const c of cases) {
     const folder = tempFolder();
     try {
       putFiles(folder, demo);
       const picture = join(folder, 'native.png');
-      check(spawnSync(tools.screenPicture, [c.program, folder, picture, ...c.answers], { encoding: 'utf8' }), 'screen_picture');
+      check(
+          spawnSync(
+              tools.screenPicture, [c.program, folder, picture, ...c.answers], {encoding: 'utf8'}),
+          'screen_picture');
       const native = 'data:image/png;base64,' + readFileSync(picture).toString('base64');
       // The page waits for the next answer; its screen then is the native screen when the
       // answers ran out.
-      const run = await pageRun(page, c.program, demo, c.answers, c.args, { interruptAfter: c.answers.length, screenshot: true });
+      const run = await pageRun(
+          page, c.program, demo, c.answers, c.args,
+          {interruptAfter: c.answers.length, screenshot: true});
       const compared = await comparePictures(page, run.shot, native);
       assert.deepEqual(compared.sizes, [640, 400, 640, 400]);
       assert.ok(compared.colours > 2, 'the screen shows text and pixels');
@@ -63,14 +68,23 @@ test('the files stay in the browser\'s storage across a reload until cleared', a
   await page.evaluate(() => krsx.ready);
   const kept = await page.evaluate(async () => {
     const files = await krsx.files();
-    return { names: Object.keys(files), lb7: Array.from(files['KRSX.LB7'] || []), m16: (files['KRSXLIB.M16'] || []).length };
+    return {
+      names: Object.keys(files),
+      lb7: Array.from(files['KRSX.LB7'] || []),
+      m16: (files['KRSXLIB.M16'] || []).length
+    };
   });
   assert.ok(kept.names.includes('KRSXLIB.HED'));
   assert.deepEqual(kept.lb7, Array.from(bytes));
   assert.equal(kept.m16, demo['KRSXLIB.M16'].length);
   await page.evaluate(() => krsx.clearFiles());
   await page.reload();
-  assert.deepEqual(await page.evaluate(async () => { await krsx.ready; return Object.keys(await krsx.files()); }), []);
+  assert.deepEqual(
+      await page.evaluate(async () => {
+        await krsx.ready;
+        return Object.keys(await krsx.files());
+      }),
+      []);
 });
 
 // The stored entries of a zip file.
@@ -90,11 +104,14 @@ function unzip(bytes) {
 }
 
 test('a file and all files download with their bytes', async () => {
-  await page.evaluate(async () => { await krsx.clearFiles(); await krsx.demo(); });
+  await page.evaluate(async () => {
+    await krsx.clearFiles();
+    await krsx.demo();
+  });
   const [zip] = await Promise.all([page.waitForEvent('download'), page.click('#krsx-zip')]);
   const zipped = unzip(readFileSync(await zip.path()));
   assertSameFiles(assert, zipped, demo, 'the zip');
-  const link = page.locator('#krsx-file-list a', { hasText: 'KRSXLIB.M03' });
+  const link = page.locator('#krsx-file-list a', {hasText: 'KRSXLIB.M03'});
   const [one] = await Promise.all([page.waitForEvent('download'), link.click()]);
   assert.equal(one.suggestedFilename(), 'KRSXLIB.M03');
   assert.ok(Buffer.compare(readFileSync(await one.path()), demo['KRSXLIB.M03']) === 0);
@@ -102,7 +119,10 @@ test('a file and all files download with their bytes', async () => {
 
 // The page's own controls: Start, keys typed on the screen, the on-screen input, Ctrl-C.
 test('the keyboard, the on-screen input and Ctrl-C answer the program as typed keys', async () => {
-  await page.evaluate(async () => { await krsx.clearFiles(); await krsx.demo(); });
+  await page.evaluate(async () => {
+    await krsx.clearFiles();
+    await krsx.demo();
+  });
   await page.selectOption('#krsx-program', 'KRSXMAK');
   await page.click('#krsx-start');
   assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
@@ -111,79 +131,106 @@ test('the keyboard, the on-screen input and Ctrl-C answer the program as typed k
   await page.keyboard.press('Backspace');
   await page.keyboard.type('6');
   assert.equal(await page.evaluate(() => krsx.waiting()), 'line', 'the keys are taken');
-  assert.ok((await page.evaluate(() => krsx.screenText())).includes('(8〜80)? 16'), 'typed and corrected on the screen');
+  assert.ok(
+      (await page.evaluate(() => krsx.screenText())).includes('(8〜80)? 16'),
+      'typed and corrected on the screen');
   await page.keyboard.press('Enter');
   assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
   await page.fill('#krsx-answer', 'Y');
   await page.click('#krsx-send');
   assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
-  assert.ok((await page.evaluate(() => krsx.screenText())).includes('SELECT ?'), 'the piece search asks');
+  assert.ok(
+      (await page.evaluate(() => krsx.screenText())).includes('SELECT ?'), 'the piece search asks');
   await page.focus('#krsx-screen');
   await page.keyboard.press('Control+c');
   assert.equal(await page.evaluate(() => krsx.ended()), 130);
-  await page.waitForFunction(() => document.getElementById('krsx-status').textContent.includes('status 130'));
+  await page.waitForFunction(
+      () => document.getElementById('krsx-status').textContent.includes('status 130'));
   assert.match(await page.textContent('#krsx-status'), /status 130.*KRSXMAK: interrupted/);
-  assert.ok(!(await page.evaluate(async () => Object.keys(await krsx.files()))).includes('KRSX.MAK'));
+  assert.ok(
+      !(await page.evaluate(async () => Object.keys(await krsx.files()))).includes('KRSX.MAK'));
 });
 
 // A folder opened where the browser allows it (here a stand-in for the browser's folder access,
 // which a headless browser cannot show): its files become the page's; what a run writes is
 // written into it and what a run deletes is deleted there, and nothing else.
-test('an opened folder is read in and what a run writes and deletes goes back into it', async () => {
-  const initial = { 'KRSX.LB0': Array.from(demo['KRSX.LB0']), 'KRSX.MAK': Array.from(Buffer.from('an old series')), 'NOTES.TXT': Array.from(Buffer.from('mine')) };
-  await page.evaluate((given) => {
-    const folder = new Map(Object.entries(given).map(([name, bytes]) => [name, new Uint8Array(bytes)]));
-    window.standInFolder = folder;
-    window.showDirectoryPicker = async () => ({
-      name: 'series',
-      kind: 'directory',
-      async *values() {
-        for (const name of [...folder.keys()]) yield { kind: 'file', name, getFile: async () => new Blob([folder.get(name)]) };
-      },
-      async getFileHandle(name) {
-        return {
-          async createWritable() {
-            const parts = [];
-            return { write: async (bytes) => parts.push(bytes), close: async () => folder.set(name, new Uint8Array(await new Blob(parts).arrayBuffer())) };
+test(
+    'an opened folder is read in and what a run writes and deletes goes back into it', async () => {
+      const initial = {
+        'KRSX.LB0': Array.from(demo['KRSX.LB0']),
+        'KRSX.MAK': Array.from(Buffer.from('an old series')),
+        'NOTES.TXT': Array.from(Buffer.from('mine'))
+      };
+      await page.evaluate((given) => {
+        const folder =
+            new Map(Object.entries(given).map(([name, bytes]) => [name, new Uint8Array(bytes)]));
+        window.standInFolder = folder;
+        window.showDirectoryPicker = async () => ({
+          name: 'series',
+          kind: 'directory',
+          async *
+              values() {
+                for (const name of [...folder.keys()])
+                  yield {kind: 'file', name, getFile: async () => new Blob([folder.get(name)])};
+              },
+          async getFileHandle(name) {
+            return {
+              async createWritable() {
+                const parts = [];
+                return {
+                  write: async (bytes) => parts.push(bytes),
+                  close: async () =>
+                      folder.set(name, new Uint8Array(await new Blob(parts).arrayBuffer()))
+                };
+              },
+            };
           },
-        };
-      },
-      async removeEntry(name) { folder.delete(name); },
+          async removeEntry(name) {
+            folder.delete(name);
+          },
+        });
+      }, initial);
+      await page.click('#krsx-folder');
+      await page.waitForFunction(
+          () => document.getElementById('krsx-folder-name').textContent.includes('series'));
+      assert.deepEqual(
+          await page.evaluate(async () => Object.keys(await krsx.files())),
+          ['KRSX.LB0', 'KRSX.MAK', 'NOTES.TXT']);
+      // The answers of a run, typed as a user types them.
+      const run = (program, answers) => page.evaluate(async ({program, answers}) => {
+        const ended = krsx.start(program, []);
+        for (const answer of answers) {
+          const waits = await krsx.waiting();
+          if (waits === 'ended') break;
+          krsx.type(waits === 'line' ? answer + '\n' : '\n');
+        }
+        return ended;
+      }, {program, answers});
+      const asBuffers = (files) => Object.fromEntries(
+          Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes)]));
+      const folderNow = async () => asBuffers(await page.evaluate(
+          () => Object.fromEntries(
+              [...window.standInFolder].map(([name, bytes]) => [name, Array.from(bytes)]))));
+      const pageFiles = async () => asBuffers(await page.evaluate(
+          async () => Object.fromEntries(Object.entries(await krsx.files())
+                                             .map(([name, bytes]) => [name, Array.from(bytes)]))));
+
+      assert.equal(await run('KRSXLIB', ['0', '', '', '', '', '', '', '', '']), 0);
+      await page.waitForFunction(() => window.standInFolder.has('KRSXLIB.M08'));
+      let folder = await folderNow();
+      assertSameFiles(assert, folder, await pageFiles(), 'the folder after KRSXLIB');
+      assert.ok(
+          Buffer.compare(folder['KRSXLIB.M01'], demo['KRSXLIB.M01']) === 0,
+          'the library as krsxtool demo makes it');
+
+      // The course maker deletes the old series before it finds no header file: so does the folder.
+      await page.evaluate(() => krsx.removeFile('KRSXLIB.HED'));
+      assert.equal(await run('KRSXMAK', ['8', 'Y', '']), 0);
+      await page.waitForFunction(() => !window.standInFolder.has('KRSX.MAK'));
+      folder = await folderNow();
+      assert.ok(folder['KRSXLIB.HED'], 'a file the page let go of, not a run, stays in the folder');
+      assert.equal(folder['NOTES.TXT'].toString(), 'mine');
     });
-  }, initial);
-  await page.click('#krsx-folder');
-  await page.waitForFunction(() => document.getElementById('krsx-folder-name').textContent.includes('series'));
-  assert.deepEqual(await page.evaluate(async () => Object.keys(await krsx.files())), ['KRSX.LB0', 'KRSX.MAK', 'NOTES.TXT']);
-  // The answers of a run, typed as a user types them.
-  const run = (program, answers) => page.evaluate(async ({ program, answers }) => {
-    const ended = krsx.start(program, []);
-    for (const answer of answers) {
-      const waits = await krsx.waiting();
-      if (waits === 'ended') break;
-      krsx.type(waits === 'line' ? answer + '\n' : '\n');
-    }
-    return ended;
-  }, { program, answers });
-  const asBuffers = (files) => Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes)]));
-  const folderNow = async () => asBuffers(await page.evaluate(
-    () => Object.fromEntries([...window.standInFolder].map(([name, bytes]) => [name, Array.from(bytes)]))));
-  const pageFiles = async () => asBuffers(await page.evaluate(
-    async () => Object.fromEntries(Object.entries(await krsx.files()).map(([name, bytes]) => [name, Array.from(bytes)]))));
-
-  assert.equal(await run('KRSXLIB', ['0', '', '', '', '', '', '', '', '']), 0);
-  await page.waitForFunction(() => window.standInFolder.has('KRSXLIB.M08'));
-  let folder = await folderNow();
-  assertSameFiles(assert, folder, await pageFiles(), 'the folder after KRSXLIB');
-  assert.ok(Buffer.compare(folder['KRSXLIB.M01'], demo['KRSXLIB.M01']) === 0, 'the library as krsxtool demo makes it');
-
-  // The course maker deletes the old series before it finds no header file: so does the folder.
-  await page.evaluate(() => krsx.removeFile('KRSXLIB.HED'));
-  assert.equal(await run('KRSXMAK', ['8', 'Y', '']), 0);
-  await page.waitForFunction(() => !window.standInFolder.has('KRSX.MAK'));
-  folder = await folderNow();
-  assert.ok(folder['KRSXLIB.HED'], 'a file the page let go of, not a run, stays in the folder');
-  assert.equal(folder['NOTES.TXT'].toString(), 'mine');
-});
 
 test('one click on the demo starts the course maker on the demo files', async () => {
   await page.evaluate(() => krsx.clearFiles());
@@ -193,7 +240,14 @@ test('one click on the demo starts the course maker on the demo files', async ()
   assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
   const files = await page.evaluate(async () => Object.keys(await krsx.files()));
   assert.deepEqual(files.sort(), Object.keys(demo).sort());
-  assert.ok((await page.evaluate(() => krsx.screenText())).includes('KRSXMAK.EXE'), 'the course maker asks');
-  assert.match(await page.textContent('#krsx-status'), /KRSXMAK waits for an answer — the demo: answer 16/);
-  await page.evaluate(() => { krsx.interrupt(); return krsx.ended(); });
+  assert.ok(
+      (await page.evaluate(() => krsx.screenText())).includes('KRSXMAK.EXE'),
+      'the course maker asks');
+  assert.match(
+      await page.textContent('#krsx-status'),
+      /KRSXMAK waits for an answer — the demo: answer 16/);
+  await page.evaluate(() => {
+    krsx.interrupt();
+    return krsx.ended();
+  });
 });

@@ -1,10 +1,10 @@
 // Runs one browser test file with node's test runner, or skips it (exit status 77, which ctest
 // counts as skipped) with the reason when something it needs is missing: the page (make web),
 // Chromium, or playwright-core (npm ci in tests/web).
-import { existsSync } from 'node:fs';
-import { spawnSync } from 'node:child_process';
-import { createRequire } from 'node:module';
-import { findChromium } from './browser.mjs';
+import {existsSync} from 'node:fs';
+import {spawnSync} from 'node:child_process';
+import {createRequire} from 'node:module';
+import {findChromium} from './browser.mjs';
 
 const kSkip = 77;
 const testFile = process.argv[2];
@@ -22,5 +22,5 @@ try {
 } catch (error) {
   skip('playwright-core is not installed (npm ci in tests/web)');
 }
-const result = spawnSync(process.execPath, ['--test', testFile], { stdio: 'inherit' });
+const result = spawnSync(process.execPath, ['--test', testFile], {stdio: 'inherit'});
 process.exit(result.status === null ? 1 : result.status);

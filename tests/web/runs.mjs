@@ -1,9 +1,9 @@
 // Runs of the programs natively (answers on a pipe, in a temporary folder) and in the page
 // (answers typed once the program waits for them), and their files, for the browser tests.
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { spawnSync } from 'node:child_process';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {spawnSync} from 'node:child_process';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 
 export const tools = {
   KRSXLIB: process.env.KRSXLIB,
@@ -18,7 +18,7 @@ export function tempFolder() {
 }
 
 export function removeFolder(folder) {
-  rmSync(folder, { recursive: true, force: true });
+  rmSync(folder, {recursive: true, force: true});
 }
 
 export function check(result, what) {
@@ -30,7 +30,7 @@ export function demoFolder(libraries = true, seed = 1) {
   const folder = tempFolder();
   const args = ['demo', '--seed', String(seed)];
   if (libraries) args.push('--libraries');
-  check(spawnSync(tools.krsxtool, [...args, folder], { encoding: 'utf8' }), 'krsxtool demo');
+  check(spawnSync(tools.krsxtool, [...args, folder], {encoding: 'utf8'}), 'krsxtool demo');
   return folder;
 }
 
@@ -51,8 +51,14 @@ export function nativeRun(program, files, answers, args = []) {
   try {
     putFiles(folder, files);
     const input = answers.map((answer) => answer + '\n').join('');
-    const result = spawnSync(tools[program], ['--display=plain', ...args], { cwd: folder, input, encoding: 'latin1' });
-    return { status: result.status, message: result.stderr.trim(), files: folderFiles(folder), transcript: result.stdout };
+    const result = spawnSync(
+        tools[program], ['--display=plain', ...args], {cwd: folder, input, encoding: 'latin1'});
+    return {
+      status: result.status,
+      message: result.stderr.trim(),
+      files: folderFiles(folder),
+      transcript: result.stdout
+    };
   } finally {
     removeFolder(folder);
   }
@@ -65,17 +71,24 @@ export function nativeRun(program, files, answers, args = []) {
 // there, as shot).
 export async function pageRun(page, program, files, answers, args = [], given = {}) {
   // Only the options go into the page (a test's case may hold its files too).
-  const options = { interruptAfter: given.interruptAfter, interruptWhileWorking: given.interruptWhileWorking, screenshot: given.screenshot };
-  const encoded = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
-  const result = await page.evaluate(async ({ program, encoded, answers, args, options }) => {
+  const options = {
+    interruptAfter: given.interruptAfter,
+    interruptWhileWorking: given.interruptWhileWorking,
+    screenshot: given.screenshot
+  };
+  const encoded = Object.fromEntries(
+      Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')]));
+  const result = await page.evaluate(async ({program, encoded, answers, args, options}) => {
     const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
     const toBase64 = (bytes) => {
       let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       return btoa(text);
     };
     await krsx.clearFiles();
-    for (const [name, bytes] of Object.entries(encoded)) await krsx.putFile(name, fromBase64(bytes));
+    for (const [name, bytes] of Object.entries(encoded))
+      await krsx.putFile(name, fromBase64(bytes));
     const ended = krsx.start(program, args);
     let typed = 0;
     let ranOut = false;
@@ -103,17 +116,29 @@ export async function pageRun(page, program, files, answers, args = [], given = 
     const status = await ended;
     const out = {};
     for (const [name, bytes] of Object.entries(await krsx.files())) out[name] = toBase64(bytes);
-    return { status, message: krsx.lastMessage, files: out, ranOut, screen: krsx.screenText(), typed, shot };
-  }, { program, encoded, answers, args, options });
-  result.files = Object.fromEntries(Object.entries(result.files).map(([name, text]) => [name, Buffer.from(text, 'base64')]));
+    return {
+      status,
+      message: krsx.lastMessage,
+      files: out,
+      ranOut,
+      screen: krsx.screenText(),
+      typed,
+      shot
+    };
+  }, {program, encoded, answers, args, options});
+  result.files = Object.fromEntries(
+      Object.entries(result.files).map(([name, text]) => [name, Buffer.from(text, 'base64')]));
   return result;
 }
 
 // Every file equal, byte for byte; the names alike.
 export function assertSameFiles(assert, actual, expected, what) {
-  assert.deepEqual(Object.keys(actual).sort(), Object.keys(expected).sort(), what + ': the file names');
+  assert.deepEqual(
+      Object.keys(actual).sort(), Object.keys(expected).sort(), what + ': the file names');
   for (const name of Object.keys(expected)) {
-    assert.ok(Buffer.compare(actual[name], expected[name]) === 0,
-              what + ': ' + name + ' differs (' + actual[name].length + ' bytes against ' + expected[name].length + ')');
+    assert.ok(
+        Buffer.compare(actual[name], expected[name]) === 0,
+        what + ': ' + name + ' differs (' + actual[name].length + ' bytes against ' +
+            expected[name].length + ')');
   }
 }

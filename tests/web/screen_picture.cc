@@ -1,8 +1,8 @@
 // screen_picture PROGRAM FOLDER OUT.png [ANSWER...]: runs KRSXLIB's or KRSXMAK's dialogue in
-// FOLDER with the answers as typed lines (the course maker as with --seed 1) and writes the screen as it stood when they ran out
-// (the program waiting for the next one) as the window's screenshots show it: the renderer's
-// image without the cursor. The browser tests compare the page's screenshot of the same screen
-// with it.
+// FOLDER with the answers as typed lines (the course maker as with --seed 1) and writes the screen
+// as it stood when they ran out (the program waiting for the next one) as the window's screenshots
+// show it: the renderer's image without the cursor. The browser tests compare the page's screenshot
+// of the same screen with it.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,13 +41,14 @@ int main(int argc, char** argv) {
   // The clock and the draws of the course maker's --seed 1, as the page's run is started.
   krsx::SeededSource seeded(kSeed);
   krsx::FileTable files(argv[2]);
-  krsx::run_dialogue(krsx::Machine{display, keyboard, seeded, seeded, files}, [&](krsx::Console& console) {
-    if (program == "KRSXMAK") {
-      krsx::CourseMaker(console, krsx::CourseMakerOptions{std::nullopt, kSeed}).run();
-    } else {
-      krsx::LibraryMaker(console).run();
-    }
-  });
+  krsx::run_dialogue(
+      krsx::Machine{display, keyboard, seeded, seeded, files}, [&](krsx::Console& console) {
+        if (program == "KRSXMAK") {
+          krsx::CourseMaker(console, krsx::CourseMakerOptions{std::nullopt, kSeed}).run();
+        } else {
+          krsx::LibraryMaker(console).run();
+        }
+      });
   auto written = krsx::write_png(argv[3], display.image);
   if (!written) {
     std::fprintf(stderr, "%s\n", written.message().c_str());

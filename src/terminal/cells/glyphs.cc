@@ -68,7 +68,8 @@ void append_visible_utf8(std::string& out, std::string_view sjis_bytes) {
   for (std::size_t i = 0; i < sjis_bytes.size();) {
     // Printable ASCII, most of what is printed, goes across as it is.
     std::size_t plain = i;
-    while (plain < sjis_bytes.size() && sjis_bytes[plain] >= 0x20 && sjis_bytes[plain] < 0x7F) ++plain;
+    while (plain < sjis_bytes.size() && sjis_bytes[plain] >= 0x20 && sjis_bytes[plain] < 0x7F)
+      ++plain;
     out.append(sjis_bytes.data() + i, plain - i);
     if ((i = plain) == sjis_bytes.size()) break;
     auto byte = static_cast<std::uint8_t>(sjis_bytes[i]);

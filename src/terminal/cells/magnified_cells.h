@@ -24,7 +24,8 @@ PixelBox magnified_box(const PixelBox& stroke);
 
 // The cells of the box, row by row: ceil(height / 2) rows of width cells. A pixel row below the
 // box counts as black.
-std::vector<std::vector<ShownCell>> magnified_rows(const GraphicsPlane& graphics, const PixelBox& box);
+std::vector<std::vector<ShownCell>> magnified_rows(const GraphicsPlane& graphics,
+                                                   const PixelBox& box);
 
 // One row of cells as bytes for the terminal: colours set where they change, then reset.
 std::string magnified_row_bytes(const std::vector<ShownCell>& cells);

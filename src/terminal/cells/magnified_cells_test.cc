@@ -62,8 +62,7 @@ TEST(MagnifiedCellsTest, RowBytesSetColoursOnlyWhereTheyChange) {
                                   {"\u2580", 4, 6, ShownCell::Part::single},
                                   {" ", 7, 6, ShownCell::Part::single},
                                   {"\u2580", 1, 0, ShownCell::Part::single}};
-  EXPECT_EQ(magnified_row_bytes(cells),
-            "\x1b[31;43m\u2580\u2580 \x1b[34;40m\u2580\x1b[0m");
+  EXPECT_EQ(magnified_row_bytes(cells), "\x1b[31;43m\u2580\u2580 \x1b[34;40m\u2580\x1b[0m");
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ using Part = ShownCell::Part;
 
 // Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
 // 2 lower left, 3 lower right.
-constexpr const char* kQuadrants[16] = {
-    " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
-    "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+constexpr const char* kQuadrants[16] = {" ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C",
+                                        "\u259E", "\u259B", "\u2597", "\u259A", "\u2590", "\u259C",
+                                        "\u2584", "\u2599", "\u259F", "\u2588"};
 
 bool is_blank(const Cell& cell) { return cell.kind == CellKind::single && cell.byte == ' '; }
 
@@ -29,11 +29,13 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
   if (row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns) {
     // A row of the cell at a time, straight from the plane: this is most of a frame's work.
     for (int y = 0; y < kBlockCellHeight; ++y)
-      std::memcpy(&pixels[as_index(y * kBlockCellWidth)], graphics.row(y0 + y) + x0, kBlockCellWidth);
+      std::memcpy(&pixels[as_index(y * kBlockCellWidth)], graphics.row(y0 + y) + x0,
+                  kBlockCellWidth);
   } else {
     for (int y = 0; y < kBlockCellHeight; ++y)
       for (int x = 0; x < kBlockCellWidth; ++x)
-        pixels[as_index(y * kBlockCellWidth + x)] = static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
+        pixels[as_index(y * kBlockCellWidth + x)] =
+            static_cast<std::uint8_t>(graphics.at(x0 + x, y0 + y));
   }
   BlockCell block = block_cell(pixels, row, column);
   if (block.mask == 0) return ShownCell{" ", kInitialColour, block.background, Part::single};
@@ -55,7 +57,8 @@ void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, S
       shown.glyph = cell_glyph_utf8(std::string(1, static_cast<char>(cell.byte)));
     } else if (cell.kind == CellKind::lead && column < kTextColumns &&
                at_place(cells, column + 1).kind == CellKind::trail) {
-      std::string bytes{static_cast<char>(cell.byte), static_cast<char>(at_place(cells, column + 1).byte)};
+      std::string bytes{static_cast<char>(cell.byte),
+                        static_cast<char>(at_place(cells, column + 1).byte)};
       shown.glyph = cell_glyph_utf8(bytes);
       shown.part = Part::lead;
       at_place(line, column + 1) = ShownCell{"", shown.foreground, 0, Part::trail};
@@ -67,7 +70,8 @@ void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, S
 
 ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics) {
   ShownScreen screen;
-  for (int row = 1; row <= kTextRows; ++row) render_row(text, &graphics, row, at_place(screen, row));
+  for (int row = 1; row <= kTextRows; ++row)
+    render_row(text, &graphics, row, at_place(screen, row));
   return screen;
 }
 

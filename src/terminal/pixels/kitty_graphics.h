@@ -3,8 +3,9 @@
 // and placed over exactly those cells, so the terminal scales it to its own cell size and it
 // stays aligned with the text. The images lie under the text (z-index -1: above cell
 // backgrounds, below the glyphs), so the text is drawn as usual and blank cells show the pixels.
-// The plane is looked at in tiles (graphics_tiles.h): only the tiles that changed are sent again. Replies are suppressed (q=2) and the cursor
-// stays where it was (C=1), so nothing comes back on the keyboard and the text is not moved.
+// The plane is looked at in tiles (graphics_tiles.h): only the tiles that changed are sent again.
+// Replies are suppressed (q=2) and the cursor stays where it was (C=1), so nothing comes back on
+// the keyboard and the text is not moved.
 #pragma once
 
 #include <cstdint>

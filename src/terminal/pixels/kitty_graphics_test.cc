@@ -48,8 +48,10 @@ struct KittyTerminal {
         std::string_view chunk =
             semicolon == std::string_view::npos ? "" : command.substr(semicolon + 1);
         if (chunk.size() > 4096) problems.push_back("a chunk above 4096 bytes");
-        if (payload.empty() && keys.empty()) keys = these;
-        else if (given != 2) problems.push_back("keys beyond m and q in a later chunk");
+        if (payload.empty() && keys.empty())
+          keys = these;
+        else if (given != 2)
+          problems.push_back("keys beyond m and q in a later chunk");
         payload += chunk;
         if (these["m"] == "1") continue;
         if (keys["a"] != "T" || keys["f"] != "100" || keys["z"] != "-1" || keys["C"] != "1")
@@ -59,8 +61,7 @@ struct KittyTerminal {
           problems.push_back("payload is no PNG");
         } else {
           placements[static_cast<std::uint32_t>(std::stoul(keys["i"]))] =
-              Placement{row, column, std::stoi(keys["r"]), std::stoi(keys["c"]),
-                        *image};
+              Placement{row, column, std::stoi(keys["r"]), std::stoi(keys["c"]), *image};
         }
         payload.clear();
         keys.clear();
@@ -97,7 +98,11 @@ void draw_strip(GraphicsPlane& graphics, int left, int top) {
 TEST(Base64Test, EncodesWithPadding) {
   struct Case {
     std::string in, out;
-  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\x00\x10", 3), "/wAQ"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {std::string("\xff\x00\x10", 3), "/wAQ"}};
   for (const auto& c : cases) EXPECT_EQ(base64(c.in), c.out) << c.in;
 }
 
@@ -122,8 +127,8 @@ TEST(KittyPlaneTest, TerminalShowsThePlaneAtTheRightCells) {
     cells += placed.columns;
     if (placed.row <= 5) origins.emplace_back(placed.row, placed.column);
   }
-  EXPECT_EQ(origins, (std::vector<std::pair<int, int>>{{2, 15}, {2, 17}, {3, 15}, {3, 17},
-                                                       {4, 15}, {4, 17}, {5, 15}, {5, 17}}));
+  EXPECT_EQ(origins, (std::vector<std::pair<int, int>>{
+                         {2, 15}, {2, 17}, {3, 15}, {3, 17}, {4, 15}, {4, 17}, {5, 15}, {5, 17}}));
   // 16 cells of the first strip, 4 x 4 of the second (x 142-166: columns 18 to 21, rows 8 to
   // 11), and the corner.
   EXPECT_EQ(cells, 16 + 16 + 1);

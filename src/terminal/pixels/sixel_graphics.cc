@@ -9,9 +9,7 @@
 namespace krsx {
 namespace {
 
-int colour_number(Rgb rgb) {
-  return (rgb.red ? 4 : 0) | (rgb.green ? 2 : 0) | (rgb.blue ? 1 : 0);
-}
+int colour_number(Rgb rgb) { return (rgb.red ? 4 : 0) | (rgb.green ? 2 : 0) | (rgb.blue ? 1 : 0); }
 
 // One colour's run of sixel characters, with repeats of four or more as "!n".
 void append_run(std::string& out, char sixel, int count) {
@@ -51,7 +49,8 @@ std::string sixel_encode(const Image& pixels, int width, int height) {
       for (int x = 0; x < width; ++x) {
         int bits = 0;
         for (int dy = 0; dy < 6 && band + dy < height; ++dy)
-          if (colours[as_index(band + dy) * as_index(width) + as_index(x)] == colour) bits |= 1 << dy;
+          if (colours[as_index(band + dy) * as_index(width) + as_index(x)] == colour)
+            bits |= 1 << dy;
         used = used || bits != 0;
         char sixel = static_cast<char>(63 + bits);
         if (sixel == run_char) {
@@ -95,7 +94,8 @@ SixelPlane::Update SixelPlane::update(const Image& screen, const Image& graphics
   bool all = sent_screen_.width() != screen.width() || sent_screen_.height() != screen.height();
   for (int tile = 0; tile < kTilesAcross * kTilesDown; ++tile) {
     CellRect cells = sixel_cells(tile);
-    if (!all && crop_cells(sent_screen_, cells).bytes() == crop_cells(screen, cells).bytes()) continue;
+    if (!all && crop_cells(sent_screen_, cells).bytes() == crop_cells(screen, cells).bytes())
+      continue;
     std::vector<bool> covered_now(covered_.size(), false);
     for (const CellRect& run : cells_with_pixels(graphics, cells)) {
       result.bytes += sixel_place(screen, run, cell);

@@ -46,7 +46,7 @@ struct SixelTerminal {
     if (s.substr(0, 6) != "0;1;0q") problems.push_back("unexpected DCS parameters");
     s.remove_prefix(6);
     test::graphics_decode::paint_sixel_data(s, (column - 1) * cell.width, (row - 1) * cell.height,
-                                      canvas, problems, {.stray_bytes = true});
+                                            canvas, problems, {.stray_bytes = true});
   }
 };
 
@@ -87,7 +87,8 @@ TEST_F(SixelPlaneTest, CellsWithPixelsShowTheComposedScreenScaledToTheCells) {
         // text cells around the strip (the menu, the prompt) are left to the terminal.
         int image_left = cell_column < 16 ? 14 : 16, image_x = x - image_left * cell.width;
         int source_x = image_left * kCellWidth + image_x * kCellWidth / cell.width;
-        int source_y = cell_row * kCellHeight + (y - cell_row * cell.height) * kCellHeight / cell.height;
+        int source_y =
+            cell_row * kCellHeight + (y - cell_row * cell.height) * kCellHeight / cell.height;
         Rgb want = with_pixels ? screen.at(source_x, source_y) : Rgb{};
         wrong += !(terminal.canvas.at(x, y) == want);
       }
@@ -96,7 +97,8 @@ TEST_F(SixelPlaneTest, CellsWithPixelsShowTheComposedScreenScaledToTheCells) {
   }
 }
 
-TEST_F(SixelPlaneTest, TextChangesUnderGraphicsResendTheirCellsAndCellsThatLoseTheirPixelsAreReleased) {
+TEST_F(SixelPlaneTest,
+       TextChangesUnderGraphicsResendTheirCellsAndCellsThatLoseTheirPixelsAreReleased) {
   ScreenRenderer renderer(font_);
   SixelPlane plane;
   CellSize cell{8, 16};
@@ -120,9 +122,14 @@ TEST_F(SixelPlaneTest, TextChangesUnderGraphicsResendTheirCellsAndCellsThatLoseT
   graphics_.clear();
   auto cleared = plane.update(renderer.render(text_, graphics_), graphics_image(graphics_), cell);
   EXPECT_TRUE(cleared.bytes.empty());
-  EXPECT_EQ(cleared.released,
-            (std::vector<CellRect>{{2, 15, 1, 2}, {3, 15, 1, 2}, {4, 15, 1, 2}, {5, 15, 1, 2},
-                                   {2, 17, 1, 2}, {3, 17, 1, 2}, {4, 17, 1, 2}, {5, 17, 1, 2}}));
+  EXPECT_EQ(cleared.released, (std::vector<CellRect>{{2, 15, 1, 2},
+                                                     {3, 15, 1, 2},
+                                                     {4, 15, 1, 2},
+                                                     {5, 15, 1, 2},
+                                                     {2, 17, 1, 2},
+                                                     {3, 17, 1, 2},
+                                                     {4, 17, 1, 2},
+                                                     {5, 17, 1, 2}}));
 }
 
 TEST(SixelEncodeTest, RunsAreCompressedAndEveryPixelIsPainted) {

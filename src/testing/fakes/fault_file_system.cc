@@ -96,7 +96,8 @@ bool FaultFileSystem::interrupted() {
   return true;
 }
 
-IoResult FaultFileSystem::read(OpenedFile& file, std::int64_t offset, char* into, std::size_t size) {
+IoResult FaultFileSystem::read(OpenedFile& file, std::int64_t offset, char* into,
+                               std::size_t size) {
   ++reads_;
   if (interrupted()) return IoResult{0, EINTR};
   if (plan_.failing_read > 0 && reads_ >= plan_.failing_read) return IoResult{0, plan_.read_error};
@@ -107,7 +108,8 @@ IoResult FaultFileSystem::read(OpenedFile& file, std::int64_t offset, char* into
 IoResult FaultFileSystem::write(OpenedFile& file, std::int64_t offset, const char* from,
                                 std::size_t size, bool room_held) {
   ++writes_;
-  if (plan_.signalling_write > 0 && writes_ == plan_.signalling_write) std::raise(plan_.signal_number);
+  if (plan_.signalling_write > 0 && writes_ == plan_.signalling_write)
+    std::raise(plan_.signal_number);
   if (interrupted()) return IoResult{0, EINTR};
   if (plan_.failing_write > 0 && writes_ >= plan_.failing_write && !room_held)
     return IoResult{0, plan_.write_error};

@@ -1,8 +1,9 @@
 // FaultFileSystem: another file system (real or in memory) with failures injected as the kernel
 // makes them: a full disk or a file-size limit at a chosen write, a read-only folder, a name that
 // cannot be removed, reads that fail or come back short, a size that cannot be had, calls
-// interrupted by a signal, room held ahead of the writes granted or refused. It needs no privileges, so the file table's every failure can be
-// tested in-process; the end-to-end tests make the same failures real with the kernel.
+// interrupted by a signal, room held ahead of the writes granted or refused. It needs no
+// privileges, so the file table's every failure can be tested in-process; the end-to-end tests make
+// the same failures real with the kernel.
 //
 // It also counts the calls that reach the file system below, so a test can see how many reads
 // and writes the file table makes.

@@ -59,7 +59,8 @@ bool MemoryFileSystem::exists(const std::string& name) const {
 
 std::vector<std::string> MemoryFileSystem::list() const { return names(); }
 
-std::unique_ptr<OpenedFile> MemoryFileSystem::open_for_reading(const std::string& name, int& error) {
+std::unique_ptr<OpenedFile> MemoryFileSystem::open_for_reading(const std::string& name,
+                                                               int& error) {
   if (folders_.count(name) != 0) {
     error = EISDIR;
     return nullptr;

@@ -56,19 +56,29 @@ EMSCRIPTEN_KEEPALIVE const char* krsx_editor_clear(int course, int position) {
 }
 EMSCRIPTEN_KEEPALIVE const char* krsx_editor_undo() { return answer(editor().undo()); }
 EMSCRIPTEN_KEEPALIVE const char* krsx_editor_redo() { return answer(editor().redo()); }
-EMSCRIPTEN_KEEPALIVE const char* krsx_editor_fill(unsigned seed) { return answer(editor().fill(seed)); }
-EMSCRIPTEN_KEEPALIVE const char* krsx_editor_load_plan(const char* text) { return answer(editor().load_plan(text)); }
-EMSCRIPTEN_KEEPALIVE const char* krsx_editor_open_series(const char* bytes, int size, const char* name) {
-  return answer(editor().open_series(std::string_view(bytes, static_cast<std::size_t>(size)), name));
+EMSCRIPTEN_KEEPALIVE const char* krsx_editor_fill(unsigned seed) {
+  return answer(editor().fill(seed));
+}
+EMSCRIPTEN_KEEPALIVE const char* krsx_editor_load_plan(const char* text) {
+  return answer(editor().load_plan(text));
+}
+EMSCRIPTEN_KEEPALIVE const char* krsx_editor_open_series(const char* bytes, int size,
+                                                         const char* name) {
+  return answer(
+      editor().open_series(std::string_view(bytes, static_cast<std::size_t>(size)), name));
 }
 EMSCRIPTEN_KEEPALIVE const char* krsx_editor_build() { return answer(editor().build()); }
-EMSCRIPTEN_KEEPALIVE const char* krsx_editor_series_data() { return editor().series_bytes().data(); }
-EMSCRIPTEN_KEEPALIVE int krsx_editor_series_size() { return static_cast<int>(editor().series_bytes().size()); }
+EMSCRIPTEN_KEEPALIVE const char* krsx_editor_series_data() {
+  return editor().series_bytes().data();
+}
+EMSCRIPTEN_KEEPALIVE int krsx_editor_series_size() {
+  return static_cast<int>(editor().series_bytes().size());
+}
 EMSCRIPTEN_KEEPALIVE const char* krsx_editor_state() { return answer(editor().state()); }
 EMSCRIPTEN_KEEPALIVE const char* krsx_editor_plan() { return answer(editor().plan()); }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* krsx_editor_piece_picture(int course, int position, const char* label,
-                                                                   int scale) {
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* krsx_editor_piece_picture(int course, int position,
+                                                                   const char* label, int scale) {
   return keep_picture(editor().piece_picture(course, position, label, scale));
 }
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* krsx_editor_series_picture(int scale) {

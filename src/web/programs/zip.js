@@ -2,7 +2,7 @@
 // library files are small and already run-length encoded, so storing them is enough.
 'use strict';
 
-window.krsxZip = (function () {
+window.krsxZip = (function() {
   const table = new Uint32Array(256);
   for (let n = 0; n < 256; n++) {
     let c = n;
@@ -26,9 +26,9 @@ window.krsxZip = (function () {
       const crc = crc32(bytes);
       const local = new DataView(new ArrayBuffer(30));
       local.setUint32(0, 0x04034b50, true);
-      local.setUint16(4, 10, true);           // version needed
-      local.setUint16(6, 0x0800, true);       // names in UTF-8
-      local.setUint16(8, 0, true);            // stored
+      local.setUint16(4, 10, true);      // version needed
+      local.setUint16(6, 0x0800, true);  // names in UTF-8
+      local.setUint16(8, 0, true);       // stored
       local.setUint32(14, crc, true);
       local.setUint32(18, bytes.length, true);
       local.setUint32(22, bytes.length, true);
@@ -54,8 +54,8 @@ window.krsxZip = (function () {
     end.setUint16(10, Object.keys(files).length, true);
     end.setUint32(12, centralSize, true);
     end.setUint32(16, offset, true);
-    return new Blob([...parts, ...central, end.buffer], { type: 'application/zip' });
+    return new Blob([...parts, ...central, end.buffer], {type: 'application/zip'});
   }
 
-  return { make, crc32 };
+  return {make, crc32};
 })();

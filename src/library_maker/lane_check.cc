@@ -1,6 +1,6 @@
 // The lane check of a map row at a piece boundary: its lane code, and the map error question when
 // every lane is closed (Q there removes the library file being written and ends the run). Reads
-// row_buffer_ and mark_string_, sets lane_code_.
+// state_.row_buffer and state_.mark_string, sets state_.lane_code.
 #include "console/program_end.h"
 #include "formats/library.h"
 #include "library_maker/library_maker.h"
@@ -15,17 +15,17 @@ const std::string kBlankRow(70, ' ');
 }  // namespace
 
 void LibraryMaker::lane_check() {
-  if (grid_mode_ != GridMode::map) return;
-  lane_code_ = library::lane_code(row_buffer_);
-  if (lane_code_ == library::kClosedLaneCode) map_error_dialogue();
+  if (state_.grid_mode != GridMode::map) return;
+  state_.lane_code = library::lane_code(state_.row_buffer);
+  if (state_.lane_code == library::kClosedLaneCode) map_error_dialogue();
 }
 
 void LibraryMaker::map_error_dialogue() {
   console_.set_colour(5);
   console_.locate(20, 5);
   console_.print("MAP ERROR LINE");
-  console_.print_number(static_cast<float>(row_counter_ - 1));
-  console_.print(": " + mark_string_);
+  console_.print_number(static_cast<float>(state_.row_counter - 1));
+  console_.print(": " + state_.mark_string);
   console_.print_line();
   console_.set_colour(4);
   console_.locate(21, 5);
@@ -39,7 +39,7 @@ void LibraryMaker::map_error_dialogue() {
   if (answer == "Q" || answer == "q") {
     FileTable& files = console_.files();
     files.close_all();
-    files.remove(output_name_);
+    files.remove(state_.output_name);
     files.clear_unfinished();
     end_program();
   }

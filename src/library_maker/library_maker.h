@@ -73,46 +73,48 @@ class LibraryMaker {
 
   // The state that the main routine and its procedures share, with the names of the dialogue's
   // own state, grouped by the procedures that use it most. Positions in files are 1-based.
+  struct State {
+    // The dialogue (main_routine.cc).
+    std::string series_answer;                 // the answer to the series question
+    int series_digit = 0;                      // n of KRSX.LBn, 0 to 9
+    std::array<std::string, 8> library_names;  // "M01" to "M08" for series 0, as shown
+    int course = 0;                            // the course offered or converted, 1 to 8
+    std::string course_answer;                 // the answer to the course's question
 
-  // The dialogue (main_routine.cc).
-  std::string series_answer_;                 // the answer to the series question
-  int series_digit_ = 0;                      // n of KRSX.LBn, 0 to 9
-  std::array<std::string, 8> library_names_;  // "M01" to "M08" for series 0, as shown
-  int course_ = 0;                            // the course offered or converted, 1 to 8
-  std::string course_answer_;                 // the answer to the course's question
+    // Input: the series file, file 1.
+    std::string input_name;            // "krsx.LBn"
+    std::int64_t input_length = 0;     // its length, read once the file is open
+    std::int64_t rewind_position = 1;  // where each course's search starts, after the header
 
-  // Input: the series file, file 1.
-  std::string input_name_;            // "krsx.LBn"
-  std::int64_t input_length_ = 0;     // its length, read once the file is open
-  std::int64_t rewind_position_ = 1;  // where each course's search starts, after the header
+    // Output: KRSXLIB.HED, then each library file, file 2.
+    std::string output_name;          // the file being written (marked unfinished meanwhile)
+    std::int64_t write_position = 1;  // where write_output puts the next bytes
 
-  // Output: KRSXLIB.HED, then each library file, file 2.
-  std::string output_name_;          // the file being written (marked unfinished meanwhile)
-  std::int64_t write_position_ = 1;  // where write_output puts the next bytes
+    // Section scanner (section_scanner.cc).
+    std::string section_name;            // the section looked for, "krsx.md1" and the like
+    GridMode grid_mode = GridMode::map;  // whether that section is a map or a direction grid
+    int progress_toggle = 0;             // 0: the map's progress line next; 1: the direction's
+    std::int64_t section_position = 0;   // where the section just found begins in file 1
+    std::int64_t grid_end_position = 0;  // where its grid ends
+    bool map_found = false;              // this course's map section was found and converted
+    bool direction_found = false;        // and its direction section
 
-  // Section scanner (section_scanner.cc).
-  std::string section_name_;            // the section looked for, "krsx.md1" and the like
-  GridMode grid_mode_ = GridMode::map;  // whether that section is a map or a direction grid
-  int progress_toggle_ = 0;             // 0: the map's progress line next; 1: the direction's
-  std::int64_t section_position_ = 0;   // where the section just found begins in file 1
-  std::int64_t grid_end_position_ = 0;  // where its grid ends
-  bool map_found_ = false;              // this course's map section was found and converted
-  bool direction_found_ = false;        // and its direction section
+    // Piece cutter (piece_cutter.cc).
+    int row_counter = 0;                           // the grid row being decoded, 1 to 510
+    int piece_number = 0;                          // the piece it belongs to, 0 to 9
+    CodeRequest code_request = CodeRequest::none;  // the lane code this row gives its piece, if any
+    std::int64_t piece_line_position = 0;          // where the piece's header line is in file 2
+    std::string_view row_buffer;                   // the row just decoded, in the decoder
+    rle::GridDecoder decoder;                      // the run-length decoder over the grid
+    std::string grid_window;                       // the window of file 1 being decoded
+    std::size_t grid_window_next = 0;              // the next byte of it
+    std::int64_t grid_read_position = 0;           // where in file 1 that byte is
 
-  // Piece cutter (piece_cutter.cc).
-  int row_counter_ = 0;                           // the grid row being decoded, 1 to 510
-  int piece_number_ = 0;                          // the piece it belongs to, 0 to 9
-  CodeRequest code_request_ = CodeRequest::none;  // the lane code this row gives its piece, if any
-  std::int64_t piece_line_position_ = 0;          // where the piece's header line is in file 2
-  std::string_view row_buffer_;                   // the row just decoded, in the decoder
-  rle::GridDecoder decoder_;                      // the run-length decoder over the grid
-  std::string grid_window_;                       // the window of file 1 being decoded
-  std::size_t grid_window_next_ = 0;              // the next byte of it
-  std::int64_t grid_read_position_ = 0;           // where in file 1 that byte is
-
-  // Lane check (lane_check.cc).
-  std::string mark_string_;  // the row's cells as "0" open and "1" obstacle, for the map error
-  std::string lane_code_;    // the row's lane code, per lane "0" open and "1" closed
+    // Lane check (lane_check.cc).
+    std::string mark_string;  // the row's cells as "0" open and "1" obstacle, for the map error
+    std::string lane_code;    // the row's lane code, per lane "0" open and "1" closed
+  };
+  State state_;
 };
 
 }  // namespace krsx

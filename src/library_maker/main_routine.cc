@@ -1,7 +1,8 @@
 // The dialogue of a run: the series digit, the header file, the eight courses offered one by one
-// and the end. Opens the series file KRSX.LBn as file 1 (input_name_) and writes KRSXLIB.HED and
-// each library file KRSXLIB.Mnn as file 2 (output_name_, marked unfinished while written), at
-// write_position_; rewind_position_ is where each course's search in file 1 starts.
+// and the end. Opens the series file KRSX.LBn as file 1 (state_.input_name) and writes KRSXLIB.HED
+// and each library file KRSXLIB.Mnn as file 2 (state_.output_name, marked unfinished while
+// written), at state_.write_position; state_.rewind_position is where each course's search in file
+// 1 starts.
 #include <string>
 
 #include "console/basic_text.h"
@@ -39,7 +40,7 @@ void LibraryMaker::run() {
   }
   name_libraries();
   write_header_file();
-  for (course_ = 1; course_ <= kCourses; ++course_) offer_course();
+  for (state_.course = 1; state_.course <= kCourses; ++state_.course) offer_course();
   finish();
 }
 
@@ -56,70 +57,70 @@ void LibraryMaker::show_start() {
 
 bool LibraryMaker::ask_series() {
   console_.set_colour(2);
-  series_answer_ = console_.read_text(msg::series_prompt());
-  if (series_answer_.empty()) return false;
-  if (is_single_letter(series_answer_, 'Q')) finish();
-  char first = series_answer_[0];
+  state_.series_answer = console_.read_text(msg::series_prompt());
+  if (state_.series_answer.empty()) return false;
+  if (is_single_letter(state_.series_answer, 'Q')) finish();
+  char first = state_.series_answer[0];
   if (first < '0' || first > '9') return false;
-  series_digit_ = first - '0';
+  state_.series_digit = first - '0';
   return true;
 }
 
 bool LibraryMaker::open_series() {
-  input_name_ = "krsx.LB" + std::to_string(series_digit_);
+  state_.input_name = "krsx.LB" + std::to_string(state_.series_digit);
   FileTable& files = console_.files();
-  files.open(input_name_, kInput);
+  files.open(state_.input_name, kInput);
   if (files.length(kInput) != 0) return true;
   console_.print_line();
-  console_.print("       KRSX.LB" + series_answer_);
+  console_.print("       KRSX.LB" + state_.series_answer);
   console_.print_line(msg::missing_file());
   console_.print_line(msg::press_any_key());
   files.close(kInput);
-  files.remove(input_name_);
+  files.remove(state_.input_name);
   console_.wait_key();
   return false;
 }
 
 void LibraryMaker::name_libraries() {
   for (int course = 1; course <= kCourses; ++course) {
-    std::string number = std::to_string(library::library_number(series_digit_, course));
-    at_place(library_names_, course) = "M" + right_part("00" + number, 2);
+    std::string number = std::to_string(library::library_number(state_.series_digit, course));
+    at_place(state_.library_names, course) = "M" + right_part("00" + number, 2);
   }
   console_.set_colour(3);
   console_.print_line();
-  console_.print_line(msg::libraries_from() + library_names_[0] + msg::libraries_to() +
-                      library_names_[7] + msg::libraries_end());
+  console_.print_line(msg::libraries_from() + state_.library_names[0] + msg::libraries_to() +
+                      state_.library_names[7] + msg::libraries_end());
   console_.set_colour(7);
   console_.print_line();
 }
 
 void LibraryMaker::write_header_file() {
   FileTable& files = console_.files();
-  write_position_ = 1;
-  input_length_ = files.length(kInput);
+  state_.write_position = 1;
+  state_.input_length = files.length(kInput);
   console_.locate(14, 5);
   console_.print(std::string(library::kHeaderFileName) + msg::header_written());
 
-  output_name_ = std::string(library::kHeaderFileName);
+  state_.output_name = std::string(library::kHeaderFileName);
   // A header file cut short, or left empty by the open that creates it, would be taken by the
   // course maker for a sound one or a missing one: it is marked before it is made. An earlier
   // one goes anyway, a few lines below.
   mark_unfinished_before_open();
-  files.open(output_name_, kOutput);
+  files.open(state_.output_name, kOutput);
   if (files.length(kOutput) != 0) {
     files.close(kOutput);
-    files.remove(output_name_);
-    files.set_unfinished(output_name_);
-    files.open(output_name_, kOutput);
+    files.remove(state_.output_name);
+    files.set_unfinished(state_.output_name);
+    files.open(state_.output_name, kOutput);
   }
-  section_name_ = std::string(series::kLgoName);
+  state_.section_name = std::string(series::kLgoName);
   files.seek(kInput, 1);
   copy_section();
-  rewind_position_ = write_position_;
-  files.seek(kInput, rewind_position_);
-  section_name_ = std::string(series::kBgmName);
+  state_.rewind_position = state_.write_position;
+  files.seek(kInput, state_.rewind_position);
+  state_.section_name = std::string(series::kBgmName);
   copy_section();
-  files.seek(kInput, rewind_position_);
+  files.seek(kInput, state_.rewind_position);
   files.close(kOutput);
   files.clear_unfinished();
 }
@@ -131,11 +132,11 @@ void LibraryMaker::offer_course() {
     console_.print_line(kBlankRow);
   }
   console_.locate(14, 5);
-  console_.print(msg::course_word() + msg::full_width_number(course_));
-  course_answer_ = console_.read_text(msg::course_prompt());
+  console_.print(msg::course_word() + msg::full_width_number(state_.course));
+  state_.course_answer = console_.read_text(msg::course_prompt());
   console_.set_colour(7);
-  if (is_single_letter(course_answer_, 'Q')) finish();
-  if (is_single_letter(course_answer_, 'N')) {
+  if (is_single_letter(state_.course_answer, 'Q')) finish();
+  if (is_single_letter(state_.course_answer, 'N')) {
     console_.beep();
     return;
   }
@@ -144,37 +145,38 @@ void LibraryMaker::offer_course() {
 
 void LibraryMaker::convert_course() {
   FileTable& files = console_.files();
-  write_position_ = 1;
-  output_name_ = library::file_name(library::library_number(series_digit_, course_));
+  state_.write_position = 1;
+  state_.output_name =
+      library::file_name(library::library_number(state_.series_digit, state_.course));
   console_.locate(16, 19);
-  console_.print_line(msg::course_word() + msg::full_width_number(course_) + msg::searching() +
-                      kFortyBlanks);
+  console_.print_line(msg::course_word() + msg::full_width_number(state_.course) +
+                      msg::searching() + kFortyBlanks);
 
   mark_unfinished_before_open();
-  files.open(output_name_, kOutput);
+  files.open(state_.output_name, kOutput);
   if (files.length(kOutput) != 0) {
     files.close(kOutput);
-    files.remove(output_name_);
+    files.remove(state_.output_name);
   }
   files.close(kOutput);
-  files.set_unfinished(output_name_);
-  files.open(output_name_, kOutput);
+  files.set_unfinished(state_.output_name);
+  files.open(state_.output_name, kOutput);
 
-  section_name_ = series::section_name(series::GridKind::map, course_);
-  grid_mode_ = GridMode::map;
-  files.seek(kInput, rewind_position_);
-  map_found_ = convert_grid_section();
-  files.seek(kInput, rewind_position_);
+  state_.section_name = series::section_name(series::GridKind::map, state_.course);
+  state_.grid_mode = GridMode::map;
+  files.seek(kInput, state_.rewind_position);
+  state_.map_found = convert_grid_section();
+  files.seek(kInput, state_.rewind_position);
 
-  section_name_ = series::section_name(series::GridKind::direction, course_);
-  grid_mode_ = GridMode::direction;
-  direction_found_ = convert_grid_section();
-  files.seek(kInput, rewind_position_);
+  state_.section_name = series::section_name(series::GridKind::direction, state_.course);
+  state_.grid_mode = GridMode::direction;
+  state_.direction_found = convert_grid_section();
+  files.seek(kInput, state_.rewind_position);
   files.close(kOutput);
 
-  if (!map_found_ || !direction_found_) {
+  if (!state_.map_found || !state_.direction_found) {
     // Without both libraries the file's layout is wrong; the course maker must not see it.
-    files.remove(output_name_);
+    files.remove(state_.output_name);
     files.clear_unfinished();
     report_not_converted();
     return;
@@ -188,16 +190,17 @@ void LibraryMaker::convert_course() {
 // the dialogue clears it, so it stays readable while the next questions wait and at the end. The
 // cursor is put back where the dialogue left it, since the end message is printed there.
 void LibraryMaker::report_not_converted() {
-  std::string missing = !map_found_ ? series::section_name(series::GridKind::map, course_)
-                                    : series::section_name(series::GridKind::direction, course_);
+  std::string missing = !state_.map_found
+                            ? series::section_name(series::GridKind::map, state_.course)
+                            : series::section_name(series::GridKind::direction, state_.course);
   int row = console_.text().cursor_row();
   int column = console_.text().cursor_column();
   console_.set_colour(4);
   console_.locate(kReportRow, 5);
   console_.print_line(kBlankRow);
   console_.locate(kReportRow, 5);
-  console_.print_line(msg::course_word() + msg::full_width_number(course_) + msg::not_converted() +
-                      missing + msg::section_missing());
+  console_.print_line(msg::course_word() + msg::full_width_number(state_.course) +
+                      msg::not_converted() + missing + msg::section_missing());
   console_.set_colour(7);
   console_.locate(row, column);
 }
@@ -207,7 +210,7 @@ void LibraryMaker::report_not_converted() {
 // user's until the dialogue removes it.
 void LibraryMaker::mark_unfinished_before_open() {
   FileTable& files = console_.files();
-  if (!files.exists(output_name_)) files.set_unfinished(output_name_);
+  if (!files.exists(state_.output_name)) files.set_unfinished(state_.output_name);
 }
 
 void LibraryMaker::finish() {
@@ -219,12 +222,12 @@ void LibraryMaker::finish() {
 }
 
 void LibraryMaker::write_output(std::string_view bytes) {
-  console_.files().write(kOutput, write_position_, bytes);
-  write_position_ += static_cast<std::int64_t>(bytes.size());
+  console_.files().write(kOutput, state_.write_position, bytes);
+  state_.write_position += static_cast<std::int64_t>(bytes.size());
 }
 
 std::string LibraryMaker::display_input_name() const {
-  return "KRSX.LB" + std::to_string(series_digit_);
+  return "KRSX.LB" + std::to_string(state_.series_digit);
 }
 
 }  // namespace krsx

@@ -1,7 +1,7 @@
 // Finding sections in the series file by their names: the header file's sections are copied as
 // they are, a course's grid section is cut into pieces (piece_cutter.cc) and the bytes after its
 // grid copied. Reads file 1 a window at a time from its current position; writes file 2 by
-// write_output; sets section_position_ and flips progress_toggle_.
+// write_output; sets state_.section_position and flips state_.progress_toggle.
 #include <string_view>
 
 #include "library_maker/library_maker.h"
@@ -17,7 +17,7 @@ namespace krsx {
 void LibraryMaker::copy_section() {
   WindowScan scan{console_.files(), kInput, WindowScan::kWholeStretches};
   std::int64_t from = console_.files().position(kInput);
-  std::int64_t name_at = scan.find_text(from, section_name_);
+  std::int64_t name_at = scan.find_text(from, state_.section_name);
   if (name_at == 0) return;
   // The name itself reads as a marker, so the section's end is searched from its second byte on.
   scan.find_marker(name_at, name_at + 1, [this](std::string_view bytes) { write_output(bytes); });
@@ -26,24 +26,24 @@ void LibraryMaker::copy_section() {
 bool LibraryMaker::convert_grid_section() {
   WindowScan scan{console_.files(), kInput, WindowScan::kWholeStretches};
   std::int64_t from = console_.files().position(kInput);
-  section_position_ = scan.find_text(from, section_name_);
-  if (section_position_ == 0) return false;
+  state_.section_position = scan.find_text(from, state_.section_name);
+  if (state_.section_position == 0) return false;
   show_progress_line();
-  console_.files().seek(kInput, section_position_);
+  console_.files().seek(kInput, state_.section_position);
   cut_grid();
   copy_grid_trailer();
   return true;
 }
 
 void LibraryMaker::show_progress_line() {
-  if (progress_toggle_ == 0) {
+  if (state_.progress_toggle == 0) {
     console_.locate(17, 19);
     console_.print_line(library_messages::map_progress());
-    progress_toggle_ = 1;
+    state_.progress_toggle = 1;
   } else {
     console_.locate(18, 19);
     console_.print_line(library_messages::direction_progress());
-    progress_toggle_ = 0;
+    state_.progress_toggle = 0;
   }
 }
 
@@ -51,9 +51,9 @@ void LibraryMaker::show_progress_line() {
 // follows, nothing is written, so the first search passes over them without writing.
 void LibraryMaker::copy_grid_trailer() {
   WindowScan scan{console_.files(), kInput, WindowScan::kWholeStretches};
-  std::int64_t marker_at = scan.find_marker(grid_end_position_, grid_end_position_);
-  if (marker_at <= grid_end_position_) return;
-  scan.copy_range(grid_end_position_, marker_at,
+  std::int64_t marker_at = scan.find_marker(state_.grid_end_position, state_.grid_end_position);
+  if (marker_at <= state_.grid_end_position) return;
+  scan.copy_range(state_.grid_end_position, marker_at,
                   [this](std::string_view bytes) { write_output(bytes); });
 }
 

@@ -110,7 +110,7 @@ PiecesReport analyse(const std::string& directory, int count) {
                             {offset_place(0), "missing: the course maker passes over it"}});
   }
   int highest = report.set.files.empty() ? 0 : report.set.files.back().number;
-  if (!present.empty() && highest < 8) {
+  if (!present.empty() && highest < library::kFewestLibraries) {
     report.notes.push_back({library::file_name(highest),
                             {offset_place(0),
                              "the course maker asks for at least 8 library files; told 8, it "
@@ -312,7 +312,8 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) 
   CommandLine line("pieces", kUsage, out, err);
   int count = 0;
   std::string directory = ".";
-  if (!line.parse(args, {"--json"}, {"--count"}) || !line.count("--count", 1, 80, count) ||
+  if (!line.parse(args, {"--json"}, {"--count"}) ||
+      !line.count("--count", 1, library::kMostLibraries, count) ||
       !line.single_operand("DIR", directory))
     return line.status();
   const bool json_output = line.flag("--json");

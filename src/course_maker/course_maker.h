@@ -55,8 +55,8 @@ class CourseMaker {
     int toggle_before_load = 0;
     int toggle_after_load = 0;
   };
-  static constexpr int kPositions = 10;
-  static constexpr int kHistoryPlaces = 80;
+  static constexpr int kPositions = plan::kPositions;
+  static constexpr int kHistoryPlaces = plan::kCourses * kPositions;  // every piece of a series
 
   // The dialogue's file numbers. File 1 is read: KRSXLIB.HED while it is copied, then the
   // library file of a candidate. File 2 is KRSX.MAK, the series being written.

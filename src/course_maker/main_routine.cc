@@ -26,7 +26,8 @@ void CourseMaker::run() {
   } while (!check_output_file());
   check_header_file();
   start_output();
-  for (state_.course_number = 1; state_.course_number <= 8; ++state_.course_number) make_course();
+  for (state_.course_number = 1; state_.course_number <= plan::kCourses; ++state_.course_number)
+    make_course();
   finish_series();
 }
 
@@ -39,7 +40,9 @@ void CourseMaker::ask_library_count() {
     state_.library_count = console_.read_number(msg::count_prompt());
     if (state_.library_count == 0) end_program();
     // A count such as 7.5 passes and is kept as entered.
-    if (state_.library_count > 7 && state_.library_count <= 80) return;
+    if (state_.library_count > library::kFewestLibraries - 1 &&
+        state_.library_count <= library::kMostLibraries)
+      return;
   }
 }
 

@@ -2,14 +2,9 @@
 #include "course_maker/messages.h"
 
 #include "console/sjis.h"
+#include "console/sjis_message.h"
 
 namespace krsx::course_messages {
-
-#define KRSX_MESSAGE(function, utf8)            \
-  const std::string& function() {               \
-    static const std::string text = sjis(utf8); \
-    return text;                                \
-  }
 
 KRSX_MESSAGE(banner, " COURSE MAKER KRSXMAK.EXE V1.10 for KRSX  (series course maker)")
 KRSX_MESSAGE(count_intro, " １シリーズにつきﾗｲﾌﾞﾗﾘｨの数は８コです。")
@@ -38,7 +33,5 @@ KRSX_MESSAGE(dead_end, "SERCH 手詰まり")
 // Fits row 24 in 79 columns, so that printing it never scrolls the screen.
 KRSX_MESSAGE(no_fitting_piece,
              "つながるﾋﾟｰｽがありません。KRSX.MAKを削除して終了します。 何かキーを押して下さい")
-
-#undef KRSX_MESSAGE
 
 }  // namespace krsx::course_messages

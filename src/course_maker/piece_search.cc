@@ -20,7 +20,8 @@ namespace msg = course_messages;
 
 namespace {
 
-constexpr int kRoundStates = 81 * 10 * 2;  // library number 0 to 80, piece 0 to 9, two flags
+// Library number 0 to 80, piece 0 to 9, two reverse flags.
+constexpr int kRoundStates = (library::kMostLibraries + 1) * library::kPieces * 2;
 constexpr int kFirstPieceOfSecondColumn = 6;
 constexpr int kSecondColumnRise = 150;
 
@@ -121,10 +122,10 @@ void CourseMaker::sequential_step() {
   } else {
     state_.reverse_flag = 1;
   }
-  if (state_.piece_number > 8) {
+  if (state_.piece_number > library::kLastMiddlePiece) {
     ++state_.library_number;
     if (static_cast<float>(state_.library_number) > state_.library_count) state_.library_number = 1;
-    state_.piece_number = 1;
+    state_.piece_number = library::kFirstMiddlePiece;
   }
 }
 
@@ -171,7 +172,7 @@ void CourseMaker::read_piece_codes() {
 
 bool CourseMaker::connection_test() {
   PlanRow& plan = state_.course_plan[as_index(state_.course_position)];
-  const int stored_code = (state_.library_number * 10 + state_.piece_number) * 2;
+  const int stored_code = (state_.library_number * library::kPieces + state_.piece_number) * 2;
   if (state_.reverse_flag == 0 &&
       library::codes_connect(state_.previous_exit_code, state_.entry_code)) {
     plan.piece_code = stored_code;
@@ -330,7 +331,8 @@ CourseMaker::Candidate CourseMaker::current_candidate() const {
 }
 
 void CourseMaker::note_round_state() {
-  const int state = (state_.library_number * 10 + state_.piece_number) * 2 + state_.reverse_flag;
+  const int state =
+      (state_.library_number * library::kPieces + state_.piece_number) * 2 + state_.reverse_flag;
   if (state < 0 || state >= kRoundStates) return;
   if (state_.round_states_seen[as_index(state)]) end_without_candidate();
   state_.round_states_seen[as_index(state)] = true;

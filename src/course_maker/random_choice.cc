@@ -33,7 +33,7 @@ void CourseMaker::random_choice() {
   } else {
     do {
       state_.library_number = draw_value() % divisor + 1;
-      state_.piece_number = draw_value() % 10;
+      state_.piece_number = draw_value() % library::kPieces;
     } while (state_.piece_number == 0 || state_.piece_number == library::kLastPiece);
   }
   if (state_.course_position == kPositions - 1) state_.piece_number = library::kLastPiece;
@@ -81,8 +81,12 @@ void CourseMaker::check_any_piece_fits() {
   const int divisor = static_cast<int>(round_half_even(state_.library_count));
   const int position = state_.course_position + 1;
   const bool first = state_.stage == Stage::first_piece;
-  const int first_piece = first ? 0 : position == kPositions ? library::kLastPiece : 1;
-  const int last_piece = first ? 0 : position == kPositions ? library::kLastPiece : 8;
+  const int first_piece = first                    ? library::kStartPiece
+                          : position == kPositions ? library::kLastPiece
+                                                   : library::kFirstMiddlePiece;
+  const int last_piece = first                    ? library::kStartPiece
+                         : position == kPositions ? library::kLastPiece
+                                                  : library::kLastMiddlePiece;
   files.close(kInput);
   for (int library = 1; library <= divisor; ++library) {
     const std::string name = library::file_name(library);

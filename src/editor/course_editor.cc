@@ -453,8 +453,7 @@ Image CourseEditor::series_picture(int scale) const {
     tiles::MirrorToggle chain;
     for (int position = 1; position <= plan::kPositions; ++position) {
       const Slot& slot = draft()[index(course)][index(position)];
-      const int piece_rows_count =
-          library::rows_in_piece(position == plan::kPositions ? library::kLastPiece : 1);
+      const int piece_rows_count = library::rows_in_piece(piece_rule::first_piece_at(position));
       const std::string* file = slot ? library(slot->library) : nullptr;
       if (slot && file && file->size() >= static_cast<std::size_t>(library::kFileBytes) &&
           piece_rule::fits_position(slot->piece, position)) {

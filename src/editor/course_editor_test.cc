@@ -354,7 +354,7 @@ TEST(CourseEditor, UndoAndRedoWalkEveryChangeBackAndForth) {
   plans.push_back(editor.plan());
   ASSERT_TRUE(editor.clear(2, 5));
   plans.push_back(editor.plan());
-  const std::string changed_to = plan::label(editor.offered(2, 5)->back().piece);
+  const std::string changed_to = plan::label(editor.offered(2, 5).value().back().piece);
   ASSERT_TRUE(editor.choose(2, 5, changed_to));
   plans.push_back(editor.plan());
   // Choosing the piece that is already there changes nothing and is not a step to undo.
@@ -379,7 +379,7 @@ TEST(CourseEditor, FillCompletesEveryCourseTheSameWayForTheSameSeedAndKeepsThePi
     SCOPED_TRACE(seed);
     CourseEditor first = opened(demo());
     ASSERT_TRUE(first.choose(1, 1, "M03-0"));
-    ASSERT_TRUE(first.choose(1, 2, plan::label(first.offered(1, 2)->front().piece)));
+    ASSERT_TRUE(first.choose(1, 2, plan::label(first.offered(1, 2).value().front().piece)));
     const plan::Piece kept = *first.draft()[0][1];
     Result<std::string> filled = first.fill(seed);
     ASSERT_TRUE(filled) << filled.message();

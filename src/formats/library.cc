@@ -58,7 +58,9 @@ std::string file_name(int library_number) {
   return "KRSXLIB.M" + digits.substr(digits.size() - 2);
 }
 
-int library_number(int series_digit, int course) { return 8 * series_digit + course; }
+int library_number(int series_digit, int course) {
+  return series::kCourses * series_digit + course;
+}
 
 std::int64_t header_line_position(int piece, int section_offset) {
   std::int64_t in_library = piece == 0 ? 1 : std::int64_t{kPieceStride} * piece + 33;
@@ -73,7 +75,10 @@ std::int64_t section_header_position(int section_offset) {
   return kHeaderLineBytes + 1 + std::int64_t{section_offset};
 }
 
-int rows_in_piece(int piece) { return piece == kLastPiece ? 60 : 50; }
+int rows_in_piece(int piece) { return piece == kLastPiece ? kLastPieceRows : kPieceRows; }
+
+static_assert(kPieceRows * (kPieces - 1) + kLastPieceRows == series::kGridRows,
+              "a course's pieces share out the rows of its grid");
 
 std::string header_line(std::string_view section_name, int piece, std::int64_t position) {
   std::string line = "000000 ";
@@ -132,7 +137,7 @@ std::string build_library(std::string_view section_header, const std::vector<std
   for (int piece = 0; piece < kPieces; ++piece) {
     std::int64_t line_at = header_line_position(piece, section_offset);
     std::string line = header_line(name, piece, line_at);
-    std::size_t first = static_cast<std::size_t>(50 * piece);
+    std::size_t first = static_cast<std::size_t>(first_course_row(piece) - 1);
     std::size_t last = first + static_cast<std::size_t>(rows_in_piece(piece)) - 1;
     if (lane_codes && piece > 0) line.replace(0, 3, lane_code(rows[first]));
     if (lane_codes && piece < kLastPiece) line.replace(3, 3, lane_code(rows[last]));

@@ -12,8 +12,17 @@ namespace krsx::library {
 
 inline constexpr std::string_view kHeaderFileName = "KRSXLIB.HED";
 inline constexpr int kMostLibraries = 80;  // KRSXLIB.M01 to KRSXLIB.M80
+// The course maker is told at least this many library files.
+inline constexpr int kFewestLibraries = 8;
+// A course's ten pieces: the start piece 0, the middle pieces 1 to 8 and the last piece 9, of
+// 50 rows each but the last piece's 60 (the 510 rows of a grid).
 inline constexpr int kPieces = 10;
+inline constexpr int kStartPiece = 0;
+inline constexpr int kFirstMiddlePiece = 1;
+inline constexpr int kLastMiddlePiece = 8;
 inline constexpr int kLastPiece = 9;
+inline constexpr int kPieceRows = 50;
+inline constexpr int kLastPieceRows = 60;
 inline constexpr int kPieceStride = 1377;
 inline constexpr int kLibraryBytes = 14072;
 inline constexpr int kFileBytes = 28144;
@@ -37,6 +46,8 @@ std::int64_t header_line_position(int piece, int section_offset = 0);  // 1, 141
 std::int64_t first_row_position(int piece, int section_offset = 0);    // 60 + 1377 k
 std::int64_t section_header_position(int section_offset = 0);          // 28 or 14100
 int rows_in_piece(int piece);                                          // 50, or 60 for piece 9
+// The row of the course's grid where a piece begins: 1, 51, ..., 451.
+constexpr int first_course_row(int piece) { return kPieceRows * piece + 1; }
 
 // "000000 krsx.md1-1 0001410\r\n": codes "000000", the section name, the piece number and the
 // line's own position as seven digits.

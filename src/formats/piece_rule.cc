@@ -5,19 +5,17 @@
 namespace krsx::piece_rule {
 
 namespace {
-constexpr int kLastPosition = 10;
-constexpr int kFirstMiddlePiece = 1;
-constexpr int kLastMiddlePiece = 8;
+constexpr int kLastPosition = kPositions;
 }  // namespace
 
 int first_piece_at(int position) {
-  if (position == 1) return 0;
-  return position == kLastPosition ? library::kLastPiece : kFirstMiddlePiece;
+  if (position == 1) return library::kStartPiece;
+  return position == kLastPosition ? library::kLastPiece : library::kFirstMiddlePiece;
 }
 
 int last_piece_at(int position) {
-  if (position == 1) return 0;
-  return position == kLastPosition ? library::kLastPiece : kLastMiddlePiece;
+  if (position == 1) return library::kStartPiece;
+  return position == kLastPosition ? library::kLastPiece : library::kLastMiddlePiece;
 }
 
 bool fits_position(int piece, int position) {

@@ -13,7 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "formats/library.h"
+
 namespace krsx::piece_rule {
+
+// A course is one library piece at each of its positions 1 to 10.
+inline constexpr int kPositions = library::kPieces;
 
 // What the first start piece of a series meets: the course maker starts with this exit code.
 inline constexpr std::string_view kSeriesStart = "000";

@@ -22,10 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/piece_rule.h"
+#include "formats/series.h"
+
 namespace krsx::plan {
 
-inline constexpr int kCourses = 8;
-inline constexpr int kPositions = 10;
+inline constexpr int kCourses = series::kCourses;
+inline constexpr int kPositions = piece_rule::kPositions;
 
 // Which image the next 138 of a mirrored piece becomes.
 enum class Chain { carried, next_137, next_140 };

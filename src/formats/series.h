@@ -12,6 +12,7 @@ namespace krsx::series {
 inline constexpr int kCells = 25;
 inline constexpr int kRowBytes = 27;
 inline constexpr int kGridRows = 510;
+inline constexpr int kCourses = 8;  // a series holds courses 1 to 8
 inline constexpr int kSectionHeaderBytes = 32;
 inline constexpr int kSectionNameBytes = 8;
 inline constexpr int kLengthFieldOffset = 18;  // 0-based, 2 bytes, low byte first

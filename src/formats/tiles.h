@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/series.h"
+
 namespace krsx::tiles {
 
 // The one state of the tile mirror: 138 becomes 137 or 140 in turn, starting from 0.
@@ -25,7 +27,7 @@ enum class RowKind { map, direction };
 // The 25 cells from column 25 down to 1, each through its mirror, then CR LF (27 bytes; fewer
 // when the row is shorter than 25 cells).
 std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle);
-constexpr std::size_t kMirroredRowBytes = 27;
+constexpr std::size_t kMirroredRowBytes = series::kRowBytes;
 // The same into out, which holds kMirroredRowBytes; returns the number of bytes written. The
 // course maker mirrors every row of a reversed piece, so this one allocates nothing.
 std::size_t mirror_row_to(std::string_view row, RowKind kind, MirrorToggle& toggle, char* out);

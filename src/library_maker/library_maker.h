@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "formats/rle.h"
+#include "formats/series.h"
 
 namespace krsx {
 
@@ -75,11 +76,11 @@ class LibraryMaker {
   // own state, grouped by the procedures that use it most. Positions in files are 1-based.
   struct State {
     // The dialogue (main_routine.cc).
-    std::string series_answer;                 // the answer to the series question
-    int series_digit = 0;                      // n of KRSX.LBn, 0 to 9
-    std::array<std::string, 8> library_names;  // "M01" to "M08" for series 0, as shown
-    int course = 0;                            // the course offered or converted, 1 to 8
-    std::string course_answer;                 // the answer to the course's question
+    std::string series_answer;                                // the answer to the series question
+    int series_digit = 0;                                     // n of KRSX.LBn, 0 to 9
+    std::array<std::string, series::kCourses> library_names;  // "M01" to "M08" for series 0
+    int course = 0;             // the course offered or converted, 1 to 8
+    std::string course_answer;  // the answer to the course's question
 
     // Input: the series file, file 1.
     std::string input_name;            // "krsx.LBn"

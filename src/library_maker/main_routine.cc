@@ -19,7 +19,7 @@ namespace msg = library_messages;
 
 namespace {
 
-constexpr int kCourses = 8;
+using series::kCourses;
 constexpr int kReportRow = 22;  // the report of a course that cannot be converted
 const std::string kBlankRow(70, ' ');
 const std::string kFortyBlanks(40, ' ');
@@ -89,7 +89,7 @@ void LibraryMaker::name_libraries() {
   console_.set_colour(3);
   console_.print_line();
   console_.print_line(msg::libraries_from() + state_.library_names[0] + msg::libraries_to() +
-                      state_.library_names[7] + msg::libraries_end());
+                      state_.library_names.back() + msg::libraries_end());
   console_.set_colour(7);
   console_.print_line();
 }

@@ -3,14 +3,9 @@
 
 #include "console/basic_text.h"
 #include "console/sjis.h"
+#include "console/sjis_message.h"
 
 namespace krsx::library_messages {
-
-#define KRSX_MESSAGE(function, utf8)            \
-  const std::string& function() {               \
-    static const std::string text = sjis(utf8); \
-    return text;                                \
-  }
 
 KRSX_MESSAGE(banner, " LIBLARY MAKER KRSXLIB.EXE V1.10 for KRSXMAK  (course library maker)")
 KRSX_MESSAGE(rename_hint_1, "    ライブラリィルールに基づいたシリーズデータ(KRSX.DAT)を")
@@ -31,8 +26,6 @@ KRSX_MESSAGE(map_error_prompt, "続けますか(YES= ANY/QUIT= Q)")
 KRSX_MESSAGE(finished, "    終了しました。")
 KRSX_MESSAGE(not_converted, " は変換できません: ")
 KRSX_MESSAGE(section_missing, " がありません")
-
-#undef KRSX_MESSAGE
 
 std::string full_width_number(int number) {
   std::string wide;

@@ -14,12 +14,14 @@ namespace krsx {
 
 namespace {
 
-constexpr int kPieceRows = 50;
-constexpr int kLastTestedRow = 500;  // rows 500 and 510 end no piece boundary that is tested
+using library::kPieceRows;
+// The last boundary between two pieces is before the last piece's first row: row 500 and the
+// grid's last row end no piece boundary.
+constexpr int kLastTestedRow = library::first_course_row(library::kLastPiece);
 
 bool is_piece_last_row(int row) { return row < kLastTestedRow && row % kPieceRows == 0; }
 bool is_piece_first_row(int row) {
-  return row > kPieceRows && row < kLastTestedRow && row % kPieceRows == 1;
+  return row > kPieceRows && row <= kLastTestedRow && row % kPieceRows == 1;
 }
 
 }  // namespace

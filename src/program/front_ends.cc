@@ -29,7 +29,8 @@ bool same_terminal(int input_fd, int output_fd) {
 
 }  // namespace
 
-FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics) {
+FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics,
+                                 int probe_timeout_ms) {
   FrontEnd front_end;
   // The raw keyboard wakes the display when a change of size interrupts its wait.
   auto resize = std::make_shared<ResizeWatch>();
@@ -45,7 +46,7 @@ FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice gra
   // mode they would be echoed onto the screen.
   std::string typed;
   TerminalGraphics settled = settle_graphics(graphics, raw_keyboard ? input_fd : -1, output_fd,
-                                             typed, kProbeTimeoutMs, !term_is_multiplexer());
+                                             typed, probe_timeout_ms, !term_is_multiplexer());
   // Sixel images carry the text of their tiles, drawn with the bitmap font; without it they
   // would show boxes where the terminal shows text, so auto does not take sixel then.
   if (graphics == GraphicsChoice::automatic && settled.kind == GraphicsChoice::sixel &&
@@ -78,9 +79,10 @@ FrontEnd make_plain_front_end(int input_fd, int output_fd) {
   return front_end;
 }
 
-FrontEnd make_front_end(int input_fd, int output_fd, GraphicsChoice graphics) {
+FrontEnd make_front_end(int input_fd, int output_fd, GraphicsChoice graphics,
+                        int probe_timeout_ms) {
   if (::isatty(output_fd) && term_addresses_cursor())
-    return make_terminal_front_end(input_fd, output_fd, graphics);
+    return make_terminal_front_end(input_fd, output_fd, graphics, probe_timeout_ms);
   return make_plain_front_end(input_fd, output_fd);
 }
 

@@ -33,8 +33,11 @@ bool terminal_refused(DisplayChoice display);
 // True when this build has the window display (SDL2 was found).
 bool window_display_built();
 
+// The terminal display when output_fd is a terminal that can address its cursor, else the plain
+// transcript. A terminal is probed for its graphics for at most probe_timeout_ms.
 FrontEnd make_front_end(int input_fd, int output_fd,
-                        GraphicsChoice graphics = GraphicsChoice::automatic);
+                        GraphicsChoice graphics = GraphicsChoice::automatic,
+                        int probe_timeout_ms = kProbeTimeoutMs);
 // The plain transcript on output_fd with line answers from input_fd, whatever they are.
 FrontEnd make_plain_front_end(int input_fd, int output_fd);
 // True when the environment's TERM names a terminal that can address its cursor.
@@ -43,6 +46,7 @@ bool term_addresses_cursor();
 bool term_is_multiplexer();
 // The terminal display on output_fd (which the caller has found to be a terminal), with the
 // keyboard that input_fd calls for.
-FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics);
+FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics,
+                                 int probe_timeout_ms = kProbeTimeoutMs);
 
 }  // namespace krsx

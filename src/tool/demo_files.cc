@@ -1,6 +1,7 @@
 #include "tool/demo_files.h"
 
 #include "formats/library.h"
+#include "formats/series.h"
 #include "generator/series_file.h"
 #include "generator/series_model.h"
 #include "tool/library_builder.h"
@@ -15,7 +16,7 @@ std::vector<std::pair<std::string, std::string>> demo_files(std::uint32_t seed, 
     if (!libraries) continue;
     LibrarySet set = build_library_set(series);
     if (digit == 0) files.emplace_back(std::string(library::kHeaderFileName), set.header_file);
-    for (int course = 1; course <= 8; ++course) {
+    for (int course = 1; course <= series::kCourses; ++course) {
       files.emplace_back(library::file_name(library::library_number(digit, course)),
                          set.libraries[static_cast<std::size_t>(course - 1)]);
     }

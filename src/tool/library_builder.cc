@@ -11,7 +11,7 @@ LibrarySet build_library_set(const generator::Series& series) {
   LibrarySet set;
   const generator::SectionPlace* first_course = file.find(generator::SectionRef::map(1));
   set.header_file = file.bytes.substr(0, first_course->offset);
-  for (int course = 1; course <= 8; ++course) {
+  for (int course = 1; course <= series::kCourses; ++course) {
     std::string bytes;
     for (generator::SectionRef ref :
          {generator::SectionRef::map(course), generator::SectionRef::direction(course)}) {

@@ -123,7 +123,7 @@ class LibraryReader {
     field(6, text.substr(6, 1), " ", "the blank");
     std::string_view prefix = part.map ? "krsx.md" : "krsx.vd";
     if (!line.section_name.starts_with(prefix) || line.section_name[7] < '1' ||
-        line.section_name[7] > '8') {
+        line.section_name[7] > '0' + series::kCourses) {
       findings().problem(offset_place(line.offset + 7),
                          which + " has " + quoted(line.section_name) + " where a section name " +
                              std::string(prefix) + "1..8 belongs");
@@ -143,7 +143,7 @@ class LibraryReader {
       std::size_t at = first + static_cast<std::size_t>(kRowBytes * i);
       if (at + kRowBytes > bytes_.size()) return;
       std::string row(bytes_.substr(at, kRowBytes));
-      int course_row = 50 * piece + i + 1;
+      int course_row = library::first_course_row(piece) + i;
       if (row.compare(25, 2, "\r\n") != 0 && ++row_end_problems_ <= kMostRowEndProblems) {
         findings().problem(offset_place(at + 25), "row " + std::to_string(course_row) + " (piece " +
                                                       std::to_string(piece) + ") of the " +
@@ -176,9 +176,10 @@ class LibraryReader {
           offset_place(line.offset + at),
           which + " gives the " + std::string(kind) + " code " + quoted(got) + ", but " + why);
     };
-    compare(0, line.entry_code, entry_wanted, "entry", "first row", 50 * line.piece + 1);
+    const int first_row = library::first_course_row(line.piece);
+    compare(0, line.entry_code, entry_wanted, "entry", "first row", first_row);
     compare(3, line.exit_code, exit_wanted, "exit", "last row",
-            50 * line.piece + library::rows_in_piece(line.piece));
+            first_row + library::rows_in_piece(line.piece) - 1);
     if (line.exit_code == library::kClosedLaneCode) {
       findings().problem(
           offset_place(line.offset + 3),

@@ -10,7 +10,7 @@ namespace krsx::tool {
 
 namespace {
 
-constexpr int kPositions = 10;
+using piece_rule::kPositions;
 
 struct Node {
   Candidate candidate;
@@ -32,8 +32,9 @@ FollowerClass class_after(int position) { return position + 1 == kPositions ? kL
 
 bool in_class(const Node& node, FollowerClass kind) {
   if (!node.usable) return false;
-  return kind == kLast ? node.candidate.piece == 9
-                       : node.candidate.piece >= 1 && node.candidate.piece <= 8;
+  return kind == kLast ? node.candidate.piece == library::kLastPiece
+                       : node.candidate.piece >= library::kFirstMiddlePiece &&
+                             node.candidate.piece <= library::kLastMiddlePiece;
 }
 
 // Index of a code among the distinct ones, adding it when new.
@@ -49,7 +50,7 @@ class Graph {
   explicit Graph(const std::vector<LibraryCodes>& libraries) {
     std::map<std::string, int> entry_ids, exit_ids;
     for (const LibraryCodes& library : libraries) {
-      for (int piece = 0; piece < 10; ++piece) {
+      for (int piece = 0; piece < library::kPieces; ++piece) {
         const PieceCodes& codes = library.pieces[static_cast<std::size_t>(piece)];
         if (!codes.present) continue;
         for (bool reversed : {false, true}) {
@@ -231,7 +232,7 @@ PieceGraph analyse_pieces(const std::vector<LibraryCodes>& libraries) {
     PieceFollowers piece{stored.candidate.library, stored.candidate.piece, !stored.usable, {}};
     for (std::size_t r = 0; r < 2; ++r) {
       const Node& node = nodes[i + r];
-      if (node.candidate.piece == 9) continue;
+      if (node.candidate.piece == library::kLastPiece) continue;
       piece.followers[r] = {graph.follower_count(node, kMiddle),
                             node.candidate.piece == 0 ? 0 : graph.follower_count(node, kLast)};
       if (node.usable && piece.followers[r].middle + piece.followers[r].last == 0) {

@@ -30,8 +30,8 @@ constexpr const char* kUsage =
     "  --count N  the library count the course maker is told (1 to 80); default: the highest\n"
     "             number present. Missing numbers up to it are listed; the course maker passes\n"
     "             over them.\n"
-    "  --json     one JSON object on standard output (see docs/krsxtool.md); problems also go\n"
-    "             to standard error, one a line.\n"
+    "  --json     one JSON object on standard output (see docs/krsxtool.md)\n"
+    "The report goes to standard output, the problems to standard error, one a line.\n"
     "Exit status: 0 when the set is sound, 1 when problems were found, 2 for usage errors.\n";
 // clang-format on
 
@@ -110,7 +110,7 @@ PiecesReport analyse(const std::string& directory, int count) {
                             {offset_place(0), "missing: the course maker passes over it"}});
   }
   int highest = report.set.files.empty() ? 0 : report.set.files.back().number;
-  if (!present.empty() && highest < 8) {
+  if (!present.empty() && highest < library::kFewestLibraries) {
     report.notes.push_back({library::file_name(highest),
                             {offset_place(0),
                              "the course maker asks for at least 8 library files; told 8, it "
@@ -155,7 +155,8 @@ std::string numbers_text(const std::vector<int>& numbers) {
   return text;
 }
 
-void print_text(const PiecesReport& report, std::ostream& out) {
+// The report on out, its problems on err.
+void print_text(const PiecesReport& report, std::ostream& out, std::ostream& err) {
   const LibrarySetState& set = report.set;
   out << "library file set in " << set.directory << "\n";
   if (set.header_size > 0) out << library::kHeaderFileName << ": " << set.header_size << " bytes\n";
@@ -188,7 +189,7 @@ void print_text(const PiecesReport& report, std::ostream& out) {
   out << "start pieces that lead to a complete course: " << completing << " of "
       << report.graph.starts.size() << "\n";
   for (const Problem& problem : report.problems)
-    out << format_finding(problem.file, problem.finding) << "\n";
+    err << format_finding(problem.file, problem.finding) << "\n";
   for (const Problem& note : report.notes) {
     out << format_finding(note.file, {note.finding.place, "note: " + note.finding.what}) << "\n";
   }
@@ -312,12 +313,13 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) 
   CommandLine line("pieces", kUsage, out, err);
   int count = 0;
   std::string directory = ".";
-  if (!line.parse(args, {"--json"}, {"--count"}) || !line.count("--count", 1, 80, count) ||
+  if (!line.parse(args, {"--json"}, {"--count"}) ||
+      !line.count("--count", 1, library::kMostLibraries, count) ||
       !line.single_operand("DIR", directory))
     return line.status();
   const bool json_output = line.flag("--json");
   if (const FolderNames folder(directory); folder.trouble()) {
-    (json_output ? err : out) << directory << ": " << *folder.trouble() << "\n";
+    err << directory << ": " << *folder.trouble() << "\n";
     return kProblems;
   }
   PiecesReport report = analyse(directory, count);
@@ -326,7 +328,7 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     for (const Problem& problem : report.problems)
       err << format_finding(problem.file, problem.finding) << "\n";
   } else {
-    print_text(report, out);
+    print_text(report, out, err);
   }
   return report.sound() ? kSound : kProblems;
 }

@@ -5,10 +5,9 @@
 
 #include "tool/command_line.h"
 #include "tool/commands.h"
-#include "tool/file_report.h"
-#include "tool/input_files.h"
 #include "tool/plan_files.h"
 #include "tool/plan_recovery.h"
+#include "tool/series_input.h"
 
 namespace krsx::tool {
 
@@ -30,25 +29,6 @@ constexpr const char* kUsage =
     "Exit status: 0 when the plan builds SERIES again, 1 when not, 2 for usage errors.\n";
 // clang-format on
 
-// Why a file is no series to recover a plan from, when it is plainly something else (a plan
-// given where the series belongs is an easy mix-up with build): nothing for a series file.
-std::optional<std::string> not_a_series(const std::string& bytes, const std::string& shown) {
-  if (looks_like_plan(bytes)) {
-    return "not a series data file but a course plan: krsxtool build " + shown +
-           " makes its series";
-  }
-  switch (kind_of(bytes)) {
-    case FileKind::series: return std::nullopt;
-    case FileKind::header:
-      return "not a series data file but the header file of a library file set, which holds no "
-             "courses";
-    case FileKind::library:
-      return "not a series data file but a library file: krsxtool info " + shown +
-             " shows its pieces";
-    default: return "not a series data file: it holds no section marker";
-  }
-}
-
 }  // namespace
 
 int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
@@ -63,13 +43,9 @@ int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << files.directory() << ": " << *files.trouble() << "\n";
     return kProblems;
   }
-  Result<std::string> bytes = read_input(series_path, InputKind::series);
+  Result<std::string> bytes = read_series(series_path);
   if (!bytes) {
-    err << series_path << ": " << bytes.message() << "\n";
-    return kProblems;
-  }
-  if (std::optional<std::string> other_kind = not_a_series(*bytes, series_path)) {
-    err << series_path << ": " << *other_kind << "\n";
+    err << bytes.message() << "\n";
     return kProblems;
   }
   RecoveredPlan recovered = recover_plan(*bytes, files);

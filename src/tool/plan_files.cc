@@ -156,7 +156,7 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
   return result;
 }
 
-bool looks_like_plan(const std::string& text) {
+bool looks_like_plan(std::string_view text) {
   std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (at < text.size()) {
     const std::size_t start = text.find_first_not_of(" \t\r\n", at);

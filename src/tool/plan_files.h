@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/plan.h"
@@ -76,7 +77,7 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
 
 // True when the text reads as a plan: its first line that is neither blank nor a comment
 // begins with "course".
-bool looks_like_plan(const std::string& text);
+bool looks_like_plan(std::string_view text);
 
 // Why a file is not a course plan when it is plainly something else: a series, header or library
 // file (with the commands that take it, naming it as `shown`), or bytes that no text holds.

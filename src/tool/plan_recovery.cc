@@ -161,12 +161,11 @@ class Recovery {
     for (int position = 1; position <= plan::kPositions; ++position) {
       std::vector<Match> matches = matches_at(sections_[index(course)], position, toggle, exit);
       if (matches.empty()) {
-        const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1) + 1;
-        result_.findings.problem(
-            position_place(course, position),
-            "no library piece matches rows " + std::to_string(first_row) + " to " +
-                std::to_string(first_row +
-                               as_index(library::rows_in_piece(position == 10 ? 9 : 1)) - 1));
+        const int first_row = library::first_course_row(position - 1);
+        const int rows = library::rows_in_piece(piece_rule::first_piece_at(position));
+        result_.findings.problem(position_place(course, position),
+                                 "no library piece matches rows " + std::to_string(first_row) +
+                                     " to " + std::to_string(first_row + rows - 1));
         exit.reset();
         continue;
       }
@@ -218,7 +217,7 @@ class Recovery {
                                 const std::optional<std::string>& previous_exit) {
     const int first_piece = piece_rule::first_piece_at(position);
     const int last_piece = piece_rule::last_piece_at(position);
-    const std::size_t first_row = 50 * static_cast<std::size_t>(position - 1);
+    const std::size_t first_row = as_index(library::first_course_row(position - 1) - 1);
     std::vector<Match> matches;
     for (int number = 1; number <= library::kMostLibraries; ++number) {
       const std::string* file = files_.library(number);

@@ -3,17 +3,19 @@
 #include <array>
 #include <string_view>
 
+#include "formats/library.h"
+#include "formats/series.h"
 #include "formats/tiles.h"
 
 namespace krsx::tool {
 
 namespace {
 
-constexpr int kCells = 25;
-constexpr int kGridRows = 510;
-constexpr int kCourses = 8;
-constexpr int kPieces = 10;
-constexpr int kTallestPiece = 60;
+using library::kPieces;
+using series::kCells;
+using series::kCourses;
+using series::kGridRows;
+constexpr int kTallestPiece = library::kLastPieceRows;
 constexpr int kGlyphWidth = 3;
 constexpr int kGlyphHeight = 5;
 
@@ -94,13 +96,13 @@ int library_height(int scale) {
   return (kLibraryTop + kTallestPiece + 2 + kGlyphHeight + kMargin) * scale;
 }
 
-Image render_grids(const std::array<std::vector<std::string>, 8>& grids, int scale) {
+Image render_grids(const MapGrids& grids, int scale) {
   Image image(series_width(scale), series_height(scale), kBackground);
   for (int course = 1; course <= kCourses; ++course) {
     int x = series_cell_x(course, 1, scale);
     draw_centred(image, x, 2 * scale, std::to_string(course), scale, false);
-    for (int row = 51; row <= 451; row += 50) {
-      int y = series_cell_y(row, scale);
+    for (int piece = 1; piece < kPieces; ++piece) {
+      int y = series_cell_y(library::first_course_row(piece), scale);
       image.fill_rect(x - (kMarkWidth + 1) * scale, y, kMarkWidth * scale, scale, kMarkColour);
       image.fill_rect(x + (kCells + 1) * scale, y, kMarkWidth * scale, scale, kMarkColour);
     }
@@ -114,7 +116,7 @@ Image render_grids(const std::array<std::vector<std::string>, 8>& grids, int sca
 }
 
 Image render_series(const SeriesCheck& series, int scale) {
-  std::array<std::vector<std::string>, kCourses> grids;
+  MapGrids grids;
   for (int course = 1; course <= kCourses; ++course) {
     if (const GridInfo* grid = series.grid(true, course))
       grids[static_cast<std::size_t>(course - 1)] = grid->rows;
@@ -137,8 +139,8 @@ Image render_library(const LibraryCheck& library, int scale) {
     draw_centred(image, x, 2 * scale, std::to_string(piece), scale, false);
     const PieceLine& line = map.pieces[static_cast<std::size_t>(piece)];
     if (line.present) draw_centred(image, x, 9 * scale, line.entry_code, scale, true);
-    int rows = piece == 9 ? kTallestPiece : 50;
-    std::size_t first = static_cast<std::size_t>(50 * piece);
+    int rows = library::rows_in_piece(piece);
+    std::size_t first = static_cast<std::size_t>(library::first_course_row(piece) - 1);
     for (int i = 0; i < rows && first + static_cast<std::size_t>(i) < map.rows.size(); ++i) {
       draw_row(image, x, library_cell_y(i + 1, scale),
                map.rows[first + static_cast<std::size_t>(i)], scale);

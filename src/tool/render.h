@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/series.h"
 #include "image/image.h"
 #include "tool/library_check.h"
 #include "tool/series_check.h"
@@ -45,7 +46,8 @@ Image render_series(const SeriesCheck& series, int scale);
 // The same picture from the map grids of courses 1 to 8 (index 0 to 7), each up to 510 rows of
 // cells from row 1 on: a grid with fewer rows, and a row of no cells, leave grey what they do
 // not give. The course editor draws the series being edited with it.
-Image render_grids(const std::array<std::vector<std::string>, 8>& grids, int scale);
+using MapGrids = std::array<std::vector<std::string>, series::kCourses>;
+Image render_grids(const MapGrids& grids, int scale);
 // Rows of cells, one cell scale x scale pixels, 25 cells wide: a piece as a course uses it.
 Image render_rows(const std::vector<std::string>& rows, int scale);
 Image render_library(const LibraryCheck& library, int scale);

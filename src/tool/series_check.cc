@@ -257,7 +257,7 @@ class SeriesReader {
     std::size_t bgm_offset = bgm != nullptr ? bgm->offset : 0;
     std::vector<std::string> missing;
     std::vector<int> missing_courses;
-    for (int course = 1; course <= 8; ++course) {
+    for (int course = 1; course <= series::kCourses; ++course) {
       for (bool map : {true, false}) {
         std::string name =
             series::section_name(map ? series::GridKind::map : series::GridKind::direction, course);
@@ -300,7 +300,7 @@ class SeriesReader {
                                                         courses);
     }
     std::vector<std::string> usual;
-    for (int course = 1; course <= 8; ++course) {
+    for (int course = 1; course <= series::kCourses; ++course) {
       usual.push_back(series::section_name(series::GridKind::map, course));
       usual.push_back(series::section_name(series::GridKind::direction, course));
     }
@@ -343,11 +343,13 @@ bool is_known_section_name(std::string_view bytes, std::size_t at) {
   std::string_view name = bytes.substr(at, kSectionNameBytes);
   if (name == series::kLgoName || name == series::kBgmName) return true;
   return (name.starts_with("krsx.md") || name.starts_with("krsx.vd")) && name[7] >= '1' &&
-         name[7] <= '8';
+         name[7] <= '0' + series::kCourses;
 }
 
 bool is_piece_boundary_row(int row) {
-  return row >= 50 && row <= 451 && (row % 50 == 0 || row % 50 == 1);
+  using library::kPieceRows;
+  return row >= kPieceRows && row <= library::first_course_row(library::kLastPiece) &&
+         (row % kPieceRows == 0 || row % kPieceRows == 1);
 }
 
 const GridInfo* SeriesCheck::grid(bool map, int course) const {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -94,10 +95,12 @@ TEST(PipeKeyboardTest, ASignalJustBeforeTheWaitEndsTheRun) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   PipeKeyboard keyboard(fds[0]);
-  // A line arrives later, so that a keyboard that missed the signal returns instead of hanging.
-  std::thread late([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    (void)!::write(fds[1], "late\n", 5);
+  // A line arrives later, so that a keyboard that missed the signal returns instead of hanging;
+  // a keyboard that ends the run at once has it never sent.
+  std::promise<void> returned;
+  std::thread late([&, waited = returned.get_future()] {
+    if (waited.wait_for(std::chrono::seconds(2)) == std::future_status::timeout)
+      (void)!::write(fds[1], "late\n", 5);
   });
   ::raise(SIGTERM);
   int status = -1;
@@ -107,6 +110,7 @@ TEST(PipeKeyboardTest, ASignalJustBeforeTheWaitEndsTheRun) {
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
+  returned.set_value();
   late.join();
   EXPECT_EQ(status, 128 + SIGTERM);
   try {

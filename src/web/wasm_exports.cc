@@ -1,8 +1,8 @@
 // The wasm module's entry points, called by the page's script (krsx.js): a run of one of the
-// programs on it through the page's display and keyboard, typed keys, Ctrl-C and screenshots. The
-// run is one ASYNCIFY call: the dialogue is suspended at every wait and every turn the display
-// gives the browser, and the call's promise resolves with the run's exit status once the dialogue
-// has ended.
+// programs on it through the page's display and keyboard, typed keys, Ctrl-C, screenshots and
+// the formats' counts. The run is one ASYNCIFY call: the dialogue is suspended at every wait and
+// every turn the display gives the browser, and the call's promise resolves with the run's exit
+// status once the dialogue has ended.
 #include <emscripten.h>
 
 #include <chrono>
@@ -19,6 +19,8 @@
 #include "console/signals.h"
 #include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
+#include "formats/piece_rule.h"
+#include "formats/series.h"
 #include "library_maker/library_maker.h"
 #include "base/version.h"
 #include "program/program_options.h"
@@ -185,6 +187,11 @@ EMSCRIPTEN_KEEPALIVE const char* krsx_screen_text() {
   scratch() = display().screen_text();
   return scratch().c_str();
 }
+
+// The counts of the file formats, so that the page's scripts declare none of their own: the
+// courses of a series and the positions of a course.
+EMSCRIPTEN_KEEPALIVE int krsx_courses() { return series::kCourses; }
+EMSCRIPTEN_KEEPALIVE int krsx_positions() { return piece_rule::kPositions; }
 
 // The screen without the cursor, 640x400 RGBA.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* krsx_screenshot() { return display().screenshot().data(); }

@@ -154,6 +154,10 @@ int wrong_sixel_pixels(const Image& canvas, const Image& screen, const GraphicsP
   return wrong;
 }
 
+// The probe's time-out where a test has the terminal keep silent or answer late: short, so that
+// the test does not wait out the programs' own time-out.
+constexpr int kShortProbeTimeoutMs = 200;
+
 struct ProbeCase {
   const char* name;
   std::string answer;  // what the terminal sends once it sees DA1, after the keys typed
@@ -182,7 +186,10 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
     draw_screen(text, graphics);
     std::string output;
     {
-      FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave());
+      // A terminal that answers ends the probe at once; a silent one waits out the time-out.
+      FrontEnd front_end =
+          make_front_end(terminal.slave(), terminal.slave(), GraphicsChoice::automatic,
+                         c.answer.empty() ? kShortProbeTimeoutMs : kProbeTimeoutMs);
       front_end.display->refresh(text, graphics, true);
       if (!c.answer.empty()) {
         Key typed = front_end.keyboard->read_key(false);
@@ -252,11 +259,12 @@ TEST(TerminalGraphicsDisplayTest, LateRepliesAreSwallowedByTheKeyboard) {
   FakeTerminal terminal(
       "\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;4c"
       "z",
-      3 * kProbeTimeoutMs * 1ms);
+      3 * kShortProbeTimeoutMs * 1ms);
   TextPlane text;
   GraphicsPlane graphics;
   draw_screen(text, graphics);
-  FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave());
+  FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave(), GraphicsChoice::automatic,
+                                      kShortProbeTimeoutMs);
   front_end.display->refresh(text, graphics, true);
   Key key = front_end.keyboard->read_key(true);
   EXPECT_EQ(key.kind, Key::Kind::character);

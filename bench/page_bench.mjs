@@ -28,6 +28,7 @@ console.log(`page: ${page.length} bytes, ${gzipSync(page, {level: 9}).length} by
 
 const browser = await openBrowser();
 const firstPrompt = [];
+const startToPrompt = [];
 const pageBusy = [];
 const pageWall = [];
 const againBusy = [];
@@ -37,15 +38,18 @@ try {
   for (let run = 0; run < runs; run++) {
     const tab = await browser.context.newPage();
     await tab.goto(pathToFileURL(pagePath).href);
-    firstPrompt.push(await tab.evaluate(async () => {
+    const opened = await tab.evaluate(async () => {
       await krsx.ready;
+      const started = performance.now();
       krsx.start('KRSXMAK', []);
       await krsx.waiting();
       const at = performance.now();
       krsx.interrupt();
       await krsx.ended();
-      return at;
-    }));
+      return {at, afterStart: at - started};
+    });
+    firstPrompt.push(opened.at);
+    startToPrompt.push(opened.afterStart);
     await tab.evaluate(async () => {
       await krsx.clearFiles();
       await krsx.demo(1);
@@ -114,6 +118,7 @@ try {
 }
 
 console.log(`opening the page to the first prompt: ${range(firstPrompt)}`);
+console.log(`Start to the first prompt: ${range(startToPrompt)}`);
 console.log(`seeded AUTO series, page, main thread busy: ${range(pageBusy)}`);
 console.log(`seeded AUTO series, page, wall: ${range(pageWall)}`);
 console.log(

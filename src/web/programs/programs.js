@@ -164,15 +164,18 @@ async function startRun(withHint = '', program = programChoice.value) {
   hint = withHint;
   canvas.focus();
   try {
-    const ended = await krsx.start(program, options());
-    status.textContent = program + ' ended (status ' + ended + ')' +
-        (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
+    await krsx.start(program, options());
   } catch (error) {
     status.textContent = program + ' did not start: ' + krsx.describe(error);
   } finally {
     hint = '';
   }
 }
+// However a run was started (here, by a step, or through window.krsx), how it ended.
+krsx.on('run', (/** @type {RunReport} */ run) => {
+  status.textContent = run.program + ' ended (status ' + run.status + ')' +
+      (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
+});
 $('krsx-start').addEventListener('click', () => startRun());
 $('krsx-stop').addEventListener('click', () => krsx.interrupt());
 

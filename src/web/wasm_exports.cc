@@ -20,6 +20,7 @@
 #include "console/signals.h"
 #include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
+#include "formats/plan.h"
 #include "library_maker/library_maker.h"
 #include "base/version.h"
 #include "program/plan_place.h"
@@ -190,6 +191,11 @@ EMSCRIPTEN_KEEPALIVE void krsx_put_demo(int seed, const char* folder) {
     std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// The series' shape (courses, and positions of a course), so that the page's scripts declare
+// neither count again.
+EMSCRIPTEN_KEEPALIVE int krsx_series_courses() { return plan::kCourses; }
+EMSCRIPTEN_KEEPALIVE int krsx_series_positions() { return plan::kPositions; }
 
 // The most bytes a page file may have: what the largest of the programs' files can hold, as
 // krsxtool reads them; and the most a plan may have.

@@ -894,8 +894,8 @@ section.addEventListener('krsx-tab-shown', () => {
   quietly(openKept());
 });
 krsx.ready.then(() => {
-  kCourses = module()._krsx_editor_courses();
-  kPositions = module()._krsx_editor_positions();
+  kCourses = module()._krsx_series_courses();
+  kPositions = module()._krsx_series_positions();
   refresh();
   say('Open a library set: the demo set, or the library files (KRSXLIB.HED and KRSXLIB.Mnn)',
       false);

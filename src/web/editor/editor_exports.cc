@@ -7,7 +7,6 @@
 #include <string>
 
 #include "editor/editor_json.h"
-#include "formats/plan.h"
 
 namespace {
 
@@ -40,10 +39,6 @@ const std::uint8_t* keep_picture(const krsx::Image& image) {
 }  // namespace
 
 extern "C" {
-
-// The series' shape, so that the page's script declares neither count again.
-EMSCRIPTEN_KEEPALIVE int krsx_editor_courses() { return krsx::plan::kCourses; }
-EMSCRIPTEN_KEEPALIVE int krsx_editor_positions() { return krsx::plan::kPositions; }
 
 EMSCRIPTEN_KEEPALIVE void krsx_editor_put_file(const char* name, const char* bytes, int size) {
   editor().put_file(name, std::string(bytes, static_cast<std::size_t>(size)));

@@ -543,6 +543,18 @@ window.krsx =
           await ready;
           return currentFiles();
         },
+        /**
+         * The name a file given as name takes among the page's files: that of a page file whose
+         * name differs from it only in case (the programs take such names alike, so the new file
+         * replaces that one), else name itself.
+         * @param {string} name
+         * @return {string}
+         */
+        nameAmongFiles(name) {
+          const upper = String(name).toUpperCase();
+          const same = Object.keys(currentFiles()).filter((n) => n.toUpperCase() === upper);
+          return same.includes(name) || !same.length ? String(name) : same[0];
+        },
         /** Why a file cannot be put in ('' when it can). */
         fileProblem(/** @type {string} */ name, /** @type {Uint8Array} */ bytes) {
           return fileProblem(String(name), bytes);

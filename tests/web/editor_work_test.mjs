@@ -87,6 +87,28 @@ test(
       }
     });
 
+test(
+    'files picked for the library set that are not library files are left out in words',
+    async () => {
+      await openSet(demo);
+      await page.setInputFiles('#ked-pick', [
+        {name: 'KRSXLIB.M03', mimeType: 'application/octet-stream', buffer: demo['KRSXLIB.M03']},
+        {name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('mine')},
+      ]);
+      await page.waitForFunction(
+          () => /left out, not library files .*: notes\.txt/.test(
+              document.getElementById('ked-status').textContent));
+      assert.equal((await editor('state')).libraries.length, 16);
+      await page.setInputFiles(
+          '#ked-pick', {name: 'other.bin', mimeType: 'text/plain', buffer: Buffer.from('x')});
+      await page.waitForFunction(
+          () => /other\.bin/.test(document.getElementById('ked-status').textContent));
+      assert.equal(
+          await page.evaluate(
+              () => document.getElementById('ked-status').classList.contains('ked-refused')),
+          true);
+    });
+
 test('a plan larger than a plan may be is refused in words, the plan kept', async () => {
   await openSet(demo);
   await editor('fill', 3);

@@ -116,6 +116,19 @@ test('names the programs cannot open and files too large are refused in words', 
   assert.match(said, /Put in: KRSX\.LB6/);
   assert.match(said, /BIG\.BIN: it is \d+ bytes, more than/);
   assert.ok(await page.evaluate(() => krsx.files().then((files) => !('BIG.BIN' in files))));
+
+  // A name that differs only in case from a page file's replaces that file (the programs take
+  // such names alike), its earlier bytes kept as the previous version.
+  await page.setInputFiles(
+      '#krsx-pick',
+      {name: 'krsx.lb6', mimeType: 'application/octet-stream', buffer: Buffer.from('new six')});
+  await page.waitForFunction(
+      () => document.getElementById('krsx-files-status').textContent.includes('as KRSX.LB6'));
+  const files = await pageFiles(page);
+  assert.ok(!('krsx.lb6' in files));
+  assert.equal(files['KRSX.LB6'].toString(), 'new six');
+  assert.equal(
+      await page.evaluate(() => new TextDecoder().decode(krsx.previous()['KRSX.LB6'])), 'six');
 });
 
 test(

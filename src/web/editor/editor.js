@@ -573,17 +573,37 @@ async function openFiles(files) {
  */
 async function addPicked(fileList) {
   const refusals = [];
-  for (const file of fileList) {
-    if (!kLibraryName.test(file.name)) continue;
+  /** @type {string[]} */
+  const others = [];
+  const files = Array.from(fileList);
+  for (const file of files) {
+    if (!kLibraryName.test(file.name)) {
+      others.push(file.name);
+      continue;
+    }
     const bytes = new Uint8Array(await file.arrayBuffer());
     const problem = krsx.fileProblem(file.name, bytes);
     if (problem)
       refusals.push(file.name + ': ' + problem);
     else
-      await krsx.putFile(file.name, bytes);
+      await krsx.putFile(krsx.nameAmongFiles(file.name), bytes);
   }
-  if (refusals.length) refuse(refusals.join('\n'));
-  return api.open();
+  if (others.length) refusals.push(leftOut(others));
+  if (refusals.length && others.length === files.length) refuse(refusals.join('\n'));
+  const summary = await api.open();
+  if (refusals.length) say($('ked-status').textContent + '\n' + refusals.join('\n'), false);
+  return summary;
+}
+
+/**
+ * What was left out of a library set, in words (the first few names).
+ * @param {string[]} names
+ */
+function leftOut(names) {
+  const kNamesShown = 5;
+  const shownNames = names.slice(0, kNamesShown).join(', ') +
+      (names.length > kNamesShown ? ' and ' + (names.length - kNamesShown) + ' more' : '');
+  return 'left out, not library files (KRSXLIB.HED, KRSXLIB.Mnn): ' + shownNames;
 }
 
 /**

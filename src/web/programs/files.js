@@ -157,8 +157,11 @@ async function addFiles(given) {
     } else if (kGameSeries.test(file.name)) {
       unnamed.push({name: file.name, bytes});
     } else {
-      await krsx.putFile(file.name, bytes);
-      taken.push(file.name);
+      const name = krsx.nameAmongFiles(file.name);
+      await krsx.putFile(name, bytes);
+      taken.push(
+          name === file.name ? name :
+                               file.name + ' (as ' + name + ', the name the page has for it)');
     }
   }
   const lines = [];
@@ -197,7 +200,7 @@ $('krsx-name-series').addEventListener('submit', (event) => {
   const digit = /** @type {HTMLSelectElement} */ ($('krsx-series-number')).value;
   const name = 'KRSX.LB' + digit;
   // A name differing only in case would be read in its place: the series takes that name.
-  const same = Object.keys(shownFiles).find((n) => n.toUpperCase() === name) || name;
+  const same = krsx.nameAmongFiles(name);
   quietly(
       krsx.putFile(same, next.bytes).then(() => {
         say(next.name + ' is stored as ' + same + ': series ' + digit +
@@ -326,6 +329,10 @@ async function openFolder() {
   for (const [name, bytes] of Object.entries(read)) await krsx.putFile(name, bytes);
   folder = handle;
   folderNames = new Set(Object.keys(read));
+  // The game's series in the folder is asked for its number too (stored on the page).
+  for (const [name, bytes] of Object.entries(read))
+    if (kGameSeries.test(name)) unnamed.push({name, bytes});
+  askSeriesNumber();
   $('krsx-folder-name').textContent = 'folder: ' + handle.name;
   say(
       [

@@ -40,6 +40,16 @@ function fitScreen() {
 window.addEventListener('resize', fitScreen);
 fitScreen();
 
+/**
+ * Sets an element's text only when it changes: the states come at every key and every wait,
+ * and a text written again still costs the browser a new layout.
+ * @param {HTMLElement} element
+ * @param {string} text
+ */
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
 // The text mirror: the screen's 25 rows as text, kept current (at most every kMirrorEveryMs).
 const mirror = $('krsx-screen-text');
 let mirrorDue = false;
@@ -48,6 +58,13 @@ function updateMirror() {
   const text = krsx.screenText();
   if (mirror.textContent !== text) mirror.textContent = text;
 }
+// The mirror is always there for screen readers; the button shows it to the eye too.
+const mirrorToggle = $('krsx-text-toggle');
+mirrorToggle.addEventListener('click', () => {
+  const shown = mirror.classList.toggle('krsx-screen-reader-only') === false;
+  mirrorToggle.setAttribute('aria-expanded', String(shown));
+  setText(mirrorToggle, shown ? 'Hide the screen as text' : 'Show the screen as text');
+});
 krsx.on('screen', (/** @type {ImageData} */ frame) => {
   context.putImageData(frame, 0, 0);
   if (!mirrorDue) {
@@ -63,11 +80,13 @@ const stateWords = {
   running: 'working',
   ended: ''
 };
+// The steps' buttons follow whether a program runs (the states between do not change them).
+let stepsRunning = false;
 krsx.on('state', (/** @type {string} */ state) => {
   if (state !== 'running') updateMirror();
   if (state !== 'ended')
-    status.textContent = programChoice.value + ' ' + stateWords[state] + (hint ? ' — ' + hint : '');
-  showSteps();
+    setText(status, programChoice.value + ' ' + stateWords[state] + (hint ? ' — ' + hint : ''));
+  if (krsx.running() !== stepsRunning) showSteps();
 });
 
 // --- keys ---------------------------------------------------------------------------------
@@ -194,7 +213,7 @@ let names = [];
  */
 function stepNow(id, text, done) {
   const now = $(id);
-  now.textContent = text;
+  setText(now, text);
   now.classList.toggle('krsx-done', done);
 }
 
@@ -218,6 +237,7 @@ function showSteps() {
       'krsx-step-course-now', finished ? 'Finished: ' + finished : 'None yet.', Boolean(finished));
   $('krsx-step-download').hidden = !finished;
   const running = krsx.running();
+  stepsRunning = running;
   for (const id of ['krsx-step-library-start', 'krsx-step-course-start', 'krsx-demo'])
     /** @type {HTMLButtonElement} */ ($(id)).disabled = running;
 }

@@ -24,12 +24,12 @@ build: deps
 # $(BUILD)/web/krsx.html. Without emscripten there is nothing to build (and its tests skip).
 # The page embeds the part of the font that the screen can show, made by the native build.
 WEB_PAGE = $(abspath $(BUILD))/web/krsx.html
-WEB_FONT = $(abspath $(BUILD))/web/page_font.hex
+WEB_FONT = $(abspath $(BUILD))/page_font.hex
 web: deps
 	@command -v emcmake >/dev/null || { echo "make web needs emscripten (Debian: emscripten)" >&2; exit 1; }
 	@cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target krsx_page_font >/dev/null
-	@mkdir -p $(BUILD)/web && $(BUILD)/krsx_page_font /usr/share/unifont/unifont_jp.hex $(WEB_FONT)
+	@$(BUILD)/krsx_page_font /usr/share/unifont/unifont_jp.hex $(WEB_FONT)
 	@emcmake cmake -S . -B $(BUILD)/wasm -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
 	  -DKRSX_PAGE_OUTPUT=$(WEB_PAGE) -DKRSX_PAGE_FONT=$(WEB_FONT) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD)/wasm -j $(JOBS)

@@ -28,23 +28,28 @@ console.log(`page: ${page.length} bytes, ${gzipSync(page, {level: 9}).length} by
 
 const browser = await openBrowser();
 const firstPrompt = [];
+const startToPrompt = [];
 const pageBusy = [];
 const pageWall = [];
 const againBusy = [];
 const againWall = [];
+const pageWrites = [];
 try {
   for (let run = 0; run < runs; run++) {
     const tab = await browser.context.newPage();
     await tab.goto(pathToFileURL(pagePath).href);
-    firstPrompt.push(await tab.evaluate(async () => {
+    const opened = await tab.evaluate(async () => {
       await krsx.ready;
+      const started = performance.now();
       krsx.start('KRSXMAK', []);
       await krsx.waiting();
       const at = performance.now();
       krsx.interrupt();
       await krsx.ended();
-      return at;
-    }));
+      return {at, afterStart: at - started};
+    });
+    firstPrompt.push(opened.at);
+    startToPrompt.push(opened.afterStart);
     await tab.evaluate(async () => {
       await krsx.clearFiles();
       await krsx.demo(1);
@@ -57,6 +62,14 @@ try {
     // A series as a fresh page makes it (the module's code compiled as it is first run), then
     // one more in the same page.
     const series = () => tab.evaluate(async (answers) => {
+      // The writes the run sends to the page's file system, counted as it makes them.
+      const files = krsx.module.FS;
+      const write = files.write;
+      window.benchWrites = 0;
+      files.write = (...args) => {
+        window.benchWrites++;
+        return write.apply(files, args);
+      };
       const start = performance.now();
       const ended = krsx.start('KRSXMAK', ['--seed', '7']);
       for (const answer of answers) {
@@ -64,12 +77,17 @@ try {
         if (waits === 'ended') break;
         krsx.type(waits === 'line' ? answer + '\n' : '\n');
       }
-      if ((await ended) !== 0) throw new Error('the AUTO run failed: ' + krsx.lastMessage);
-      return performance.now() - start;
+      const status = await ended;
+      const took = performance.now() - start;
+      files.write = write;
+      if (status !== 0) throw new Error('the AUTO run failed: ' + krsx.lastMessage);
+      return took;
     }, answers);
+    const writes = () => tab.evaluate(() => window.benchWrites);
     let before = await busy();
     pageWall.push(await series());
     pageBusy.push((await busy() - before) * 1000);
+    pageWrites.push(await writes());
     before = await busy();
     againWall.push(await series());
     againBusy.push((await busy() - before) * 1000);
@@ -100,11 +118,13 @@ try {
 }
 
 console.log(`opening the page to the first prompt: ${range(firstPrompt)}`);
+console.log(`Start to the first prompt: ${range(startToPrompt)}`);
 console.log(`seeded AUTO series, page, main thread busy: ${range(pageBusy)}`);
 console.log(`seeded AUTO series, page, wall: ${range(pageWall)}`);
 console.log(
     `the same series again in the same page, busy: ${range(againBusy)}, wall: ${range(againWall)}`);
 console.log(`seeded AUTO series, native through a pipe, user + system CPU: ${range(native)}`);
+console.log(`writes to the page's file system in a series: ${median(pageWrites)}`);
 console.log(`ratio page busy / native CPU (medians): ${
     (median(pageBusy) / median(native)).toFixed(1)}, again: ${
     (median(againBusy) / median(native)).toFixed(1)}`);

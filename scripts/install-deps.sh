@@ -24,8 +24,11 @@ fi
 
 # The page's test driver, once node and npm are there.
 install_test_driver() {
-  if ! $full || [ -d "$here/tests/web/node_modules/playwright-core" ] || ! command -v npm >/dev/null; then return 0; fi
-  echo "installing the page's test driver: npm ci in tests/web"
+  # The driver and the page's script checkers (ESLint, TypeScript), all from the lock file.
+  local modules="$here/tests/web/node_modules"
+  if ! $full || ! command -v npm >/dev/null; then return 0; fi
+  if [ -d "$modules/playwright-core" ] && [ -d "$modules/eslint" ] && [ -d "$modules/typescript" ]; then return 0; fi
+  echo "installing the page's test driver and script checkers: npm ci in tests/web"
   (cd "$here/tests/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 }
 trap install_test_driver EXIT

@@ -11,21 +11,12 @@
 #include "console/signals.h"
 #include "console/whole_file.h"
 #include "formats/library.h"
+#include "program/plan_place.h"
 #include "console/run_dialogue.h"
 #include "terminal/terminal.h"
 
 namespace krsx {
 namespace {
-
-// Whether the plan can be written where the command line puts it: its folder is there and takes
-// a new file, and nothing but a regular file has its name. Checked before the dialogue starts,
-// so that a whole run is not spent on a plan that cannot be kept.
-Result<void> check_plan_place(const std::string& plan_file) {
-  PosixFileSystem here(".");
-  Result<void> fit = check_target(here, plan_file);
-  if (!fit) return Error{"--plan: '" + plan_file + "' " + fit.message()};
-  return {};
-}
 
 int usage_error(const char* program_name, const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program_name, message.c_str(), program_name);
@@ -74,7 +65,8 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
   if (terminal_refused(options.display))
     return usage_error(program_name, "--display=terminal: standard output is not a terminal");
   if (options.plan_file) {
-    if (Result<void> place = check_plan_place(*options.plan_file); !place)
+    const PosixFileSystem here(".");
+    if (Result<void> place = check_plan_place(here, *options.plan_file); !place)
       return usage_error(program_name, place.message());
   }
   // One run in a folder at a time: a second one would read this run's unfinished files.

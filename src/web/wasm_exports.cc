@@ -15,17 +15,20 @@
 #include <vector>
 
 #include "console/clock_random.h"
+#include "console/posix_file_system.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/run_dialogue.h"
 #include "course_maker/course_maker.h"
-#include "formats/piece_rule.h"
-#include "formats/series.h"
+#include "formats/plan.h"
 #include "library_maker/library_maker.h"
 #include "base/version.h"
+#include "program/plan_place.h"
 #include "program/program_options.h"
 #include "tool/demo_files.h"
+#include "tool/input_files.h"
 #include "web/page_display.h"
+#include "web/page_file_system.h"
 #include "web/page_files.h"
 #include "web/page_keyboard.h"
 
@@ -101,6 +104,20 @@ std::vector<std::string> lines_of(const char* text) {
   return lines;
 }
 
+// Where the plan may go: first as natively (the same refusals), then only among the page's files:
+// a name with a folder in it would put it elsewhere in the module's memory, where the page never
+// looks and nothing keeps it.
+Result<void> check_page_plan(const std::string& plan_file) {
+  std::filesystem::create_directories(kFolder);
+  const PosixFileSystem folder(kFolder);
+  if (Result<void> place = check_plan_place(folder, plan_file); !place) return place;
+  if (plan_file.find('/') != std::string::npos) {
+    return Error{"--plan: '" + plan_file +
+                 "': the page's files are one folder: name the plan without a '/'"};
+  }
+  return {};
+}
+
 int run(const std::string& program, const std::vector<std::string>& arguments) {
   const bool course_maker = program == "KRSXMAK";
   if (!course_maker && program != "KRSXLIB") {
@@ -122,6 +139,13 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
     return kStatusDone;
   }
 
+  if (options.plan_file) {
+    if (Result<void> place = check_page_plan(*options.plan_file); !place) {
+      last_message() = program + ": " + place.message();
+      return kStatusUsage;
+    }
+  }
+
   // Keys and a Ctrl-C left over from an earlier run belong to it.
   keyboard().clear();
   if (signal_pending()) {
@@ -130,7 +154,8 @@ int run(const std::string& program, const std::vector<std::string>& arguments) {
     } catch (const ProgramEnd&) {}
   }
   std::filesystem::create_directories(kFolder);
-  FileTable files(kFolder);
+  PageFileSystem folder(kFolder);
+  FileTable files(folder);
   RunSources sources(options.seed);
   Dialogue dialogue = [&](Console& console) {
     if (course_maker) {
@@ -158,12 +183,27 @@ using namespace krsx::web;
 
 extern "C" {
 
-// The demo's files (krsxtool demo --libraries): two series and the library set they give.
-EMSCRIPTEN_KEEPALIVE void krsx_put_demo(int seed) {
-  std::filesystem::create_directories(kFolder);
+// The demo's files (krsxtool demo --libraries): two series and the library set they give, in a
+// folder of the module's memory (the page compares them with its own files before it takes them).
+EMSCRIPTEN_KEEPALIVE void krsx_put_demo(int seed, const char* folder) {
+  std::filesystem::create_directories(folder);
   for (const auto& [name, bytes] : tool::demo_files(static_cast<std::uint32_t>(seed), true))
-    std::ofstream(std::filesystem::path(kFolder) / name, std::ios::binary)
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The series' shape (courses, and positions of a course), so that the page's scripts declare
+// neither count again.
+EMSCRIPTEN_KEEPALIVE int krsx_series_courses() { return plan::kCourses; }
+EMSCRIPTEN_KEEPALIVE int krsx_series_positions() { return plan::kPositions; }
+
+// The most bytes a page file may have: what the largest of the programs' files can hold, as
+// krsxtool reads them; and the most a plan may have.
+EMSCRIPTEN_KEEPALIVE double krsx_file_limit() {
+  return static_cast<double>(tool::input_limit(tool::InputKind::any));
+}
+EMSCRIPTEN_KEEPALIVE double krsx_plan_limit() {
+  return static_cast<double>(tool::input_limit(tool::InputKind::plan));
 }
 
 // Runs a program (its name and its options one a line) to its end; the exit status.
@@ -187,11 +227,6 @@ EMSCRIPTEN_KEEPALIVE const char* krsx_screen_text() {
   scratch() = display().screen_text();
   return scratch().c_str();
 }
-
-// The counts of the file formats, so that the page's scripts declare none of their own: the
-// courses of a series and the positions of a course.
-EMSCRIPTEN_KEEPALIVE int krsx_courses() { return series::kCourses; }
-EMSCRIPTEN_KEEPALIVE int krsx_positions() { return piece_rule::kPositions; }
 
 // The screen without the cursor, 640x400 RGBA.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* krsx_screenshot() { return display().screenshot().data(); }

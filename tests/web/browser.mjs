@@ -15,8 +15,9 @@ export function findChromium() {
   return kChromiumCandidates.find((path) => existsSync(path)) || null;
 }
 
-// A browser context on a profile folder that is removed on close().
-export async function openBrowser() {
+// A browser context on a profile folder of its own (so that tests run side by side), removed on
+// close(); given: more options of the context (a phone's viewport and touch).
+export async function openBrowser(given = {}) {
   const {chromium} = createRequire(import.meta.url)('playwright-core');
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no Chromium found');
@@ -34,6 +35,7 @@ export async function openBrowser() {
     ignoreDefaultArgs: ['--enable-automation'],
     viewport: {width: 1400, height: 1000},
     acceptDownloads: true,
+    ...given,
   });
   return {
     context,

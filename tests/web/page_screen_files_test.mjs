@@ -8,6 +8,7 @@ import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {comparePictures, openBrowser, openPage} from './browser.mjs';
 import {assertSameFiles, check, demoFolder, folderFiles, pageRun, putFiles, removeFolder, tempFolder, tools} from './runs.mjs';
+import {folderNow, installFolder, pageFiles, typedRun} from './stand_in_folder.mjs';
 
 let browser;
 let page;
@@ -111,7 +112,7 @@ test('a file and all files download with their bytes', async () => {
   const [zip] = await Promise.all([page.waitForEvent('download'), page.click('#krsx-zip')]);
   const zipped = unzip(readFileSync(await zip.path()));
   assertSameFiles(assert, zipped, demo, 'the zip');
-  const link = page.locator('#krsx-file-list a', {hasText: 'KRSXLIB.M03'});
+  const link = page.locator('#krsx-file-list button', {hasText: 'KRSXLIB.M03'});
   const [one] = await Promise.all([page.waitForEvent('download'), link.click()]);
   assert.equal(one.suggestedFilename(), 'KRSXLIB.M03');
   assert.ok(Buffer.compare(readFileSync(await one.path()), demo['KRSXLIB.M03']) === 0);
@@ -151,83 +152,36 @@ test('the keyboard, the on-screen input and Ctrl-C answer the program as typed k
       !(await page.evaluate(async () => Object.keys(await krsx.files()))).includes('KRSX.MAK'));
 });
 
-// A folder opened where the browser allows it (here a stand-in for the browser's folder access,
-// which a headless browser cannot show): its files become the page's; what a run writes is
-// written into it and what a run deletes is deleted there, and nothing else.
+// A folder opened where the browser allows it (a stand-in for the browser's folder access): its
+// files become the page's; what a run writes is written into it and what a run deletes is
+// deleted there, and nothing else.
 test(
     'an opened folder is read in and what a run writes and deletes goes back into it', async () => {
-      const initial = {
-        'KRSX.LB0': Array.from(demo['KRSX.LB0']),
-        'KRSX.MAK': Array.from(Buffer.from('an old series')),
-        'NOTES.TXT': Array.from(Buffer.from('mine'))
-      };
-      await page.evaluate((given) => {
-        const folder =
-            new Map(Object.entries(given).map(([name, bytes]) => [name, new Uint8Array(bytes)]));
-        window.standInFolder = folder;
-        window.showDirectoryPicker = async () => ({
-          name: 'series',
-          kind: 'directory',
-          async *
-              values() {
-                for (const name of [...folder.keys()])
-                  yield {kind: 'file', name, getFile: async () => new Blob([folder.get(name)])};
-              },
-          async getFileHandle(name) {
-            return {
-              async createWritable() {
-                const parts = [];
-                return {
-                  write: async (bytes) => parts.push(bytes),
-                  close: async () =>
-                      folder.set(name, new Uint8Array(await new Blob(parts).arrayBuffer()))
-                };
-              },
-            };
-          },
-          async removeEntry(name) {
-            folder.delete(name);
-          },
-        });
-      }, initial);
+      await installFolder(page, {
+        'KRSX.LB0': demo['KRSX.LB0'],
+        'KRSX.MAK': Buffer.from('an old series'),
+        'NOTES.TXT': Buffer.from('mine')
+      });
       await page.click('#krsx-folder');
       await page.waitForFunction(
           () => document.getElementById('krsx-folder-name').textContent.includes('series'));
       assert.deepEqual(
           await page.evaluate(async () => Object.keys(await krsx.files())),
           ['KRSX.LB0', 'KRSX.MAK', 'NOTES.TXT']);
-      // The answers of a run, typed as a user types them.
-      const run = (program, answers) => page.evaluate(async ({program, answers}) => {
-        const ended = krsx.start(program, []);
-        for (const answer of answers) {
-          const waits = await krsx.waiting();
-          if (waits === 'ended') break;
-          krsx.type(waits === 'line' ? answer + '\n' : '\n');
-        }
-        return ended;
-      }, {program, answers});
-      const asBuffers = (files) => Object.fromEntries(
-          Object.entries(files).map(([name, bytes]) => [name, Buffer.from(bytes)]));
-      const folderNow = async () => asBuffers(await page.evaluate(
-          () => Object.fromEntries(
-              [...window.standInFolder].map(([name, bytes]) => [name, Array.from(bytes)]))));
-      const pageFiles = async () => asBuffers(await page.evaluate(
-          async () => Object.fromEntries(Object.entries(await krsx.files())
-                                             .map(([name, bytes]) => [name, Array.from(bytes)]))));
 
-      assert.equal(await run('KRSXLIB', ['0', '', '', '', '', '', '', '', '']), 0);
+      assert.equal(await typedRun(page, 'KRSXLIB', ['0', '', '', '', '', '', '', '', '']), 0);
       await page.waitForFunction(() => window.standInFolder.has('KRSXLIB.M08'));
-      let folder = await folderNow();
-      assertSameFiles(assert, folder, await pageFiles(), 'the folder after KRSXLIB');
+      let folder = await folderNow(page);
+      assertSameFiles(assert, folder, await pageFiles(page), 'the folder after KRSXLIB');
       assert.ok(
           Buffer.compare(folder['KRSXLIB.M01'], demo['KRSXLIB.M01']) === 0,
           'the library as krsxtool demo makes it');
 
       // The course maker deletes the old series before it finds no header file: so does the folder.
       await page.evaluate(() => krsx.removeFile('KRSXLIB.HED'));
-      assert.equal(await run('KRSXMAK', ['8', 'Y', '']), 0);
+      assert.equal(await typedRun(page, 'KRSXMAK', ['8', 'Y', '']), 0);
       await page.waitForFunction(() => !window.standInFolder.has('KRSX.MAK'));
-      folder = await folderNow();
+      folder = await folderNow(page);
       assert.ok(folder['KRSXLIB.HED'], 'a file the page let go of, not a run, stays in the folder');
       assert.equal(folder['NOTES.TXT'].toString(), 'mine');
     });

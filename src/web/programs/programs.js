@@ -1,38 +1,92 @@
-// The Programs tab: the screen on a canvas, scaled by whole numbers to the window; the keys of
-// the physical keyboard and an on-screen input for touch devices; the program and its options;
-// the files (picked, dropped, a folder opened and written back, the demo's), each to download.
+// The Programs tab: the screen on a canvas, scaled by whole numbers to the window (to its width
+// on a phone), and as text for screen readers; the keys of the physical keyboard and an on-screen
+// input for touch devices; the program and its options, chosen to follow the files; the three
+// steps beside the screen that lead a new player from their series to a new one.
 'use strict';
 
 (function() {
-const $ = (id) => document.getElementById(id);
-const canvas = $('krsx-screen');
-const context = canvas.getContext('2d');
+/**
+ * @template {HTMLElement} T
+ * @param {string} id
+ * @return {T}
+ */
+const $ = (id) => /** @type {T} */ (document.getElementById(id));
+const canvas = /** @type {HTMLCanvasElement} */ ($('krsx-screen'));
+const context = /** @type {CanvasRenderingContext2D} */ (canvas.getContext('2d'));
 const status = $('krsx-status');
+const programChoice = /** @type {HTMLSelectElement} */ ($('krsx-program'));
+const files = krsx.pageFiles;
 
 // --- the screen -------------------------------------------------------------------------
-// The largest whole scale that fits; a window narrower than the screen (a phone) gets it
-// shrunk to its width instead.
+const kMargin = 16;           // the page's margins beside the screen
+const kControlsHeight = 160;  // the controls above and below the screen
+const kStepsWidth = 300;      // the steps beside the screen, where the window is wide enough
+const kStepsMargins = 48;     // the margins around the steps and between them and the screen
+const kBesideScreen = kStepsWidth + kStepsMargins;
+const kMirrorEveryMs = 200;  // the text mirror follows the screen this often while it changes
+
+// The largest whole scale that fits beside the steps; a window narrower than the screen (a phone)
+// gets the screen across its whole width instead (the width without a scroll bar).
 function fitScreen() {
-  const across = (window.innerWidth - 16) / krsx.width;
-  const room = Math.min(Math.floor(across), Math.floor((window.innerHeight - 160) / krsx.height));
-  const scale = room >= 1 ? room : Math.min(1, across);
+  const width = document.documentElement.clientWidth;
+  const wide = width >= krsx.width + kBesideScreen;
+  const across = (width - (wide ? kBesideScreen : kMargin)) / krsx.width;
+  const room = Math.min(
+      Math.floor(across), Math.floor((window.innerHeight - kControlsHeight) / krsx.height));
+  const scale = room >= 1 ? room : Math.min(1, width / krsx.width);
   canvas.style.width = krsx.width * scale + 'px';
   canvas.style.height = krsx.height * scale + 'px';
 }
 window.addEventListener('resize', fitScreen);
 fitScreen();
-krsx.on('screen', (frame) => context.putImageData(frame, 0, 0));
 
+/**
+ * Sets an element's text only when it changes: the states come at every key and every wait,
+ * and a text written again still costs the browser a new layout.
+ * @param {HTMLElement} element
+ * @param {string} text
+ */
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+// The text mirror: the screen's 25 rows as text, kept current (at most every kMirrorEveryMs).
+const mirror = $('krsx-screen-text');
+let mirrorDue = false;
+function updateMirror() {
+  mirrorDue = false;
+  const text = krsx.screenText();
+  if (mirror.textContent !== text) mirror.textContent = text;
+}
+// The mirror is always there for screen readers; the button shows it to the eye too.
+const mirrorToggle = $('krsx-text-toggle');
+mirrorToggle.addEventListener('click', () => {
+  const shown = mirror.classList.toggle('krsx-screen-reader-only') === false;
+  mirrorToggle.setAttribute('aria-expanded', String(shown));
+  setText(mirrorToggle, shown ? 'Hide the screen as text' : 'Show the screen as text');
+});
+krsx.on('screen', (/** @type {ImageData} */ frame) => {
+  context.putImageData(frame, 0, 0);
+  if (!mirrorDue) {
+    mirrorDue = true;
+    setTimeout(updateMirror, kMirrorEveryMs);
+  }
+});
+
+/** @type {Object<string, string>} */
 const stateWords = {
   line: 'waits for an answer',
   key: 'waits for a key',
   running: 'working',
   ended: ''
 };
-krsx.on('state', (state) => {
+// The steps' buttons follow whether a program runs (the states between do not change them).
+let stepsRunning = false;
+krsx.on('state', (/** @type {string} */ state) => {
+  if (state !== 'running') updateMirror();
   if (state !== 'ended')
-    status.textContent =
-        $('krsx-program').value + ' ' + stateWords[state] + (hint ? ' — ' + hint : '');
+    setText(status, programChoice.value + ' ' + stateWords[state] + (hint ? ' — ' + hint : ''));
+  if (krsx.running() !== stepsRunning) showSteps();
 });
 
 // --- keys ---------------------------------------------------------------------------------
@@ -56,7 +110,7 @@ canvas.addEventListener('keydown', (event) => {
 
 // The answer line under the screen: for touch devices, and for an input method (Japanese
 // typed as kana and converted), which needs a text field.
-const answer = $('krsx-answer');
+const answer = /** @type {HTMLInputElement} */ ($('krsx-answer'));
 function sendAnswer() {
   if (!krsx.running()) return;
   krsx.type(answer.value + '\n');
@@ -76,175 +130,169 @@ $('krsx-down').addEventListener('click', () => {
   if (krsx.running()) krsx.downArrow();
 });
 
+// After a click on any button of the tab, typed keys go to the program again while it runs (the
+// on-screen keys keep the focus where the on-screen keyboard is).
+const kKeepsFocus = new Set(['krsx-send', 'krsx-backspace', 'krsx-down']);
+$('programs').addEventListener('click', (event) => {
+  const button = /** @type {HTMLElement} */ (event.target).closest('button');
+  if (!button || kKeepsFocus.has(button.id) || !krsx.running()) return;
+  canvas.focus();
+});
+
+// Back on this tab while a program runs, the keys go to it.
+$('programs').addEventListener('krsx-tab-shown', () => {
+  if (krsx.running()) canvas.focus();
+});
+
 // --- a run ---------------------------------------------------------------------------------
+const seedField = /** @type {HTMLInputElement} */ ($('krsx-seed'));
+const planField = /** @type {HTMLInputElement} */ ($('krsx-plan'));
 function options() {
   const words = [];
-  if ($('krsx-program').value === 'KRSXMAK') {
-    const seed = $('krsx-seed').value.trim();
-    const plan = $('krsx-plan').value.trim();
+  if (programChoice.value === 'KRSXMAK') {
+    const seed = seedField.value.trim();
+    const plan = planField.value.trim();
     if (seed) words.push('--seed', seed);
     if (plan) words.push('--plan', plan);
   }
   return words;
 }
 function updateOptions() {
-  const courseMaker = $('krsx-program').value === 'KRSXMAK';
-  $('krsx-seed').disabled = !courseMaker;
-  $('krsx-plan').disabled = !courseMaker;
+  const courseMaker = programChoice.value === 'KRSXMAK';
+  seedField.disabled = !courseMaker;
+  planField.disabled = !courseMaker;
 }
-$('krsx-program').addEventListener('change', updateOptions);
+programChoice.addEventListener('change', updateOptions);
 updateOptions();
 
-let hint = '';
-async function startRun(withHint = '') {
-  if (krsx.running()) return;
-  hint = withHint;
-  const program = $('krsx-program').value;
-  canvas.focus();
-  const ended = await krsx.start(program, options());
-  hint = '';
-  status.textContent =
-      program + ' ended (status ' + ended + ')' + (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
-}
-$('krsx-start').addEventListener('click', () => startRun());
-$('krsx-stop').addEventListener('click', () => {
-  krsx.interrupt();
-  canvas.focus();
-});
-
-// --- files ----------------------------------------------------------------------------------
-let folder = null;     // a folder opened where the browser allows it
-let folderFiles = {};  // what the folder held when last read or written
-
-function download(name, blob) {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = name;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-}
-
-krsx.on('files', (files) => {
-  const list = $('krsx-file-list');
-  list.textContent = '';
-  for (const [name, bytes] of Object.entries(files)) {
-    const row = list.insertRow();
-    const link = document.createElement('a');
-    link.href = '#';
-    link.textContent = name;
-    link.addEventListener('click', (event) => {
-      event.preventDefault();
-      download(name, new Blob([bytes], {type: 'application/octet-stream'}));
-    });
-    row.insertCell().appendChild(link);
-    row.insertCell().textContent = bytes.length + ' bytes';
-  }
-});
-krsx.on('run', (run) => {
-  if (folder) writeBack(run.before, run.after);
-});
-
-async function addFiles(fileList) {
-  for (const file of fileList)
-    await krsx.putFile(file.name, new Uint8Array(await file.arrayBuffer()));
-}
-$('krsx-pick').addEventListener('change', (event) => addFiles(event.target.files));
-const drop = $('krsx-drop');
-drop.addEventListener('dragover', (event) => {
-  event.preventDefault();
-  drop.classList.add('krsx-over');
-});
-drop.addEventListener('dragleave', () => drop.classList.remove('krsx-over'));
-drop.addEventListener('drop', (event) => {
-  event.preventDefault();
-  drop.classList.remove('krsx-over');
-  addFiles(event.dataTransfer.files);
-});
-// The demo in one click: its files, and the course maker started on them with a hint.
-$('krsx-demo').addEventListener('click', async () => {
-  if (krsx.running()) return;
-  await krsx.demo();
-  $('krsx-program').value = 'KRSXMAK';
+/** @param {string} program */
+function choose(program) {
+  if (programChoice.value === program) return;
+  programChoice.value = program;
   updateOptions();
-  await startRun(
-      'the demo: answer 16, then Y, then A at each SELECT (or Y to take a piece, N for the next)');
-});
-$('krsx-clear').addEventListener('click', () => {
-  if (!krsx.running()) krsx.clearFiles();
-});
-// Clearing the page's files lets go of an opened folder; its files on the disk stay.
-krsx.on('files', (files) => {
-  if (folder && Object.keys(files).length === 0) {
-    folder = null;
-    $('krsx-folder-name').textContent = '';
+}
+
+let hint = '';
+/**
+ * @param {string} withHint
+ * @param {string} program
+ */
+async function startRun(withHint = '', program = programChoice.value) {
+  if (files.refusedWhileRunning('Start')) return;
+  choose(program);
+  hint = withHint;
+  canvas.focus();
+  try {
+    await krsx.start(program, options());
+  } catch (error) {
+    status.textContent = program + ' did not start: ' + krsx.describe(error);
+  } finally {
+    hint = '';
   }
+}
+// However a run was started (here, by a step, or through window.krsx), how it ended.
+krsx.on('run', (/** @type {RunReport} */ run) => {
+  status.textContent = run.program + ' ended (status ' + run.status + ')' +
+      (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
 });
-$('krsx-zip')
+$('krsx-start').addEventListener('click', () => startRun());
+$('krsx-stop').addEventListener('click', () => krsx.interrupt());
+
+// --- the three steps ---------------------------------------------------------------------------
+const kSeries = /^krsx\.lb[0-9]$/i;
+const kHeader = /^krsxlib\.hed$/i;
+const kLibrary = /^krsxlib\.m[0-9][0-9]$/i;
+const kFinished = /^krsx\.mak$/i;
+/** @type {string[]} */
+let names = [];
+
+/**
+ * @param {string} id
+ * @param {string} text
+ * @param {boolean} done
+ */
+function stepNow(id, text, done) {
+  const now = $(id);
+  setText(now, text);
+  now.classList.toggle('krsx-done', done);
+}
+
+function showSteps() {
+  const series = names.filter((name) => kSeries.test(name));
+  const header = names.some((name) => kHeader.test(name));
+  const libraries = names.filter((name) => kLibrary.test(name));
+  const finished = names.find((name) => kFinished.test(name));
+  stepNow(
+      'krsx-step-series-now',
+      series.length ? 'Here: ' + series.join(', ') :
+                      'None yet: add your KRSX.DAT, or try the demo.',
+      series.length > 0 || libraries.length > 0);
+  stepNow(
+      'krsx-step-library-now',
+      libraries.length ? 'Here: ' + (header ? 'KRSXLIB.HED and ' : 'no KRSXLIB.HED, ') +
+              libraries.length + (libraries.length === 1 ? ' library file' : ' library files') :
+                         'None yet.',
+      header && libraries.length > 0);
+  stepNow(
+      'krsx-step-course-now', finished ? 'Finished: ' + finished : 'None yet.', Boolean(finished));
+  $('krsx-step-download').hidden = !finished;
+  const running = krsx.running();
+  stepsRunning = running;
+  for (const id of ['krsx-step-library-start', 'krsx-step-course-start', 'krsx-demo'])
+    /** @type {HTMLButtonElement} */ ($(id)).disabled = running;
+}
+
+// The program chosen follows the files: the library maker until there are library files.
+krsx.on('files', (/** @type {Object<string, Uint8Array>} */ given) => {
+  names = Object.keys(given);
+  if (!krsx.running()) {
+    const made =
+        names.some((name) => kHeader.test(name)) && names.some((name) => kLibrary.test(name));
+    choose(made ? 'KRSXMAK' : 'KRSXLIB');
+  }
+  showSteps();
+});
+
+$('krsx-step-add').addEventListener('click', () => files.pick());
+$('krsx-step-library-start')
     .addEventListener(
-        'click', async () => download('krsx-files.zip', krsxZip.make(await krsx.files())));
-
-// A whole folder, read in and written back in place after every run (Chromium's folder
-// access; elsewhere the button is hidden and files are picked and downloaded).
-const folderButton = $('krsx-folder');
-if (!window.showDirectoryPicker) folderButton.hidden = true;
-folderButton.addEventListener('click', async () => {
-  if (krsx.running()) return;
-  let handle;
-  try {
-    handle = await window.showDirectoryPicker({mode: 'readwrite'});
-  } catch (error) {
-    return;
-  }
-  folder = null;
-  folderFiles = {};
-  const read = {};
-  for await (const entry of handle.values()) {
-    if (entry.kind !== 'file') continue;
-    read[entry.name] = new Uint8Array(await (await entry.getFile()).arrayBuffer());
-  }
-  await krsx.clearFiles();
-  for (const [name, bytes] of Object.entries(read)) await krsx.putFile(name, bytes);
-  folderFiles = read;
-  folder = handle;
-  $('krsx-folder-name').textContent = 'folder: ' + handle.name;
+        'click',
+        () => startRun(
+            'answer the number n of your KRSX.LBn, then Y or N for each course', 'KRSXLIB'));
+$('krsx-step-course-start')
+    .addEventListener(
+        'click',
+        () => startRun(
+            'answer how many pieces a course has, Y, then A at each SELECT for AUTO', 'KRSXMAK'));
+$('krsx-step-editor').addEventListener('click', () => {
+  krsx.tabs.show('editor');
+  const first = /** @type {HTMLElement|null} */ (document.querySelector('#editor button'));
+  if (first) first.focus();
+});
+$('krsx-step-download').addEventListener('click', () => {
+  const finished = names.find((name) => kFinished.test(name));
+  if (!finished) return;
+  krsx.files().then(
+      (/** @type {Object<string, Uint8Array>} */ all) =>
+          files.downloadBytes('KRSX.DAT', all[finished]),
+      (/** @type {any} */ error) => files.say('download: ' + krsx.describe(error), true));
 });
 
-function sameBytes(a, b) {
-  if (!a || !b || a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++)
-    if (a[i] !== b[i]) return false;
-  return true;
-}
-// What a run did goes back into the folder: the files it wrote (that the folder does not hold
-// as they are now) are written, the files it deleted are deleted there too. Nothing else of the
-// folder is touched.
-async function writeBack(before, after) {
-  const handle = folder;
-  try {
-    for (const [name, bytes] of Object.entries(after)) {
-      if (sameBytes(folderFiles[name], bytes)) continue;
-      const writable = await (await handle.getFileHandle(name, {create: true})).createWritable();
-      await writable.write(bytes);
-      await writable.close();
-      folderFiles[name] = bytes;
-    }
-    for (const name of Object.keys(before)) {
-      if (name in after || !(name in folderFiles)) continue;
-      await handle.removeEntry(name);
-      delete folderFiles[name];
-    }
-  } catch (error) {
-    status.textContent = 'the folder could not be written: ' + error.message;
-  }
-}
+// The demo in one click: its files (asking first when they would replace any of the player's),
+// and the course maker started on them with a hint.
+$('krsx-demo').addEventListener('click', async () => {
+  if (!(await files.putDemo())) return;
+  await startRun(
+      'the demo: answer 16, then Y, then A at each SELECT (or Y to take a piece, N for the next)',
+      'KRSXMAK');
+});
 
 krsx.ready.then(
     () => {
       status.textContent = 'ready';
+      showSteps();
     },
-    (error) => {
-      status.textContent = 'the page could not start: ' + error;
+    (/** @type {any} */ error) => {
+      status.textContent = 'the page could not start: ' + krsx.describe(error);
     });
 })();

@@ -9,13 +9,21 @@ window.krsxZip = (function() {
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
     table[n] = c >>> 0;
   }
+  /**
+   * @param {Uint8Array} bytes
+   * @return {number}
+   */
   function crc32(bytes) {
     let c = 0xFFFFFFFF;
     for (let i = 0; i < bytes.length; i++) c = table[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
     return (c ^ 0xFFFFFFFF) >>> 0;
   }
 
-  // files: name -> Uint8Array; a Blob of the zip.
+  /**
+   * A Blob of the zip of files.
+   * @param {Object<string, Uint8Array>} files name -> bytes
+   * @return {Blob}
+   */
   function make(files) {
     const parts = [];
     const central = [];
@@ -54,7 +62,8 @@ window.krsxZip = (function() {
     end.setUint16(10, Object.keys(files).length, true);
     end.setUint32(12, centralSize, true);
     end.setUint32(16, offset, true);
-    return new Blob([...parts, ...central, end.buffer], {type: 'application/zip'});
+    return new Blob(
+        /** @type {BlobPart[]} */ ([...parts, ...central, end.buffer]), {type: 'application/zip'});
   }
 
   return {make, crc32};

@@ -1,0 +1,219 @@
+// Every control in reach: a keyboard-only path from putting the game's KRSX.DAT in to
+// downloading the new series as KRSX.DAT; typed keys reach the program after a click on any page
+// button; the tabs and panels with their roles; the screen's text mirror equal to the screen; at
+// 390x844 the screen across the width and no sideways scrolling, and touch for the actions.
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {openBrowser, openPage} from './browser.mjs';
+import {demoFolder, folderFiles, removeFolder} from './runs.mjs';
+import {pageFiles} from './stand_in_folder.mjs';
+
+let browser;
+let page;
+let demo;
+const kMostTabs = 60;  // more Tab presses than the page has controls before any of them
+
+before(async () => {
+  browser = await openBrowser();
+  page = await openPage(browser, process.env.KRSX_PAGE);
+  const folder = demoFolder(true);
+  demo = folderFiles(folder);
+  removeFolder(folder);
+});
+
+after(async () => {
+  assert.deepEqual(page.krsxErrors, [], 'errors in the page');
+  await browser.close();
+});
+
+// Presses Tab until the element selector names has the focus.
+async function tabTo(selector) {
+  for (let i = 0; i < kMostTabs; i++) {
+    await page.keyboard.press('Tab');
+    if (await page.evaluate((s) => document.activeElement.matches(s), selector)) return;
+  }
+  assert.fail('Tab never reached ' + selector);
+}
+
+// Types an answer on the physical keyboard once the program waits for it.
+async function answer(text) {
+  const waits = await page.evaluate(() => krsx.waiting());
+  assert.notEqual(waits, 'ended', 'the program ended before the answer ' + text);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'krsx-screen');
+  if (waits === 'line' && text)
+    await page.keyboard.type(text);
+  else if (text)
+    await page.keyboard.type(text[0]);
+  if (waits === 'line' || !text) await page.keyboard.press('Enter');
+}
+
+test('by the keyboard alone from the game\'s KRSX.DAT to a new KRSX.DAT', async () => {
+  await page.evaluate(async () => {
+    await krsx.clearFiles();
+    await krsx.forgetPrevious();
+  });
+  await page.reload();
+  await page.evaluate(() => krsx.ready);
+  assert.equal(
+      await page.inputValue('#krsx-program'), 'KRSXLIB', 'no library files: the library maker');
+  await tabTo('#krsx-step-add');
+  const [chooser] =
+      await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+  await chooser.setFiles(
+      {name: 'KRSX.DAT', mimeType: 'application/octet-stream', buffer: demo['KRSX.LB0']});
+  // The page asks which series it becomes, with the focus on the question.
+  await page.waitForFunction(() => document.activeElement.id === 'krsx-series-number');
+  assert.equal(await page.inputValue('#krsx-series-number'), '0');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement.id === 'krsx-step-library-start');
+  await page.keyboard.press('Enter');
+  for (const text of ['0', '', '', '', '', '', '', '', '']) await answer(text);
+  assert.equal(await page.evaluate(() => krsx.ended()), 0);
+  assert.equal(
+      await page.inputValue('#krsx-program'), 'KRSXMAK', 'library files: the course maker');
+
+  await tabTo('#krsx-step-course-start');
+  await page.keyboard.press('Enter');
+  await answer('8');
+  await answer('Y');
+  while (await page.evaluate(() => krsx.waiting()) !== 'ended') {
+    const screen = await page.evaluate(() => krsx.screenText());
+    await answer(screen.includes('SELECT') ? 'A' : '');
+  }
+  assert.equal(await page.evaluate(() => krsx.ended()), 0);
+  const made = (await pageFiles(page))['KRSX.MAK'];
+  assert.ok(made && made.length > 0, 'the course maker made KRSX.MAK');
+  await tabTo('#krsx-step-download');
+  const [download] =
+      await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  assert.equal(download.suggestedFilename(), 'KRSX.DAT');
+  assert.ok(Buffer.compare(readFileSync(await download.path()), made) === 0);
+});
+
+test('keys reach the program again after a click on any page button', async () => {
+  await page.evaluate(async (files) => {
+    await krsx.clearFiles();
+    for (const [name, bytes] of Object.entries(files))
+      await krsx.putFile(name, new Uint8Array(bytes));
+  }, Object.fromEntries(Object.entries(demo).map(([name, bytes]) => [name, Array.from(bytes)])));
+  await page.selectOption('#krsx-program', 'KRSXMAK');
+  await page.click('#krsx-start');
+  const buttons = [
+    {button: '#krsx-zip', downloads: true},
+    {button: '#krsx-clear', says: /clear the files: not while a program runs/},
+    {button: '#krsx-start', says: /Start: not while a program runs/},
+    {button: '#krsx-step-editor'},
+    {button: '#krsx-file-list button', downloads: true},
+  ];
+  for (const c of buttons) {
+    assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
+    const click = page.locator(c.button).first().click();
+    if (c.downloads)
+      await Promise.all([page.waitForEvent('download'), click]);
+    else
+      await click;
+    if (c.says) assert.match(await page.textContent('#krsx-files-status'), c.says);
+    if (c.button === '#krsx-step-editor') await page.click('#krsx-tab-button-programs');
+    await page.keyboard.type('1');
+    await page.waitForFunction(() => krsx.screenText().includes('? 1'));
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction(() => !krsx.screenText().includes('? 1'));
+  }
+  await page.keyboard.press('Control+c');
+  assert.equal(await page.evaluate(() => krsx.ended()), 130);
+});
+
+test('the tabs and panels have their roles, and the arrows move between the tabs', async () => {
+  const roles = await page.evaluate(
+      () => ({
+        list: document.getElementById('krsx-tabs').getAttribute('role'),
+        tabs: [...document.querySelectorAll('[role="tab"]')].map(
+            (tab) => ({
+              controls: tab.getAttribute('aria-controls'),
+              panel:
+                  document.getElementById(tab.getAttribute('aria-controls')).getAttribute('role'),
+              labelled: document.getElementById(tab.getAttribute('aria-controls'))
+                            .getAttribute('aria-labelledby') === tab.id,
+            })),
+      }));
+  assert.equal(roles.list, 'tablist');
+  assert.ok(roles.tabs.length >= 2);
+  for (const tab of roles.tabs)
+    assert.deepEqual(
+        {panel: tab.panel, labelled: tab.labelled}, {panel: 'tabpanel', labelled: true});
+  await page.focus('#krsx-tab-button-programs');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => krsx.tabs.current()), 'editor');
+  assert.equal(
+      await page.evaluate(() => document.activeElement.getAttribute('aria-selected')), 'true');
+  await page.keyboard.press('Home');
+  assert.equal(await page.evaluate(() => krsx.tabs.current()), 'programs');
+});
+
+test('the text mirror of the screen equals the screen', async () => {
+  await page.evaluate(async (files) => {
+    await krsx.clearFiles();
+    for (const [name, bytes] of Object.entries(files))
+      await krsx.putFile(name, new Uint8Array(bytes));
+  }, Object.fromEntries(Object.entries(demo).map(([name, bytes]) => [name, Array.from(bytes)])));
+  await page.evaluate(() => {
+    krsx.start('KRSXMAK', ['--seed', '3']);
+  });
+  for (const text of ['16', 'Y', 'N', 'Y']) {
+    const waits = await page.evaluate(() => krsx.waiting());
+    await page.waitForFunction(
+        () => document.getElementById('krsx-screen-text').textContent === krsx.screenText());
+    const mirror = await page.textContent('#krsx-screen-text');
+    assert.ok(mirror.split('\n').length >= 25, 'the 25 rows');
+    await page.evaluate(
+        ({text, waits}) => krsx.type(waits === 'line' ? text + '\n' : text[0]), {text, waits});
+  }
+  await page.evaluate(() => {
+    krsx.interrupt();
+    return krsx.ended();
+  });
+});
+
+test(
+    'at 390x844 the screen is across the width, nothing scrolls sideways, touch works',
+    async () => {
+      const phone =
+          await openBrowser({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
+      try {
+        const small = await openPage(phone, process.env.KRSX_PAGE);
+        const sideways = () => small.evaluate(
+            () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+        await small.tap('#krsx-demo');
+        await small.waitForFunction(() => krsx.running());
+        assert.equal(await sideways(), 0, 'the Programs tab');
+        const screen = await small.locator('#krsx-screen').boundingBox();
+        assert.ok(
+            Math.abs(screen.width - 390) <= 1, 'the screen across the width: ' + screen.width);
+        assert.equal(await small.evaluate(() => krsx.waiting()), 'line');
+        await small.tap('#krsx-answer');
+        await small.fill('#krsx-answer', '16');
+        await small.tap('#krsx-send');
+        await small.waitForFunction(() => krsx.screenText().includes('16'));
+        await small.evaluate(() => {
+          krsx.interrupt();
+          return krsx.ended();
+        });
+        await small.tap('#krsx-tab-button-editor');
+        await small.tap('#ked-page-files');
+        await small.waitForFunction(() => krsx.editor.state().libraries.length === 16);
+        assert.equal(await sideways(), 0, 'the Editor tab');
+        await small.tap('#ked-slot-1-1');
+        await small.locator('#ked-offers .ked-offer:not(.ked-dead-end)').first().tap();
+        assert.notEqual(
+            (await small.evaluate(() => krsx.editor.state())).positions[0][0].label, '');
+        // Wider, as a phone held across: the rows of the screen's text are 12 pixels or more.
+        await small.setViewportSize({width: 844, height: 390});
+        await small.click('#krsx-tab-button-programs');
+        const across = await small.locator('#krsx-screen').boundingBox();
+        assert.ok(across.height / 25 >= 12, 'rows of ' + across.height / 25 + ' pixels');
+        assert.deepEqual(small.krsxErrors, []);
+      } finally {
+        await phone.close();
+      }
+    });

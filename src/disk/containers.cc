@@ -145,13 +145,13 @@ Result<Disk> read_d88_disk(std::string_view file, std::uint64_t start, int index
       const std::uint64_t data_bytes = le16(sector, 14);
       const std::string place = "sector " + number(record) + " of track " + number(track) +
                                 " (cylinder " + number(byte_at(sector, 0)) + ", head " +
-                                number(byte_at(sector, 1)) + ")" + (index > 1 ? " of " + where : "");
+                                number(byte_at(sector, 1)) + ")" +
+                                (index > 1 ? " of " + where : "");
       if (byte_at(sector, 8) != 0)
-        return Error{"has a sector read in error: " + place + " has status 0x" +
-                     [](unsigned v) {
-                       const char* digits = "0123456789ABCDEF";
-                       return std::string{digits[v >> 4], digits[v & 15]};
-                     }(byte_at(sector, 8))};
+        return Error{"has a sector read in error: " + place + " has status 0x" + [](unsigned v) {
+          const char* digits = "0123456789ABCDEF";
+          return std::string{digits[v >> 4], digits[v & 15]};
+        }(byte_at(sector, 8))};
       if (byte_at(sector, 7) == kD88Deleted) return Error{"has a deleted sector: " + place};
       if (byte_at(sector, 3) > 7 || data_bytes != (128u << byte_at(sector, 3)))
         return Error{"has an odd sector size: " + place + " holds " + number(data_bytes) +
@@ -198,8 +198,7 @@ Result<Container> read_d88(std::string_view file) {
 
 // One NFD sector ID: refused when it was read in error or carries a deleted mark.
 Result<void> check_nfd_sector(std::string_view id, std::size_t track) {
-  const std::string place =
-      "sector " + number(byte_at(id, 2)) + " of track " + number(track);
+  const std::string place = "sector " + number(byte_at(id, 2)) + " of track " + number(track);
   if (byte_at(id, 6) != 0) return Error{"has a sector read in error: " + place};
   if (byte_at(id, 5) != 0) return Error{"has a deleted sector: " + place};
   if (byte_at(id, 3) > 7) return Error{"has an odd sector size: " + place};
@@ -208,7 +207,8 @@ Result<void> check_nfd_sector(std::string_view id, std::size_t track) {
 
 Result<Container> read_nfd(std::string_view file, bool revision1) {
   const std::size_t table_end =
-      kNfdTable + (revision1 ? kNfd1Tracks * 4 + 16 : kNfd0Tracks * kNfd0SlotsPerTrack * kNfdIdBytes);
+      kNfdTable +
+      (revision1 ? kNfd1Tracks * 4 + 16 : kNfd0Tracks * kNfd0SlotsPerTrack * kNfdIdBytes);
   if (file.size() < table_end) return Error{"is cut short: its NFD header is not whole"};
   std::uint64_t data = le32(file, kNfdHeaderSize);
   std::vector<std::vector<FoundSector>> tracks(revision1 ? kNfd1Tracks : kNfd0Tracks);
@@ -233,8 +233,8 @@ Result<Container> read_nfd(std::string_view file, bool revision1) {
       }
     } else {
       for (std::size_t slot = 0; slot < kNfd0SlotsPerTrack; ++slot) {
-        const std::string_view id = file.substr(
-            kNfdTable + (track * kNfd0SlotsPerTrack + slot) * kNfdIdBytes, kNfdIdBytes);
+        const std::string_view id =
+            file.substr(kNfdTable + (track * kNfd0SlotsPerTrack + slot) * kNfdIdBytes, kNfdIdBytes);
         if (byte_at(id, 0) != 0xFF) ids.push_back(id);
       }
     }
@@ -332,8 +332,7 @@ Container plain(std::string kind, std::uint64_t start, std::uint64_t length,
 }  // namespace
 
 void Disk::add(std::uint64_t file_offset, std::uint64_t length) {
-  if (!extents_.empty() &&
-      extents_.back().file_offset + extents_.back().length == file_offset) {
+  if (!extents_.empty() && extents_.back().file_offset + extents_.back().length == file_offset) {
     extents_.back().length += length;  // one extent for bytes that follow one another
   } else {
     starts_.push_back(size_);
@@ -344,8 +343,8 @@ void Disk::add(std::uint64_t file_offset, std::uint64_t length) {
 
 std::vector<Extent> Disk::file_extents(std::uint64_t at, std::uint64_t length) const {
   std::vector<Extent> found;
-  auto index = static_cast<std::size_t>(
-      std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1);
+  auto index = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) -
+                                        starts_.begin() - 1);
   while (length > 0 && index < extents_.size()) {
     const std::uint64_t within = at - starts_[index];
     const std::uint64_t take = std::min(length, extents_[index].length - within);
@@ -387,8 +386,8 @@ Result<Container> read_container(std::string_view file) {
       return plain(raw.kind, 0, raw.size, raw.sector_bytes, 2, raw.sectors_per_track, true);
   if (file.size() > kThdHeaderBytes) {
     const std::uint64_t cylinders = le16(file, 0);
-    if (cylinders > 0 && file.size() == kThdHeaderBytes + cylinders * kThdHeads * kThdSectors *
-                                                              kThdSectorBytes)
+    if (cylinders > 0 &&
+        file.size() == kThdHeaderBytes + cylinders * kThdHeads * kThdSectors * kThdSectorBytes)
       return plain("THD", kThdHeaderBytes, file.size() - kThdHeaderBytes, kThdSectorBytes,
                    kThdHeads, kThdSectors, false);
   }

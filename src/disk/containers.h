@@ -29,7 +29,7 @@ struct Extent {
 
 class Disk {
  public:
-  std::string label;  // "disk 2 \"NAME\"" in a D88 of several disks, else ""
+  std::string label;                 // "disk 2 \"NAME\"" in a D88 of several disks, else ""
   std::uint32_t sector_bytes = 512;  // the container's sector size
   std::uint32_t heads = 0;           // 0 when the container does not say
   std::uint32_t sectors_per_track = 0;
@@ -51,7 +51,7 @@ class Disk {
 };
 
 struct Container {
-  std::string kind;  // "raw 2HD floppy", "FDI", "D88", "HDI", "NHD", "THD", "NFD r0", ...
+  std::string kind;      // "raw 2HD floppy", "FDI", "D88", "HDI", "NHD", "THD", "NFD r0", ...
   bool writable = true;  // NFD images are read only
   std::vector<Disk> disks;
 };

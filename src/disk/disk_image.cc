@@ -15,7 +15,7 @@ constexpr std::size_t kBootProbeBytes = 64;
 // Geometries tried on a raw hard disk, whose file says none: the one under which every partition
 // starts at a FAT boot sector is taken.
 constexpr Geometry kRawGeometries[] = {
-    {512, 8, 17}, {512, 8, 25}, {512, 8, 32}, {512, 8, 33}, {512, 16, 63},
+    {512, 8, 17}, {512, 8, 25},  {512, 8, 32},  {512, 8, 33}, {512, 16, 63},
     {512, 4, 17}, {512, 15, 17}, {512, 16, 17}, {256, 8, 33}, {256, 8, 32},
 };
 
@@ -124,8 +124,9 @@ Result<void> DiskImage::find_volumes() {
 Result<std::size_t> DiskImage::chosen_volume(int number) const {
   if (number < 1 || static_cast<std::size_t>(number) > volumes_.size())
     return Error{"the image has no volume " + std::to_string(number) + ": " +
-                 (volumes_.size() == 1 ? std::string("it has one volume, 1")
-                                       : "its volumes are 1 to " + std::to_string(volumes_.size()))};
+                 (volumes_.size() == 1
+                      ? std::string("it has one volume, 1")
+                      : "its volumes are 1 to " + std::to_string(volumes_.size()))};
   return static_cast<std::size_t>(number - 1);
 }
 
@@ -192,7 +193,8 @@ Result<std::string> DiskImage::with_file(std::size_t index, std::string_view pat
   const std::uint32_t sector_bytes = changed.sector_bytes();
   for (std::uint32_t sector : changed.changed_sectors()) {
     const std::uint64_t at = std::uint64_t{sector} * sector_bytes;
-    disk.write(image, place.offset + at, std::string_view(changed.bytes()).substr(at, sector_bytes));
+    disk.write(image, place.offset + at,
+               std::string_view(changed.bytes()).substr(at, sector_bytes));
     for (const Extent& extent : disk.file_extents(place.offset + at, sector_bytes))
       written_extents.push_back(extent);
   }
@@ -224,8 +226,8 @@ Result<std::string> DiskImage::with_file(std::size_t index, std::string_view pat
   }
   std::vector<bool> may_change(image.size(), false);
   for (const Extent& extent : written_extents)
-    std::fill_n(may_change.begin() + static_cast<std::ptrdiff_t>(extent.file_offset),
-                extent.length, true);
+    std::fill_n(may_change.begin() + static_cast<std::ptrdiff_t>(extent.file_offset), extent.length,
+                true);
   for (std::size_t at = 0; at < image.size(); ++at)
     if (!may_change[at] && image[at] != bytes_[at])
       return fault("byte " + std::to_string(at) + " outside the sectors written changed");

@@ -25,10 +25,10 @@
 namespace krsx::disk {
 
 struct VolumePlace {
-  int number = 0;  // from 1
-  std::size_t disk = 0;  // index in the container's disks
+  int number = 0;            // from 1
+  std::size_t disk = 0;      // index in the container's disks
   std::uint64_t offset = 0;  // on its disk
-  std::string where;  // "partition 1 \"MS-DOS 6.20\"", "disk 2 \"GAME\"", or "" for a floppy
+  std::string where;         // "partition 1 \"MS-DOS 6.20\"", "disk 2 \"GAME\"", or "" for a floppy
   // "volume 2 (partition 1 "MS-DOS")", or "the volume" when it is the only one
   std::string title;
 };

@@ -16,7 +16,8 @@ using test::TestFile;
 
 std::string pattern(std::size_t size, int seed) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251 + seed) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 7 + i / 251 + seed) & 0xFF);
   return bytes;
 }
 
@@ -89,7 +90,8 @@ TEST_P(ImageKindTest, ReadsTheSeriesAndWritesANewOneChangingNothingElse) {
   EXPECT_EQ(*again->volume(*holder).read("KRSX.DAT"), kNewSeries);
   EXPECT_EQ(*again->volume(*holder).read("KRSX.EXE"), kOther);
   EXPECT_EQ(again->volume(*holder).find("KRSX.DAT")->time.date, kWhen.date);
-  EXPECT_EQ(image->volume(*holder).bytes().substr(0, 512), again->volume(*holder).bytes().substr(0, 512))
+  EXPECT_EQ(image->volume(*holder).bytes().substr(0, 512),
+            again->volume(*holder).bytes().substr(0, 512))
       << "the boot sector";
 }
 
@@ -105,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"Raw2HD", [] { return floppy(); }, "raw 2HD floppy (1,024-byte sectors)", 1},
         KindCase{"Fdi", [] { return test::fdi_image(floppy(), 1024, 8, 2, 77); }, "FDI", 1},
         KindCase{"D88Interleaved",
-                 [] { return test::d88_disk(floppy(), 1024, 8, "GAME", {1, 5, 2, 6, 3, 7, 4, 8}); },
+                 [] {
+                   return test::d88_disk(floppy(), 1024, 8, "GAME", {1, 5, 2, 6, 3, 7, 4, 8});
+                 },
                  "D88 (2HD)", 1},
         KindCase{"D88TwoDisks", two_disk_d88, "D88 (2HD)", 2},
         KindCase{"NfdR0", [] { return test::nfd_r0_image(floppy(), 1024, 8); }, "NFD r0", 1, false},
@@ -145,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                    return test::thd_image(hard_disk(g));
                  },
                  "THD", 2},
-        KindCase{"RawHardDisk", [] { return hard_disk(geometry(512, 8, 17, 50)); },
-                 "raw hard disk", 2}),
+        KindCase{"RawHardDisk", [] { return hard_disk(geometry(512, 8, 17, 50)); }, "raw hard disk",
+                 2}),
     test::CaseName());
 
 TEST(DiskImage, D88SectorHeadersAndOtherDisksStayAsTheyWere) {
@@ -256,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "odd sector size: sector 4 of track 0"},
         DamageCase{"D88SectorNumberTwice",
-                   [] { return test::d88_disk(floppy(), 1024, 8, "G", {1, 2, 3, 4, 5, 6, 7, 7}); },
+                   [] {
+                     return test::d88_disk(floppy(), 1024, 8, "G", {1, 2, 3, 4, 5, 6, 7, 7});
+                   },
                    "sector number 7 twice on track 0"},
         DamageCase{"FatCopiesDiffer", [] { return floppy_with(3072 + 40, "\x01"); },
                    "FAT 2 differs from FAT 1 at byte 40 (volume sector 3)"},
@@ -265,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return test::fat_volume(
                          test::floppy_2hd_layout(),
                          {{"KRSX.DAT", kSeries},
-                          {"", "", 0, test::directory_entry("COPY    DAT", 0x20, 2, 100)}});
+                          TestFile::entry("", test::directory_entry("COPY    DAT", 0x20, 2, 100))});
                    },
                    "cross-linked files: COPY.DAT and KRSX.DAT share cluster 2"},
         DamageCase{"Loop",
@@ -285,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      return test::fat_volume(
                          test::floppy_2hd_layout(),
-                         {{"", "", 0, test::directory_entry("LOST    DAT", 0x20, 900, 10)}});
+                         {TestFile::entry("",
+                                          test::directory_entry("LOST    DAT", 0x20, 900, 10))});
                    },
                    "broken cluster chain: LOST.DAT holds cluster 900, which the FAT marks free"},
         DamageCase{"ChainTooShort",
@@ -297,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                      volume[5120 + 29] = '\x13';
                      return volume;
                    },
-                   "too short for its file: BIG.DAT is 5000 bytes, its chain holds 1 cluster of 1024 bytes"},
+                   "too short for its file: BIG.DAT is 5000 bytes, its chain holds 1 cluster of "
+                   "1024 bytes"},
         DamageCase{"NoVolumeAtAll", [] { return std::string(1261568, '\0'); },
                    "holds no FAT12 or FAT16 volume"}),
     test::CaseName());

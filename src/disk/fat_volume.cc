@@ -84,18 +84,20 @@ Result<void> FatVolume::read_boot_sector(bool whole) {
   root_entries_ = le16(bytes_, 17);
   total_sectors_ = le16(bytes_, 19) != 0 ? le16(bytes_, 19) : le32(bytes_, 32);
   sectors_per_fat_ = le16(bytes_, 22);
-  const bool sound = power_of_two(sector_bytes_) && sector_bytes_ >= 128 &&
-                     sector_bytes_ <= 4096 && power_of_two(sectors_per_cluster_) &&
-                     reserved_sectors_ >= 1 && fat_count_ >= 1 && fat_count_ <= 4 &&
-                     root_entries_ >= 1 && sectors_per_fat_ >= 1 && total_sectors_ >= 1;
-  if (!sound) return Error{"holds no FAT boot sector (its numbers cannot be a FAT12 or FAT16 volume)"};
+  const bool sound = power_of_two(sector_bytes_) && sector_bytes_ >= 128 && sector_bytes_ <= 4096 &&
+                     power_of_two(sectors_per_cluster_) && reserved_sectors_ >= 1 &&
+                     fat_count_ >= 1 && fat_count_ <= 4 && root_entries_ >= 1 &&
+                     sectors_per_fat_ >= 1 && total_sectors_ >= 1;
+  if (!sound)
+    return Error{"holds no FAT boot sector (its numbers cannot be a FAT12 or FAT16 volume)"};
   const std::uint32_t root_sectors =
       (root_entries_ * static_cast<std::uint32_t>(kEntryBytes) + sector_bytes_ - 1) / sector_bytes_;
   const std::uint64_t data_sector =
       reserved_sectors_ + std::uint64_t{fat_count_} * sectors_per_fat_ + root_sectors;
   if (data_sector >= total_sectors_)
     return Error{"has a boot sector whose FATs and root folder fill the whole volume"};
-  cluster_count_ = static_cast<std::uint32_t>((total_sectors_ - data_sector) / sectors_per_cluster_);
+  cluster_count_ =
+      static_cast<std::uint32_t>((total_sectors_ - data_sector) / sectors_per_cluster_);
   if (cluster_count_ == 0) return Error{"has a boot sector that leaves no cluster"};
   if (cluster_count_ > kMaxFat16Clusters)
     return Error{"is a FAT32 volume (" + std::to_string(cluster_count_) +
@@ -129,10 +131,10 @@ Result<void> FatVolume::check_fat_copies() const {
     (void)unused;
     if (at != first.end()) {
       const auto byte = static_cast<std::size_t>(at - first.begin());
-      return Error{"has FAT copies that differ: FAT " + std::to_string(copy + 1) +
-                   " differs from FAT 1 at byte " + std::to_string(byte) + " (volume sector " +
-                   std::to_string(reserved_sectors_ + copy * sectors_per_fat_ + byte / sector_bytes_) +
-                   ")"};
+      return Error{
+          "has FAT copies that differ: FAT " + std::to_string(copy + 1) +
+          " differs from FAT 1 at byte " + std::to_string(byte) + " (volume sector " +
+          std::to_string(reserved_sectors_ + copy * sectors_per_fat_ + byte / sector_bytes_) + ")"};
     }
   }
   return {};
@@ -226,7 +228,8 @@ Result<void> FatVolume::walk() {
     if (!file.folder() && clusters * cluster_bytes < file.size)
       return Error{"has a cluster chain too short for its file: " + shown(file.path) + " is " +
                    std::to_string(file.size) + " bytes, its chain holds " +
-                   counted(clusters, "cluster") + " of " + std::to_string(cluster_bytes) + " bytes"};
+                   counted(clusters, "cluster") + " of " + std::to_string(cluster_bytes) +
+                   " bytes"};
     if (file.folder() && clusters == 0)
       return Error{"has a folder without clusters: " + shown(file.path)};
     return {};
@@ -326,8 +329,8 @@ Result<std::string> FatVolume::read(std::string_view path) const {
 
 void FatVolume::touch(std::uint64_t offset, std::uint64_t length) {
   if (length == 0) return;
-  for (std::uint64_t sector = offset / sector_bytes_; sector <= (offset + length - 1) / sector_bytes_;
-       ++sector) {
+  for (std::uint64_t sector = offset / sector_bytes_;
+       sector <= (offset + length - 1) / sector_bytes_; ++sector) {
     changed_.insert(static_cast<std::uint32_t>(sector));
   }
 }
@@ -352,7 +355,8 @@ Result<void> FatVolume::write(std::string_view path, std::string_view data, DosT
     if (!folder->folder()) return Error{sjis_to_utf8(folder_path) + " is a file, not a folder"};
     folder_cluster = folder_clusters_[static_cast<std::size_t>(folder - files_.data())];
   }
-  const std::string file_path = folder_path.empty() ? parts.back() : folder_path + "/" + parts.back();
+  const std::string file_path =
+      folder_path.empty() ? parts.back() : folder_path + "/" + parts.back();
   const FileEntry* existing = find(file_path);
   if (existing && existing->folder()) return Error{sjis_to_utf8(file_path) + " is a folder"};
   if (existing && (existing->attributes & (kReadOnly | kSystem)))
@@ -361,7 +365,8 @@ Result<void> FatVolume::write(std::string_view path, std::string_view data, DosT
                  " on the volume: not replaced"};
 
   const std::uint64_t cluster_bytes = std::uint64_t{sectors_per_cluster_} * sector_bytes_;
-  const std::size_t needed = static_cast<std::size_t>((data.size() + cluster_bytes - 1) / cluster_bytes);
+  const std::size_t needed =
+      static_cast<std::size_t>((data.size() + cluster_bytes - 1) / cluster_bytes);
   std::vector<std::uint32_t> old_chain;
   std::optional<std::uint64_t> slot;
   if (existing) {
@@ -399,8 +404,8 @@ Result<void> FatVolume::write(std::string_view path, std::string_view data, DosT
   }
   const std::vector<std::uint32_t> clusters = free_clusters(needed);
   for (std::size_t i = 0; i < clusters.size(); ++i) {
-    set_fat_entry(clusters[i], i + 1 < clusters.size() ? clusters[i + 1]
-                                                       : (fat_bits_ == 16 ? 0xFFFFu : 0xFFFu));
+    set_fat_entry(clusters[i],
+                  i + 1 < clusters.size() ? clusters[i + 1] : (fat_bits_ == 16 ? 0xFFFFu : 0xFFFu));
     std::string piece(static_cast<std::size_t>(cluster_bytes), '\0');
     const std::size_t from = static_cast<std::size_t>(i * cluster_bytes);
     const std::string_view part = data.substr(from, static_cast<std::size_t>(cluster_bytes));

@@ -102,7 +102,7 @@ class FatVolume {
   std::uint64_t data_offset_ = 0;
   int fat_bits_ = 12;
   std::vector<FileEntry> files_;
-  std::vector<std::uint64_t> entry_offsets_;  // of each of files_
+  std::vector<std::uint64_t> entry_offsets_;    // of each of files_
   std::vector<std::uint32_t> folder_clusters_;  // first cluster of each of files_ (0: root)
   std::set<std::uint32_t> changed_;
 };

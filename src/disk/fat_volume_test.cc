@@ -39,8 +39,8 @@ TEST(FatVolume, BootSectorGivesTheLogicalSectorSizeAndTheSpace) {
 }
 
 TEST(FatVolume, ReplacingKeepsTheNameBytesAndAttributesAndFreesTheOldChain) {
-  std::string bytes = test::fat_volume(test::floppy_2hd_layout(),
-                                       {{"krsx.dat", std::string(5000, 'a'), 0x22}});
+  std::string bytes =
+      test::fat_volume(test::floppy_2hd_layout(), {{"krsx.dat", std::string(5000, 'a'), 0x22}});
   FatVolume volume = opened(bytes);
   const std::uint64_t free_before = volume.free_bytes();
   ASSERT_TRUE(volume.write("KRSX.DAT", std::string(1500, 'b'), kWhen));
@@ -83,10 +83,9 @@ TEST(FatVolume, DeletedAndLongNameEntriesAreSkippedAndADeletedSlotIsReused) {
   long_name[0] = 0x41;
   long_name[11] = 0x0F;
   const std::string deleted = test::directory_entry("\xE5RSX    DAT", 0x20, 0, 0);
-  FatVolume volume = opened(test::fat_volume(test::floppy_2hd_layout(),
-                                             {{"", "", 0, deleted},
-                                              {"", "", 0, long_name},
-                                              {"KRSX.DAT", "old"}}));
+  FatVolume volume = opened(test::fat_volume(
+      test::floppy_2hd_layout(),
+      {TestFile::entry("", deleted), TestFile::entry("", long_name), {"KRSX.DAT", "old"}}));
   ASSERT_EQ(volume.files().size(), 1u);
   EXPECT_EQ(volume.files().front().path, "KRSX.DAT");
   ASSERT_TRUE(volume.write("NEW.DAT", "new", kWhen));
@@ -101,8 +100,8 @@ TEST(FatVolume, ShiftJisNamesAreMatchedByteForByteBeyondAsciiCase) {
   // 0x83 0x61 and 0x83 0x41 are two different characters: 'a' and 'A' as second bytes.
   const std::string first = "\x83\x61.DAT";
   const std::string second = "\x83\x41.DAT";
-  FatVolume volume = opened(
-      test::fat_volume(test::floppy_2hd_layout(), {{first, "first"}, {second, "second"}}));
+  FatVolume volume =
+      opened(test::fat_volume(test::floppy_2hd_layout(), {{first, "first"}, {second, "second"}}));
   EXPECT_EQ(*volume.read(first), "first");
   EXPECT_EQ(*volume.read(second), "second");
   EXPECT_EQ(*volume.read("\x83\x61.dat"), "first");
@@ -146,15 +145,25 @@ std::vector<TestFile> root_of(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedWriteTest,
     ::testing::Values(
-        RefusalCase{"Full", {{"A.DAT", std::string(10000, 'a')}}, "KRSX.DAT", 90 * 1024,
+        RefusalCase{"Full",
+                    {{"A.DAT", std::string(10000, 'a')}},
+                    "KRSX.DAT",
+                    90 * 1024,
                     "has no room for KRSX.DAT: it needs 90 clusters of 1024 bytes, 84 are free"},
-        RefusalCase{"FullEvenWithItsOldClusters", {{"KRSX.DAT", std::string(10000, 'a')}},
-                    "KRSX.DAT", 95 * 1024, "95 clusters of 1024 bytes, 94 are free with its old"},
-        RefusalCase{"ReadOnly", {{"KRSX.DAT", "x", 0x21}}, "KRSX.DAT", 10,
+        RefusalCase{"FullEvenWithItsOldClusters",
+                    {{"KRSX.DAT", std::string(10000, 'a')}},
+                    "KRSX.DAT",
+                    95 * 1024,
+                    "95 clusters of 1024 bytes, 94 are free with its old"},
+        RefusalCase{"ReadOnly",
+                    {{"KRSX.DAT", "x", 0x21}},
+                    "KRSX.DAT",
+                    10,
                     "KRSX.DAT is marked read-only on the volume: not replaced"},
-        RefusalCase{"RootFull", root_of(16), "KRSX.DAT", 10, "the root folder is full (16 entries)"},
-        RefusalCase{"AFolderInTheWay", {{"KRSX.DAT/A.TXT", "x"}}, "KRSX.DAT", 10,
-                    "KRSX.DAT is a folder"},
+        RefusalCase{"RootFull", root_of(16), "KRSX.DAT", 10,
+                    "the root folder is full (16 entries)"},
+        RefusalCase{
+            "AFolderInTheWay", {{"KRSX.DAT/A.TXT", "x"}}, "KRSX.DAT", 10, "KRSX.DAT is a folder"},
         RefusalCase{"NoSuchFolder", {}, "SUB/KRSX.DAT", 10, "the folder SUB is not on the volume"},
         RefusalCase{"BadName", {}, "KRSX.DATA", 10, "more than 3 bytes after the dot"}),
     test::CaseName());

@@ -46,8 +46,8 @@ std::uint64_t partition_start(const Partition& partition, const Geometry& geomet
 }
 
 std::uint64_t partition_end(const Partition& partition, const Geometry& geometry) {
-  return (std::uint64_t{partition.end_cylinder} + 1) * geometry.heads *
-         geometry.sectors_per_track * geometry.sector_bytes;
+  return (std::uint64_t{partition.end_cylinder} + 1) * geometry.heads * geometry.sectors_per_track *
+         geometry.sector_bytes;
 }
 
 }  // namespace krsx::disk

@@ -32,20 +32,17 @@ TEST_P(EntryNameTest, Entry) {
 // 'R': folding must leave them as they are.
 INSTANTIATE_TEST_SUITE_P(
     Names, EntryNameTest,
-    ::testing::Values(NameCase{"Plain", "KRSX.DAT", "KRSX    DAT"},
-                      NameCase{"Lower", "krsx.dat", "KRSX    DAT"},
-                      NameCase{"NoExtension", "README", "README     "},
-                      NameCase{"HalfWidthKatakana", "\xBA\xB0\xBD.LB0", "\xBA\xB0\xBD     LB0"},
-                      NameCase{"SecondByteIsALetter", "\x83\x61\x83\x52.txt",
-                               "\x83\x61\x83\x52    TXT"},
-                      NameCase{"LeadE5", "\xE5\x40.DAT", "\x05\x40      DAT"},
-                      NameCase{"TooLong", "KRSXKRSXK.DAT", ""},
-                      NameCase{"LongExtension", "KRSX.DATA", ""},
-                      NameCase{"TwoDots", "A.B.C", ""}, NameCase{"Star", "K*.DAT", ""},
-                      NameCase{"Blank", "KR SX.DAT", ""}, NameCase{"Empty", "", ""},
-                      NameCase{"EndsWithDot", "KRSX.", ""},
-                      NameCase{"BrokenTwoByte", "KRSX\x83", ""},
-                      NameCase{"LongWithTwoByteAtTheEdge", "ABCDEFG\x83\x41", ""}),
+    ::testing::Values(
+        NameCase{"Plain", "KRSX.DAT", "KRSX    DAT"}, NameCase{"Lower", "krsx.dat", "KRSX    DAT"},
+        NameCase{"NoExtension", "README", "README     "},
+        NameCase{"HalfWidthKatakana", "\xBA\xB0\xBD.LB0", "\xBA\xB0\xBD     LB0"},
+        NameCase{"SecondByteIsALetter", "\x83\x61\x83\x52.txt", "\x83\x61\x83\x52    TXT"},
+        NameCase{"LeadE5", "\xE5\x40.DAT", "\x05\x40      DAT"},
+        NameCase{"TooLong", "KRSXKRSXK.DAT", ""}, NameCase{"LongExtension", "KRSX.DATA", ""},
+        NameCase{"TwoDots", "A.B.C", ""}, NameCase{"Star", "K*.DAT", ""},
+        NameCase{"Blank", "KR SX.DAT", ""}, NameCase{"Empty", "", ""},
+        NameCase{"EndsWithDot", "KRSX.", ""}, NameCase{"BrokenTwoByte", "KRSX\x83", ""},
+        NameCase{"LongWithTwoByteAtTheEdge", "ABCDEFG\x83\x41", ""}),
     test::CaseName());
 
 TEST(FoldCase, FoldsAsciiLettersAndNeverASecondByte) {

@@ -58,8 +58,9 @@ struct Volume {
     }
     const std::size_t at = fat + cluster + cluster / 2;
     const std::uint32_t pair = get16(bytes, at);
-    put16(bytes, at,
-          cluster % 2 == 0 ? (pair & 0xF000) | (value & 0xFFF) : (pair & 0xF) | (value & 0xFFF) << 4);
+    put16(
+        bytes, at,
+        cluster % 2 == 0 ? (pair & 0xF000) | (value & 0xFFF) : (pair & 0xF) | (value & 0xFFF) << 4);
   }
   std::uint32_t end_mark() const { return fat_bits == 16 ? 0xFFFF : 0xFFF; }
   // A chain for `size` bytes holding data; its first cluster (0 for no bytes).
@@ -90,7 +91,7 @@ std::string directory_entry(const std::string& name, std::uint8_t attributes,
   std::string entry(kEntryBytes, '\0');
   entry.replace(0, 11, name.substr(0, 11));
   entry[11] = static_cast<char>(attributes);
-  put16(entry, 22, 12 << 11 | 34 << 5 | 28);        // 12:34:56
+  put16(entry, 22, 12 << 11 | 34 << 5 | 28);          // 12:34:56
   put16(entry, 24, (2024 - 1980) << 9 | 5 << 5 | 6);  // 2024-05-06
   put16(entry, 26, first_cluster);
   put32(entry, 28, size);
@@ -123,8 +124,9 @@ std::string fat_volume(const FatLayout& layout, const std::vector<TestFile>& fil
       layout.reserved_sectors + layout.fats * layout.sectors_per_fat + root_sectors;
   volume.clusters = (layout.total_sectors - data_sector) / layout.sectors_per_cluster;
   volume.fat_bits = volume.clusters < 4085 ? 12 : 16;
-  volume.root_offset = std::uint64_t{layout.reserved_sectors + layout.fats * layout.sectors_per_fat} *
-                       layout.sector_bytes;
+  volume.root_offset =
+      std::uint64_t{layout.reserved_sectors + layout.fats * layout.sectors_per_fat} *
+      layout.sector_bytes;
   volume.data_offset = std::uint64_t{data_sector} * layout.sector_bytes;
 
   bytes.replace(0, 11, "\xEB\x3C\x90KRSXTEST");
@@ -185,9 +187,10 @@ std::string fat_volume(const FatLayout& layout, const std::vector<TestFile>& fil
                                              static_cast<std::uint32_t>(file.bytes.size())));
   }
   for (const auto& [path, folder] : folders) {
-    const std::uint64_t room = folder.cluster == 0 ? layout.root_entries * kEntryBytes
-                                                   : volume.cluster_bytes();
-    if (folder.entries.size() * kEntryBytes > room) throw std::runtime_error("test folder too full");
+    const std::uint64_t room =
+        folder.cluster == 0 ? layout.root_entries * kEntryBytes : volume.cluster_bytes();
+    if (folder.entries.size() * kEntryBytes > room)
+      throw std::runtime_error("test folder too full");
     const std::uint64_t at =
         folder.cluster == 0 ? volume.root_offset : volume.cluster_offset(folder.cluster);
     for (std::size_t i = 0; i < folder.entries.size(); ++i)
@@ -202,8 +205,9 @@ std::string fat_volume(const FatLayout& layout, const std::vector<TestFile>& fil
 
 std::uint64_t file_data_offset(const std::string& volume, const FatLayout& layout,
                                const std::string& root_name11) {
-  const std::uint64_t root = std::uint64_t{layout.reserved_sectors + layout.fats * layout.sectors_per_fat} *
-                             layout.sector_bytes;
+  const std::uint64_t root =
+      std::uint64_t{layout.reserved_sectors + layout.fats * layout.sectors_per_fat} *
+      layout.sector_bytes;
   const std::uint32_t root_sectors =
       (layout.root_entries * 32 + layout.sector_bytes - 1) / layout.sector_bytes;
   const std::uint64_t data = root + std::uint64_t{root_sectors} * layout.sector_bytes;
@@ -315,9 +319,9 @@ std::string d88_disk(const std::string& raw, std::uint32_t sector_bytes,
       put16(sector, 14, sector_bytes);
       if (touch) touch(sector, static_cast<int>(track), record);
       body += sector;
-      body += raw.substr((track * sectors_per_track + static_cast<std::size_t>(record - 1)) *
-                             sector_bytes,
-                         sector_bytes);
+      body += raw.substr(
+          (track * sectors_per_track + static_cast<std::size_t>(record - 1)) * sector_bytes,
+          sector_bytes);
     }
   }
   put32(header, 0x1C, static_cast<std::uint32_t>(header.size() + body.size()));

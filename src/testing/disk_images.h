@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace krsx::test {
@@ -30,11 +31,19 @@ FatLayout floppy_2hd_layout();
 FatLayout fat16_layout(std::uint32_t total_sectors, std::uint32_t sector_bytes);
 
 struct TestFile {
+  TestFile(std::string path_, std::string bytes_, std::uint8_t attributes_ = 0x20)
+      : path(std::move(path_)), bytes(std::move(bytes_)), attributes(attributes_) {}
+  // These 32 bytes as an entry of the folder (the root for ""), and nothing else.
+  static TestFile entry(std::string folder, std::string bytes32) {
+    TestFile file(std::move(folder), "");
+    file.raw_entry = std::move(bytes32);
+    return file;
+  }
+
   std::string path;  // "KRSX.DAT", "SUB/KRSX.DAT": folders are made as needed
   std::string bytes;
   std::uint8_t attributes = 0x20;
-  // When not empty: these 32 bytes are written as an entry of the path's folder (the root when
-  // path is empty), before the files that follow, and nothing else is done.
+  // When not empty: written as an entry of the path's folder, before the files that follow.
   std::string raw_entry;
 };
 

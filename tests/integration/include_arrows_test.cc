@@ -53,7 +53,7 @@ const std::vector<Arrows> kArrows = {
     {"program",         {"console", "formats", "course_maker", "library_maker", "terminal", "terminal/cells", "terminal/pixels", "transcript", "window", "render"}, "the mains wire a dialogue to a front end"},
     {"generator",       {"formats"}, "synthetic series"},
     {"disk",            {"console"}, "disk images and their FAT volumes, bytes in and out (console/ for the CP932 table of names)"},
-    {"tool",            {"console", "formats", "generator", "image"}, "krsxtool (its files through the machine's whole-file writer and folder lock)"},
+    {"tool",            {"console", "formats", "generator", "image", "disk"}, "krsxtool (its files through the machine's whole-file writer and folder lock)"},
     {"editor",          {"formats", "generator", "image", "tool"}, "the course editor"},
     {"web/editor",      {"editor"}, "the course editor's entry points in the page's module"},
     {"testing/fakes",   {"console"}, "the machine's test doubles, no GTest"},

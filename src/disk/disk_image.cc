@@ -88,15 +88,29 @@ Result<void> DiskImage::find_volumes() {
              FatVolume::has_boot_sector(disk.read(
                  bytes_, start, std::min<std::uint64_t>(disk.size() - start, kBootProbeBytes)));
     };
-    Geometry geometry = geometries.front();
-    for (const Geometry& candidate : geometries) {
-      if (std::all_of(partitions.begin(), partitions.end(), [&](const Partition& partition) {
-            return starts_at_boot_sector(partition, candidate);
-          })) {
-        geometry = candidate;
-        break;
+    // The geometry under which every partition starts at a boot sector, else the first under
+    // which one does. A raw disk under which none does holds no table: its bytes were something
+    // else.
+    const auto fitting = [&](bool every) -> std::optional<Geometry> {
+      for (const Geometry& candidate : geometries) {
+        const auto starts = [&](const Partition& partition) {
+          return starts_at_boot_sector(partition, candidate);
+        };
+        if (every ? std::all_of(partitions.begin(), partitions.end(), starts)
+                  : std::any_of(partitions.begin(), partitions.end(), starts))
+          return candidate;
       }
+      return std::nullopt;
+    };
+    std::optional<Geometry> found = fitting(true);
+    if (!found) found = fitting(false);
+    if (!found && geometries.size() > 1) {
+      notes_.push_back((disk.label.empty() ? std::string("the disk") : disk.label) +
+                       ": no FAT boot sector at its start, and no partition of a PC-98 partition "
+                       "table starts at one");
+      continue;
     }
+    const Geometry geometry = found.value_or(geometries.front());
     for (const Partition& partition : partitions) {
       const std::string where =
           disk_label + "partition " + std::to_string(partition.number) + quoted(partition.name);

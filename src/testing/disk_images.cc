@@ -146,7 +146,7 @@ std::string fat_volume(const FatLayout& layout, const std::vector<TestFile>& fil
   put16(bytes, 26, layout.heads);
   bytes[38] = 0x29;
   put32(bytes, 39, 0x12345678);
-  bytes.replace(43, 11, "KRSX TEST  ");
+  bytes.replace(43, 11, "NO NAME    ");
   bytes.replace(54, 8, volume.fat_bits == 12 ? "FAT12   " : "FAT16   ");
   bytes[510] = '\x55';
   bytes[511] = '\xAA';

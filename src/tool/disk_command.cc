@@ -52,8 +52,8 @@ constexpr int kMostVolumes = 999;
 std::string shown_date(const disk::DosTime& when) {
   std::ostringstream text;
   text << std::setfill('0') << std::setw(4) << 1980 + (when.date >> 9) << '-' << std::setw(2)
-       << ((when.date >> 5) & 15) << '-' << std::setw(2) << (when.date & 31) << ' '
-       << std::setw(2) << (when.time >> 11) << ':' << std::setw(2) << ((when.time >> 5) & 63);
+       << ((when.date >> 5) & 15) << '-' << std::setw(2) << (when.date & 31) << ' ' << std::setw(2)
+       << (when.time >> 11) << ':' << std::setw(2) << ((when.time >> 5) & 63);
   return text.str();
 }
 
@@ -110,8 +110,8 @@ int list_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     for (const disk::FileEntry& file : volume.files()) {
       const std::string path_shown = sjis_to_utf8(file.path);
       if (file.folder()) {
-        out << "  " << std::setw(10) << "folder" << "  " << shown_date(file.time) << "  "
-            << path_shown << "/\n";
+        out << "  " << std::setw(10) << "folder"
+            << "  " << shown_date(file.time) << "  " << path_shown << "/\n";
       } else {
         out << "  " << std::setw(10) << file.size << "  " << shown_date(file.time) << "  "
             << path_shown << "\n";
@@ -223,7 +223,8 @@ int put_command(const Arguments& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int disk_command(const Arguments& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return usage_error(err, "disk", "no disk command given (list, get or put)", kUsage);
+  if (args.empty())
+    return usage_error(err, "disk", "no disk command given (list, get or put)", kUsage);
   const std::string& command = args.front();
   const Arguments rest(args.begin() + 1, args.end());
   if (command == "--help" || command == "-h") {

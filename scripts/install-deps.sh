@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, where they are missing; with --package also
 # what the whole test suite and the page need besides (make test, make package, make web and CI):
-# the tools that make and check the Debian package, mtools and dosfstools for the disk image tests, the real terminals on a private X server for
-# the terminal tests, emscripten and Chromium for the page and its tests, and the page's browser
-# test driver (playwright-core, from tests/web/package-lock.json; it uses the system's Chromium
-# and downloads no browser).
+# the tools that make and check the Debian package, mtools and dosfstools for the disk image
+# tests, the real terminals on a private X server for the terminal tests, emscripten and
+# Chromium for the page and its tests, and the page's browser test driver (playwright-core, from
+# tests/web/package-lock.json; it uses the system's Chromium and downloads no browser).
 #   scripts/install-deps.sh [--package]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"

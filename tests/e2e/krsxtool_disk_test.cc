@@ -55,9 +55,9 @@ class DiskCommandTest : public ::testing::Test {
   // A 2HD floppy image made by mformat, with the series as KRSX.DAT and another file.
   void mformat_floppy(const std::string& name) {
     test::write_file(dir_ / name, std::string(1261568, '\0'));
-    test::RunResult made = run(kMformat, {"-i", name, "-T", "1232", "-h", "2", "-s", "8", "-S",
-                                          "3", "-M", "1024", "-r", "6", "-c", "1", "-m", "0xfe",
-                                          "-v", "GAME", "::"});
+    test::RunResult made =
+        run(kMformat, {"-i",   name, "-T", "1232", "-h", "2",  "-s",   "8",  "-S",   "3", "-M",
+                       "1024", "-r", "6",  "-c",   "1",  "-m", "0xfe", "-v", "GAME", "::"});
     ASSERT_EQ(made.status, 0) << made.err;
     test::write_file(dir_ / "KRSX.LB0", series(1));
     test::write_file(dir_ / "GAME.EXE", std::string(20000, 'g'));
@@ -137,8 +137,8 @@ TEST_F(DiskCommandTest, ReadsWhatMkfsFatMakesAndAnFdiAroundIt) {
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_THAT(listed.out, HasSubstr("game.fdi: FDI, 1 volume\n"));
   test::write_file(dir_ / "KRSX.MAK", series(4));
-  ASSERT_EQ(tool({"disk", "put", "game.fdi", "KRSX.MAK", "--as", "KRSX.DAT", "-o", "new.fdi"}).status,
-            0);
+  ASSERT_EQ(
+      tool({"disk", "put", "game.fdi", "KRSX.MAK", "--as", "KRSX.DAT", "-o", "new.fdi"}).status, 0);
   const std::string written = test::read_file(dir_ / "new.fdi");
   EXPECT_EQ(written.substr(0, 4096), test::read_file(dir_ / "game.fdi").substr(0, 4096));
   expect_fsck_clean("new.fdi", 4096, 1261568);
@@ -172,8 +172,8 @@ TEST_F(DiskCommandTest, AHardDiskPartitionIsWrittenAndTheOtherOneStaysAsItWas) {
                         "volume 2 (partition 2 \"MS-DOS 6.20\"); choose one by its number"));
   EXPECT_EQ(folder(), before);
 
-  test::RunResult put = tool({"disk", "put", "game.hdi", "KRSX.MAK", "--as", "KRSX.DAT",
-                              "--volume", "1", "-o", "new.hdi"});
+  test::RunResult put = tool({"disk", "put", "game.hdi", "KRSX.MAK", "--as", "KRSX.DAT", "--volume",
+                              "1", "-o", "new.hdi"});
   ASSERT_EQ(put.status, 0) << put.err;
   const std::string written = test::read_file(dir_ / "new.hdi");
   const std::string original = test::read_file(dir_ / "game.hdi");
@@ -193,10 +193,9 @@ TEST_F(DiskCommandTest, AHardDiskPartitionIsWrittenAndTheOtherOneStaysAsItWas) {
 TEST_F(DiskCommandTest, TheImageGivenIsOnlyRead) {
   std::string reason;
   if (!test::private_mounts_work(reason)) GTEST_SKIP() << reason;
-  test::write_file(dir_ / "game.d88",
-                   test::d88_disk(test::fat_volume(test::floppy_2hd_layout(),
-                                                   {{"KRSX.DAT", series(1)}}),
-                                  1024, 8, "GAME"));
+  test::write_file(dir_ / "game.d88", test::d88_disk(test::fat_volume(test::floppy_2hd_layout(),
+                                                                      {{"KRSX.DAT", series(1)}}),
+                                                     1024, 8, "GAME"));
   test::write_file(dir_ / "KRSX.MAK", series(2));
   test::RunOptions options;
   options.args = {"disk", "put", "game.d88", "KRSX.MAK", "--as", "KRSX.DAT", "-o", "new.d88"};
@@ -289,12 +288,19 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kAsDat, "cross-linked files: B.DAT and KRSX.DAT share cluster 5"},
         RefusalCase{"Full",
-                    [] { return floppy_of({{"FILL.DAT", std::string(1200000, 'f')}}); }, kAsDat,
-                    "has no room for KRSX.DAT: it needs"},
-        RefusalCase{"ReadOnlyFile", [] { return floppy_of({{"KRSX.DAT", series(1), 0x21}}); },
+                    [] {
+                      return floppy_of({{"FILL.DAT", std::string(1200000, 'f')}});
+                    },
+                    kAsDat, "has no room for KRSX.DAT: it needs"},
+        RefusalCase{"ReadOnlyFile",
+                    [] {
+                      return floppy_of({{"KRSX.DAT", series(1), 0x21}});
+                    },
                     kInPlace, "KRSX.DAT is marked read-only on the volume: not replaced"},
         RefusalCase{"NfdIsOnlyRead",
-                    [] { return test::nfd_r0_image(floppy_of({{"KRSX.DAT", series(1)}}), 1024, 8); },
+                    [] {
+                      return test::nfd_r0_image(floppy_of({{"KRSX.DAT", series(1)}}), 1024, 8);
+                    },
                     kAsDat, "the image is NFD r0, which is only read: nothing is written"},
         RefusalCase{"NoImage", [] { return std::string(5000, 'x'); }, kAsDat,
                     "holds no FAT12 or FAT16 volume"}),
@@ -302,9 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DiskCommandTest, UsageErrorsEndWithStatus2) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"disk"}, {"disk", "format", "a.img"},
-        {"disk", "put", "a.img", "b"}, {"disk", "put", "a.img", "b", "-o", "c", "--in-place"},
-        {"disk", "get", "a.img"}, {"disk", "get", "a.img", "X", "--volume", "0"}}) {
+       {std::vector<std::string>{"disk"},
+        {"disk", "format", "a.img"},
+        {"disk", "put", "a.img", "b"},
+        {"disk", "put", "a.img", "b", "-o", "c", "--in-place"},
+        {"disk", "get", "a.img"},
+        {"disk", "get", "a.img", "X", "--volume", "0"}}) {
     test::RunResult run = tool(args);
     EXPECT_EQ(run.status, 2) << args.size();
     EXPECT_THAT(run.err, HasSubstr("usage: krsxtool disk list IMAGE"));

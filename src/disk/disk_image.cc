@@ -217,7 +217,7 @@ Result<std::string> DiskImage::with_file(std::size_t index, std::string_view pat
   const auto fault = [](const std::string& what) {
     return Error{"the new image did not read back as written (" + what + "): nothing is written"};
   };
-  Result<DiskImage> again = read(image);
+  Result<DiskImage> again = read(std::move(image));
   if (!again) return fault(again.message());
   if (again->volumes_.size() != volumes_.size()) return fault("its volumes differ");
   Result<std::string> read_back = again->volumes_[index].read(path);
@@ -238,14 +238,27 @@ Result<std::string> DiskImage::with_file(std::size_t index, std::string_view pat
     }
     if (after.files().size() != kept + (v == index ? 1 : 0)) return fault("files were added");
   }
-  std::vector<bool> may_change(image.size(), false);
-  for (const Extent& extent : written_extents)
-    std::fill_n(may_change.begin() + static_cast<std::ptrdiff_t>(extent.file_offset), extent.length,
-                true);
-  for (std::size_t at = 0; at < image.size(); ++at)
-    if (!may_change[at] && image[at] != bytes_[at])
-      return fault("byte " + std::to_string(at) + " outside the sectors written changed");
-  return image;
+  // Every byte between the extents written is as it was.
+  const std::string& written = again->bytes_;
+  if (written.size() != bytes_.size()) return fault("its size changed");
+  std::sort(written_extents.begin(), written_extents.end(),
+            [](const Extent& a, const Extent& b) { return a.file_offset < b.file_offset; });
+  written_extents.push_back({bytes_.size(), 0});
+  std::size_t from = 0;
+  for (const Extent& extent : written_extents) {
+    const auto to = static_cast<std::size_t>(extent.file_offset);
+    if (to > from) {
+      const auto first = bytes_.begin() + static_cast<std::ptrdiff_t>(from);
+      const auto last = bytes_.begin() + static_cast<std::ptrdiff_t>(to);
+      const auto differs =
+          std::mismatch(first, last, written.begin() + static_cast<std::ptrdiff_t>(from));
+      if (differs.first != last)
+        return fault("byte " + std::to_string(differs.first - bytes_.begin()) +
+                     " outside the sectors written changed");
+    }
+    from = std::max(from, static_cast<std::size_t>(extent.file_offset + extent.length));
+  }
+  return std::move(again->bytes_);
 }
 
 }  // namespace krsx::disk

@@ -133,7 +133,8 @@ int get_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!line.count("--volume", 1, kMostVolumes, number)) return line.status();
   std::optional<std::string> name = disk_name(line, given);
   if (!name) return line.status();
-  const std::string own = std::filesystem::path(given).filename().string();
+  // The last part of NAME, whichever separator the user wrote.
+  const std::string own = given.substr(given.find_last_of("/\\") + 1);
   const std::string output = line.value({"-o", "--output"}).value_or(own);
   Result<OutputFile> target = OutputFile::prepare(output, {path}, ProgramNames::all);
   if (!target) {

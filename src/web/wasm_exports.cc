@@ -35,20 +35,23 @@ EM_JS(void, page_waiting, (const char* what), { Module.krsxHooks.waiting(UTF8ToS
 // The dialogue suspended until the page types a key or Ctrl-C (or a while has passed, to look
 // again), and for one turn of the browser's event loop while it works: a message to itself,
 // which, unlike a timer, is not held back by the browser's minimum delay.
+// JavaScript, which clang-format would break (its arrows split into "= >").
+// clang-format off
 EM_ASYNC_JS(void, page_sleep_until_key, (int most_ms), {
-  await new Promise((resolve) = > {
+  await new Promise((resolve) => {
     Module.krsxWake = resolve;
     setTimeout(resolve, most_ms);
   });
   Module.krsxWake = null;
 });
 EM_ASYNC_JS(void, page_give_turn, (), {
-  await new Promise((resolve) = > {
+  await new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(0);
   });
 });
+// clang-format on
 
 namespace krsx::web {
 namespace {

@@ -56,6 +56,7 @@ const std::vector<Arrows> kArrows = {
     {"tool",            {"console", "formats", "generator", "image", "disk"}, "krsxtool (its files through the machine's whole-file writer and folder lock)"},
     {"editor",          {"formats", "generator", "image", "tool"}, "the course editor"},
     {"web/editor",      {"editor"}, "the course editor's entry points in the page's module"},
+    {"web/disk",        {"console", "disk", "tool"}, "the disk images' entry points in the page's module"},
     {"testing/fakes",   {"console"}, "the machine's test doubles, no GTest"},
     {"testing",         {"console", "formats", "course_maker", "library_maker", "image", "render", "terminal", "terminal/cells", "terminal/pixels", "transcript", "window", "program", "generator", "tool", "testing/fakes"}, "what tests share"},
 };

@@ -190,6 +190,28 @@ TEST_F(DiskCommandTest, AHardDiskPartitionIsWrittenAndTheOtherOneStaysAsItWas) {
   EXPECT_EQ(test::read_file(dir_ / "KRSX.DAT"), series(5));
 }
 
+TEST_F(DiskCommandTest, ShiftJisNamesInAFolderAreGivenAndShownInUtf8) {
+  if (!have_debian_tools()) GTEST_SKIP() << "needs mtools and dosfstools (scripts/install-deps.sh)";
+  // The folder holds a file whose second bytes are the codes of 'a' and 'R' (0x83 0x61, 0x83
+  // 0x52: "ヂコ"), beside which the new file must not land.
+  test::write_file(
+      dir_ / "game.hdm",
+      test::fat_volume(test::floppy_2hd_layout(), {{"SUB/\x83\x61\x83\x52.DAT", "neighbour"}}));
+  test::write_file(dir_ / "KRSX.MAK", series(2));
+  test::RunResult put =
+      tool({"disk", "put", "game.hdm", "KRSX.MAK", "--as", "sub/コース.dat", "--in-place"});
+  ASSERT_EQ(put.status, 0) << put.err;
+  test::RunResult listed = tool({"disk", "list", "game.hdm"});
+  EXPECT_THAT(listed.out, HasSubstr("  SUB/ヂコ.DAT\n"));
+  EXPECT_THAT(listed.out, HasSubstr("  SUB/コース.DAT\n"));
+  test::RunResult got = tool({"disk", "get", "game.hdm", "SUB/コース.DAT"});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(test::read_file(dir_ / "コース.DAT"), series(2));
+  ASSERT_EQ(tool({"disk", "get", "game.hdm", "SUB/ヂコ.DAT", "-o", "n"}).status, 0);
+  EXPECT_EQ(test::read_file(dir_ / "n"), "neighbour");
+  expect_fsck_clean("game.hdm", 0, 1261568);
+}
+
 TEST_F(DiskCommandTest, TheImageGivenIsOnlyRead) {
   std::string reason;
   if (!test::private_mounts_work(reason)) GTEST_SKIP() << reason;

@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "D88 (2HD)", 1},
         KindCase{"D88TwoDisks", two_disk_d88, "D88 (2HD)", 2},
         KindCase{"NfdR0", [] { return test::nfd_r0_image(floppy(), 1024, 8); }, "NFD r0", 1, false},
+        KindCase{"NfdR1", [] { return test::nfd_r1_image(floppy(), 1024, 8); }, "NFD r1", 1, false},
         KindCase{"Raw144",
                  [] {
                    FatLayout layout;
@@ -306,6 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "too short for its file: BIG.DAT is 5000 bytes, its chain holds 1 cluster of "
                    "1024 bytes"},
+        DamageCase{"NfdR1SpecialReads",
+                   [] {
+                     // Track 2's header: its count of special reads (after the sector count).
+                     std::string image = test::nfd_r1_image(floppy(), 1024, 8);
+                     const std::size_t track = static_cast<std::uint8_t>(image[0x120 + 8]) |
+                                               static_cast<std::uint8_t>(image[0x120 + 9]) << 8;
+                     image[track + 2] = 1;
+                     return image;
+                   },
+                   "has special reads on track 2, which are not read"},
         DamageCase{"NoVolumeAtAll", [] { return std::string(1261568, '\0'); },
                    "holds no FAT12 or FAT16 volume"}),
     test::CaseName());

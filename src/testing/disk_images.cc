@@ -356,4 +356,32 @@ std::string nfd_r0_image(const std::string& raw, std::uint32_t sector_bytes,
   return header + raw;
 }
 
+std::string nfd_r1_image(const std::string& raw, std::uint32_t sector_bytes,
+                         std::uint32_t sectors_per_track) {
+  const std::size_t tracks = raw.size() / (sector_bytes * sectors_per_track);
+  const std::size_t table = 0x120;
+  const std::size_t first_track = table + 164 * 4 + 16;
+  const std::size_t track_bytes = 16 + sectors_per_track * 16;
+  std::string header(first_track + tracks * track_bytes, '\0');
+  header.replace(0, 15, std::string("T98FDDIMAGE.R1\0", 15));
+  put32(header, 0x110, static_cast<std::uint32_t>(header.size()));
+  header[0x115] = 2;
+  std::uint8_t size_code = 0;
+  while ((128u << size_code) < sector_bytes) ++size_code;
+  for (std::size_t track = 0; track < tracks; ++track) {
+    const std::size_t at = first_track + track * track_bytes;
+    put32(header, table + 4 * track, static_cast<std::uint32_t>(at));
+    put16(header, at, sectors_per_track);
+    for (std::size_t slot = 0; slot < sectors_per_track; ++slot) {
+      const std::size_t id = at + 16 + slot * 16;
+      header[id] = static_cast<char>(track / 2);
+      header[id + 1] = static_cast<char>(track % 2);
+      header[id + 2] = static_cast<char>(slot + 1);
+      header[id + 3] = static_cast<char>(size_code);
+      header[id + 4] = 1;
+    }
+  }
+  return header + raw;
+}
+
 }  // namespace krsx::test

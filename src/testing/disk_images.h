@@ -98,6 +98,9 @@ std::string d88_disk(const std::string& raw, std::uint32_t sector_bytes,
 // NFD r0 from a floppy's raw bytes (2 heads).
 std::string nfd_r0_image(const std::string& raw, std::uint32_t sector_bytes,
                          std::uint32_t sectors_per_track);
+// NFD r1: each track's header (its sector count, no special reads) and sector IDs, then the data.
+std::string nfd_r1_image(const std::string& raw, std::uint32_t sector_bytes,
+                         std::uint32_t sectors_per_track);
 
 // A directory entry's 32 bytes: an 11-byte name, attributes, first cluster and size.
 std::string directory_entry(const std::string& name11, std::uint8_t attributes,

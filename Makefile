@@ -56,7 +56,7 @@ sanitize: deps
 # The fuzz targets with clang and libFuzzer: each target fuzzed for a while by the finding build
 # (no sanitizers), then the corpus and all it found replayed by the sanitizer build.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = series_file_fuzzer library_files_fuzzer course_plan_fuzzer
+FUZZ_TARGETS = series_file_fuzzer library_files_fuzzer course_plan_fuzzer disk_image_fuzzer
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (Debian: clang)" >&2; exit 1; }
 	@cmake -S . -B build-fuzz-fast -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DKRSX_FUZZ=ON -DKRSX_FUZZ_FAST=ON $(CMAKE_FLAGS) >/dev/null

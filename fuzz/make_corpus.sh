@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Seeds fuzz/corpus/ from our own generator and the library maker: sound and damaged series files
-# for series_file_fuzzer, and library file sets made by KRSXLIB for library_files_fuzzer.
-# Usage: fuzz/make_corpus.sh BUILD_DIR   (a build with krsxgen and KRSXLIB)
+# for series_file_fuzzer, library file sets made by KRSXLIB for library_files_fuzzer, and small
+# disk images of every kind made by the test image builder for disk_image_fuzzer.
+# Usage: fuzz/make_corpus.sh BUILD_DIR   (a build with krsxgen, KRSXLIB and disk_image_seeds)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,3 +54,7 @@ seed_libraries eight-auto '\000\004\000\000' 8 --seed 2
 seed_libraries three-auto-missing '\001\007\001\002' 3 --seed 3
 seed_libraries four-manual-jumps '\000\001\007\011' 4 --seed 4
 seed_libraries two-quit '\001\200\012\014' 2 --seed 5
+
+# Disk images of every container kind, FAT12 and FAT16.
+mkdir -p "$here/corpus/disk_image"
+"$build/disk_image_seeds" "$here/corpus/disk_image"

@@ -12,7 +12,7 @@ fast=$(cd "$1" && pwd)
 sanitized=$(cd "$2" && pwd)
 seconds=${3:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(series_file library_files course_plan)
+targets=(series_file library_files course_plan disk_image)
 # A run must end when its script ends; a single input that takes a minute is a finding.
 options=(-timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024)
 status=0

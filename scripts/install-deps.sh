@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, where they are missing; with --package also
 # what the whole test suite and the page need besides (make test, make package, make web and CI):
-# the tools that make and check the Debian package, the real terminals on a private X server for
-# the terminal tests, emscripten and Chromium for the page and its tests, and the page's browser
-# test driver (playwright-core, from tests/web/package-lock.json; it uses the system's Chromium
-# and downloads no browser).
+# the tools that make and check the Debian package, mtools and dosfstools for the disk image
+# tests, the real terminals on a private X server for the terminal tests, emscripten and
+# Chromium for the page and its tests, and the page's browser test driver (playwright-core, from
+# tests/web/package-lock.json; it uses the system's Chromium and downloads no browser).
 #   scripts/install-deps.sh [--package]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +18,9 @@ if [ "${1:-}" = --package ]; then
   # The real-terminal tests: an X server, the terminals, typing and screenshots, a font for them,
   # and tmux.
   packages+=(xvfb xterm mlterm kitty xdotool x11-apps imagemagick fonts-dejavu-core tmux)
+  # The disk image tests cross-check krsxtool disk with Debian's FAT tools (mformat, mcopy,
+  # mkfs.fat, fsck.fat).
+  packages+=(mtools dosfstools)
   # The page and its tests in a browser.
   packages+=(emscripten chromium)
 fi

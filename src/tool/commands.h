@@ -26,6 +26,7 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err);
 int demo_command(const Arguments& args, std::ostream& out, std::ostream& err);
 int build_command(const Arguments& args, std::ostream& out, std::ostream& err);
 int plan_command(const Arguments& args, std::ostream& out, std::ostream& err);
+int disk_command(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // Prints "krsxtool COMMAND: message" and the command's usage line to err; returns kUsageError.
 int usage_error(std::ostream& err, const std::string& command, const std::string& message,

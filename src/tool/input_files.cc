@@ -27,6 +27,8 @@ constexpr std::size_t kHeaderLimit = 2 * kMostSectionBytes;
 constexpr std::size_t kLibraryLimit = 64 * 1024;
 // A plan is a few hundred bytes; this leaves room for any amount of comments.
 constexpr std::size_t kPlanLimit = 1024 * 1024;
+// Far above the PC-98's floppies and the hard disks its emulators run.
+constexpr std::size_t kDiskImageLimit = std::size_t{1} << 30;
 constexpr std::size_t kReadPiece = 64 * 1024;
 
 const char* kind_name(InputKind kind) {
@@ -36,6 +38,7 @@ const char* kind_name(InputKind kind) {
     case InputKind::library: return "a library file";
     case InputKind::plan: return "a course plan";
     case InputKind::any: return "a series file";
+    case InputKind::disk_image: return "a disk image";
   }
   return "a file";
 }
@@ -83,6 +86,7 @@ std::size_t input_limit(InputKind kind) {
     case InputKind::library: return kLibraryLimit;
     case InputKind::plan: return kPlanLimit;
     case InputKind::any: return kSeriesLimit;
+    case InputKind::disk_image: return kDiskImageLimit;
   }
   return kSeriesLimit;
 }

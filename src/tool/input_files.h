@@ -1,9 +1,9 @@
 // How krsxtool reads what it is given: every input read whole, but never more than the most its
 // kind can hold (a series of 18 sections of at most 65535 data bytes each, a header file of two
-// such sections, a library file, a plan), so that no input, not even /dev/zero, makes the tool
-// grow without bound; and the files of a folder found whatever the case of their names, as the
-// programs find them. Every failure says why: missing, a folder, unreadable with the system's
-// cause, or too large with the size.
+// such sections, a library file, a plan, a disk image of at most 1 GiB), so that no input, not even
+// /dev/zero, makes the tool grow without bound; and the files of a folder found whatever the case
+// of their names, as the programs find them. Every failure says why: missing, a folder, unreadable
+// with the system's cause, or too large with the size.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 namespace krsx::tool {
 
-enum class InputKind { series, header, library, plan, any };
+enum class InputKind { series, header, library, plan, any, disk_image };
 
 // The most bytes an input of the kind may have; `any` is the largest binary kind (a series).
 std::size_t input_limit(InputKind kind);

@@ -10,7 +10,8 @@ namespace {
 // clang-format off
 constexpr const char* kOverview =
     "usage: krsxtool COMMAND [OPTIONS] [ARGUMENTS]\n"
-    "Inspects, checks and renders series data files and library file sets.\n"
+    "Inspects, checks and renders series data files and library file sets, and reads and writes\n"
+    "the files of PC-98 disk images.\n"
     "Commands:\n"
     "  info FILE...                   what a series file or library file holds, and what is wrong with it\n"
     "  render FILE -o OUT.png         a picture of a series file's map grids, a library file's map pieces\n"
@@ -19,6 +20,8 @@ constexpr const char* kOverview =
     "  demo DIR                       write synthetic series files KRSX.LB0 and KRSX.LB1 into DIR\n"
     "  build PLAN [DIR]               build the series of a course plan from the library files in DIR\n"
     "  plan SERIES [DIR]              the course plan of a series made from the library files in DIR\n"
+    "  disk list|get|put IMAGE ...    the files of a PC-98 disk image: listed, copied out, or written\n"
+    "                                 into a new image\n"
     "krsxtool --version prints the version. Run krsxtool COMMAND --help for a command's options.\n"
     "Reports, pictures' sizes and plans go to standard output; problems, faults and errors to\n"
     "standard error, one a line.\n"
@@ -82,6 +85,7 @@ int run_tool(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (command == "demo") return demo_command(rest, out, err);
   if (command == "build") return build_command(rest, out, err);
   if (command == "plan") return plan_command(rest, out, err);
+  if (command == "disk") return disk_command(rest, out, err);
   return usage_error(err, "", "unknown command " + command, kOverview);
 }
 

@@ -43,6 +43,8 @@ EM_JS(void, page_waiting, (const char* what), { Module.krsxHooks.waiting(UTF8ToS
 // The dialogue suspended until the page types a key or Ctrl-C (or a while has passed, to look
 // again), and for one turn of the browser's event loop while it works: a message to itself,
 // which, unlike a timer, is not held back by the browser's minimum delay.
+// JavaScript, which clang-format would break (its arrows split into "= >").
+// clang-format off
 EM_ASYNC_JS(void, page_sleep_until_key, (int most_ms), {
   await new Promise((resolve) => {
     Module.krsxWake = resolve;

@@ -52,9 +52,11 @@ const std::vector<Arrows> kArrows = {
     {"web",             {"console", "formats", "course_maker", "library_maker", "program", "render", "image", "generator", "tool"}, "the page wires a dialogue to the canvas"},
     {"program",         {"console", "formats", "course_maker", "library_maker", "terminal", "terminal/cells", "terminal/pixels", "transcript", "window", "render"}, "the mains wire a dialogue to a front end"},
     {"generator",       {"formats"}, "synthetic series"},
-    {"tool",            {"console", "formats", "generator", "image"}, "krsxtool (its files through the machine's whole-file writer and folder lock)"},
+    {"disk",            {"console"}, "disk images and their FAT volumes, bytes in and out (console/ for the CP932 table of names)"},
+    {"tool",            {"console", "formats", "generator", "image", "disk"}, "krsxtool (its files through the machine's whole-file writer and folder lock)"},
     {"editor",          {"formats", "generator", "image", "tool"}, "the course editor"},
     {"web/editor",      {"editor"}, "the course editor's entry points in the page's module"},
+    {"web/disk",        {"console", "disk", "tool"}, "the disk images' entry points in the page's module"},
     {"testing/fakes",   {"console"}, "the machine's test doubles, no GTest"},
     {"testing",         {"console", "formats", "course_maker", "library_maker", "image", "render", "terminal", "terminal/cells", "terminal/pixels", "transcript", "window", "program", "generator", "tool", "testing/fakes"}, "what tests share"},
 };

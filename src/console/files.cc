@@ -51,19 +51,28 @@ FileTable::FileTable(FileSystem& system) : system_(system) {}
 
 FileTable::~FileTable() = default;
 
-// A listing taken before a wait stays while the folder's change stamp stays, and at most a second:
-// a change within the stamp's granularity (the kernel's clock tick) shows within that second.
+// A listing taken before a wait stays while the folder's change stamp stays (a folder that is not
+// changed is listed once, however long the run waits and however many names it holds).
 const FileTable::NamesByCase& FileTable::names() const {
   if (names_ && names_may_be_old_) {
     names_may_be_old_ = false;
     const std::optional<std::int64_t> stamp = system_.change_stamp();
     if (!stamp || *stamp != listed_stamp_ ||
-        std::chrono::steady_clock::now() - listed_at_ >= kMostListingAge)
+        (stamp_was_recent_ && std::chrono::steady_clock::now() - listed_at_ >= kMostListingAge))
       names_.reset();
   }
   if (!names_) {
-    // The stamp before the listing: a change while it is made shows at the next look.
-    listed_stamp_ = system_.change_stamp().value_or(0);
+    // The stamp before the listing: a change while it is made shows at the next look. A change
+    // within the same tick of the kernel's clock as the stamp would leave it as it is, so a
+    // listing made less than a second after the folder changed is made again a second later.
+    const std::optional<std::int64_t> stamp = system_.change_stamp();
+    listed_stamp_ = stamp.value_or(0);
+    const std::int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+    stamp_was_recent_ =
+        stamp && wall - *stamp <
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(kMostListingAge).count();
     listed_at_ = std::chrono::steady_clock::now();
     names_.emplace();
     for (std::string& name : system_.list())

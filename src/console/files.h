@@ -4,7 +4,7 @@
 // krsx.lb5; a new file takes the name as given. A failing operation ends the run (status 1) with
 // a message naming the file and the cause. The folder is listed once, not at every look for a
 // name, and listed again after a wait for the user only when its change stamp says it has changed
-// (FileSystem::change_stamp), or when the listing is a second old.
+// (FileSystem::change_stamp), or once more a second after a listing made right after a change.
 //
 // Reads and writes are buffered (see BufferedFile). Everything the table does besides reading,
 // writing, seeking and telling a position first sends on every buffered write that may still fail
@@ -155,6 +155,7 @@ class FileTable {
   static constexpr std::chrono::seconds kMostListingAge{1};
   mutable bool names_may_be_old_ = false;  // a wait for the user since the listing
   mutable std::int64_t listed_stamp_ = 0;
+  mutable bool stamp_was_recent_ = false;  // the folder had changed within a second of the listing
   mutable std::chrono::steady_clock::time_point listed_at_;
   std::vector<std::string> notes_;
 };

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,15 @@ class FileTable {
   std::optional<std::string> name_on_disk(std::string_view name) const { return find(name); }
   // Notes for the user once the run has ended (names read that have a twin differing only in
   // case), one a line, each said once.
+  // Keeps of the folder's listing only the names wanted (those a program may look for, whatever
+  // their case), so that a folder of many other files costs little. A name that is not kept is
+  // still found under its exact name and in upper case, never in another case.
+  void look_only_at(std::function<bool(std::string_view name)> wanted) {
+    wanted_ = std::move(wanted);
+    names_.reset();
+  }
+  // The folder's names that hold the text, from the table's own listing.
+  std::vector<std::string> names_holding(std::string_view text) const;
   const std::vector<std::string>& notes() const { return notes_; }
   void add_note(const std::string& note);
   bool is_open(int number) const;
@@ -139,6 +149,8 @@ class FileTable {
   using NamesByCase = std::map<std::string, std::set<std::string>>;
   const NamesByCase& names() const;
   void note_created(const std::string& name);
+  std::optional<std::int64_t> stamp_before_own_change() const;
+  void after_own_change(const std::optional<std::int64_t>& before);
   void note_removed(const std::string& name);
 
   std::unique_ptr<FileSystem> owned_system_;
@@ -158,6 +170,7 @@ class FileTable {
   mutable bool stamp_was_recent_ = false;  // the folder had changed within a second of the listing
   mutable std::chrono::steady_clock::time_point listed_at_;
   std::vector<std::string> notes_;
+  std::function<bool(std::string_view)> wanted_;
 };
 
 }  // namespace krsx

@@ -80,6 +80,7 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     built.fault_lines.push_back(target.message());
   }
   for (const std::string& fault : built.fault_lines) report << fault << "\n";
+  for (const std::string& note : built.notes) report << "note: " << note << "\n";
   bool written = false;
   if (target && built.sound()) {
     Result<void> saved = target->write(built.bytes);

@@ -74,6 +74,7 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (target) {
     if (const std::string warning = target->lock_warning(); !warning.empty())
       report << warning << "\n";
+    for (const std::string& removed : target->removed_leftovers()) report << removed << "\n";
     built = build_from_plan(plan_path, directory);
   } else {
     built.faults.push_back({output, {}, target.message().substr(output.size() + 2)});

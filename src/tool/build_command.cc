@@ -71,12 +71,16 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   Result<OutputFile> target = OutputFile::prepare(output, inputs, ProgramNames::series);
   PlanBuild built;
   if (target) {
+    if (const std::string warning = target->lock_warning(); !warning.empty())
+      err << warning << "\n";
+    for (const std::string& removed : target->removed_leftovers()) err << removed << "\n";
     built = build_from_plan(plan_path, directory);
   } else {
     built.faults.push_back({output, {}, target.message().substr(output.size() + 2)});
     built.fault_lines.push_back(target.message());
   }
   for (const std::string& fault : built.fault_lines) err << fault << "\n";
+  for (const std::string& note : built.notes) err << "note: " << note << "\n";
   bool written = false;
   if (target && built.sound()) {
     Result<void> saved = target->write(built.bytes);

@@ -53,6 +53,8 @@ int render_plan(const std::string& plan_path, const std::string& directory,
     err << picture.message() << "\n";
     return kProblems;
   }
+  if (const std::string warning = picture->lock_warning(); !warning.empty()) err << warning << "\n";
+  for (const std::string& removed : picture->removed_leftovers()) err << removed << "\n";
   const PlanBuild built = build_from_plan(plan_path, directory);
   for (const std::string& fault : built.fault_lines) err << fault << "\n";
   if (!built.sound()) {
@@ -94,6 +96,8 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     err << picture.message() << "\n";
     return kProblems;
   }
+  if (const std::string warning = picture->lock_warning(); !warning.empty()) err << warning << "\n";
+  for (const std::string& removed : picture->removed_leftovers()) err << removed << "\n";
   FileReport report = read_report(input);
   for (const std::string& problem : problem_lines(report.name, report.findings()))
     err << problem << "\n";

@@ -22,8 +22,8 @@ constexpr const char* kUsage =
     "nothing is written and an earlier file stays as it was. A PLAN that is a series, header or\n"
     "library file, or no text at all, is named as such.\n"
     "  -o OUT   the series file to write instead of DIR/KRSX.MAK\n"
-    "  --json   one JSON object on standard output (see docs/krsxtool.md); the faults also go to\n"
-    "           standard error, one a line.\n"
+    "  --json   one JSON object on standard output (see docs/krsxtool.md)\n"
+    "What was written goes to standard output, the faults to standard error, one a line.\n"
     "Exit status: 0 when the series was written, 1 for faults (nothing written), 2 for usage errors.\n";
 // clang-format on
 
@@ -66,7 +66,6 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
       line.value({"-o", "--output"}).value_or(in_folder(directory, "KRSX.MAK"));
   const bool json = line.flag("--json");
 
-  std::ostream& report = json ? err : out;
   std::vector<std::string> inputs = FolderFiles(directory).set_paths();
   inputs.push_back(plan_path);
   Result<OutputFile> target = OutputFile::prepare(output, inputs, ProgramNames::series);
@@ -77,14 +76,14 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     built.faults.push_back({output, {}, target.message().substr(output.size() + 2)});
     built.fault_lines.push_back(target.message());
   }
-  for (const std::string& fault : built.fault_lines) report << fault << "\n";
+  for (const std::string& fault : built.fault_lines) err << fault << "\n";
   bool written = false;
   if (target && built.sound()) {
     Result<void> saved = target->write(built.bytes);
     written = saved.ok();
     if (!written) {
       built.faults.push_back({output, {}, saved.message().substr(output.size() + 2)});
-      report << saved.message() << "\n";
+      err << saved.message() << "\n";
     }
   }
   if (json) {
@@ -93,7 +92,7 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << output << ": " << built.bytes.size() << " bytes, the eight courses of " << plan_path
         << "\n";
   } else {
-    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults")
+    err << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults")
         << ": nothing written\n";
   }
   return written ? kSound : kProblems;

@@ -1,6 +1,8 @@
 // The subcommands of krsxtool. Each takes its own arguments (without the subcommand's name),
-// writes its report to out and its usage errors to err, and returns the exit status: 0 when
-// everything read is sound, 1 when it found problems, 2 for a usage error.
+// writes its result (a report, a table, a picture's size, a plan, the files written, its help) to
+// out and every diagnostic (a problem or fault in a file, a refusal, an I/O failure, a usage
+// error) to err, one a line, and returns the exit status: 0 when everything read is sound, 1 when
+// it found problems, 2 for a usage error.
 #pragma once
 
 #include <optional>

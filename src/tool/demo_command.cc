@@ -48,11 +48,12 @@ Existing existing(const DemoFile& file) {
 }
 
 // Each file is written whole, beside the first one, in the folder the first one locked.
-bool write_bytes(const OutputFile& first, const DemoFile& file, std::ostream& out) {
+bool write_bytes(const OutputFile& first, const DemoFile& file, std::ostream& out,
+                 std::ostream& err) {
   Result<OutputFile> target = first.beside(file.path.string());
   Result<void> written = target ? target->write(file.bytes) : Result<void>(target.error());
   if (!written) {
-    out << written.message() << "\n";
+    err << written.message() << "\n";
     return false;
   }
   out << file.path.string() << ": " << file.bytes.size() << " bytes\n";
@@ -83,13 +84,13 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    out << directory << ": cannot be made: " << error.message() << "\n";
+    err << directory << ": cannot be made: " << error.message() << "\n";
     return kProblems;
   }
   Result<OutputFile> first =
       OutputFile::prepare((folder / "KRSX.LB0").string(), {}, ProgramNames::all);
   if (!first) {
-    out << first.message() << "\n";
+    err << first.message() << "\n";
     return kProblems;
   }
   std::vector<DemoFile> files = files_in(directory, seed, libraries);
@@ -98,12 +99,12 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   for (const DemoFile& file : files) {
     found.push_back(existing(file));
     if (found.back() != Existing::other) continue;
-    out << file.path.string()
+    err << file.path.string()
         << ": already there and not the demo's: it is kept, and nothing is written\n";
     refused = true;
   }
   if (refused) {
-    out << "move those files away or give another DIR\n";
+    err << "move those files away or give another DIR\n";
     return kProblems;
   }
   bool written = true;
@@ -113,7 +114,7 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
           << " bytes, already there\n";
       continue;
     }
-    written = write_bytes(*first, files[index], out) && written;
+    written = write_bytes(*first, files[index], out, err) && written;
   }
   return written ? kSound : kProblems;
 }

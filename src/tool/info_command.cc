@@ -26,9 +26,9 @@ constexpr const char* kUsage =
     "  library file (KRSXLIB.Mnn): its size, the piece header lines of both libraries (codes,\n"
     "    section name, piece number, position), rows that do not end in CR LF, and whether the\n"
     "    codes in the map library's header lines are the lane codes of the rows they describe.\n"
-    "  --json   one JSON object on standard output (see docs/krsxtool.md); problems also go to\n"
-    "           standard error, one a line.\n"
-    "Problems read FILE: offset N: what is wrong (or FILE: course C, row R: ...).\n"
+    "  --json   one JSON object on standard output (see docs/krsxtool.md)\n"
+    "The report goes to standard output, the problems to standard error, one a line:\n"
+    "FILE: offset N: what is wrong (or FILE: course C, row R: ...).\n"
     "Exit status: 0 when every file is sound, 1 when problems were found, 2 for usage errors.\n";
 // clang-format on
 
@@ -86,9 +86,9 @@ void print_library(const FileReport& report, std::ostream& out) {
   }
 }
 
-void print_findings(const FileReport& report, std::ostream& out) {
+// The notes and the verdict, after the problems.
+void print_notes(const FileReport& report, std::ostream& out) {
   const Findings& findings = report.findings();
-  for (const std::string& line : problem_lines(report.name, findings)) out << line << "\n";
   for (const Finding& note : findings.notes) {
     out << format_finding(report.name, Finding{note.place, "note: " + note.what}) << "\n";
   }
@@ -211,13 +211,13 @@ int info_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     sound = sound && report.sound();
     if (json_output) {
       json_report(json, report);
-      for (const std::string& problem : problem_lines(report.name, report.findings()))
-        err << problem << "\n";
-      continue;
+    } else {
+      if (report.series) print_series(report, out);
+      if (report.library) print_library(report, out);
     }
-    if (report.series) print_series(report, out);
-    if (report.library) print_library(report, out);
-    print_findings(report, out);
+    for (const std::string& problem : problem_lines(report.name, report.findings()))
+      err << problem << "\n";
+    if (!json_output) print_notes(report, out);
   }
   if (json_output) {
     json.end_array().key("sound").value(sound).end_object();

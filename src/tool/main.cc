@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
   krsx::install_tool_signal_handlers();
   StandardOutput buffer;
   std::ostream out(&buffer);
+  // A problem on standard error comes after the report before it, also in a terminal that shows
+  // both streams.
+  std::cerr.tie(&out);
   krsx::tool::Arguments args(argv + 1, argv + argc);
   int status = krsx::tool::kSound;
   try {

@@ -30,8 +30,8 @@ constexpr const char* kUsage =
     "  --count N  the library count the course maker is told (1 to 80); default: the highest\n"
     "             number present. Missing numbers up to it are listed; the course maker passes\n"
     "             over them.\n"
-    "  --json     one JSON object on standard output (see docs/krsxtool.md); problems also go\n"
-    "             to standard error, one a line.\n"
+    "  --json     one JSON object on standard output (see docs/krsxtool.md)\n"
+    "The report goes to standard output, the problems to standard error, one a line.\n"
     "Exit status: 0 when the set is sound, 1 when problems were found, 2 for usage errors.\n";
 // clang-format on
 
@@ -155,7 +155,8 @@ std::string numbers_text(const std::vector<int>& numbers) {
   return text;
 }
 
-void print_text(const PiecesReport& report, std::ostream& out) {
+// The report on out, its problems on err.
+void print_text(const PiecesReport& report, std::ostream& out, std::ostream& err) {
   const LibrarySetState& set = report.set;
   out << "library file set in " << set.directory << "\n";
   if (set.header_size > 0) out << library::kHeaderFileName << ": " << set.header_size << " bytes\n";
@@ -188,7 +189,7 @@ void print_text(const PiecesReport& report, std::ostream& out) {
   out << "start pieces that lead to a complete course: " << completing << " of "
       << report.graph.starts.size() << "\n";
   for (const Problem& problem : report.problems)
-    out << format_finding(problem.file, problem.finding) << "\n";
+    err << format_finding(problem.file, problem.finding) << "\n";
   for (const Problem& note : report.notes) {
     out << format_finding(note.file, {note.finding.place, "note: " + note.finding.what}) << "\n";
   }
@@ -318,7 +319,7 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     return line.status();
   const bool json_output = line.flag("--json");
   if (const FolderNames folder(directory); folder.trouble()) {
-    (json_output ? err : out) << directory << ": " << *folder.trouble() << "\n";
+    err << directory << ": " << *folder.trouble() << "\n";
     return kProblems;
   }
   PiecesReport report = analyse(directory, count);
@@ -327,7 +328,7 @@ int pieces_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     for (const Problem& problem : report.problems)
       err << format_finding(problem.file, problem.finding) << "\n";
   } else {
-    print_text(report, out);
+    print_text(report, out, err);
   }
   return report.sound() ? kSound : kProblems;
 }

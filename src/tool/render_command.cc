@@ -29,38 +29,39 @@ constexpr const char* kUsage =
     "    DIR (default: the current folder), drawn as a series file; with faults, nothing.\n"
     "  -o OUT.png  the picture to write (replaced when it exists)\n"
     "  --scale N   pixels per cell, 1 to 8 (default 2)\n"
-    "The problems found on the way are listed as by info. Exit status: 0 when FILE is sound and\n"
-    "the picture written, 1 when FILE has problems (the picture is still written when FILE is a\n"
-    "series or library file) or OUT.png cannot be written, 2 for usage errors.\n";
+    "The picture's size goes to standard output, the problems found on the way to standard error,\n"
+    "as by info. Exit status: 0 when FILE is sound and the picture written, 1 when FILE has\n"
+    "problems (the picture is still written when FILE is a series or library file) or OUT.png\n"
+    "cannot be written, 2 for usage errors.\n";
 // clang-format on
 
-bool write_picture(OutputFile& output, const Image& image, std::ostream& out) {
+bool write_picture(OutputFile& output, const Image& image, std::ostream& err) {
   Result<std::string> bytes = encode_png(image);
   Result<void> written =
       bytes ? output.write(*bytes) : Result<void>(Error{output.path() + ": " + bytes.message()});
   if (written) return true;
-  out << written.message() << "\n";
+  err << written.message() << "\n";
   return false;
 }
 
 int render_plan(const std::string& plan_path, const std::string& directory,
-                const std::string& output, int scale, std::ostream& out) {
+                const std::string& output, int scale, std::ostream& out, std::ostream& err) {
   std::vector<std::string> inputs = FolderFiles(directory).set_paths();
   inputs.push_back(plan_path);
   Result<OutputFile> picture = OutputFile::prepare(output, inputs, ProgramNames::refused);
   if (!picture) {
-    out << picture.message() << "\n";
+    err << picture.message() << "\n";
     return kProblems;
   }
   const PlanBuild built = build_from_plan(plan_path, directory);
-  for (const std::string& fault : built.fault_lines) out << fault << "\n";
+  for (const std::string& fault : built.fault_lines) err << fault << "\n";
   if (!built.sound()) {
-    out << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults")
+    err << built.fault_count() << (built.fault_count() == 1 ? " fault" : " faults")
         << ": nothing drawn\n";
     return kProblems;
   }
   const Image image = render_series(check_series(built.bytes), scale);
-  if (!write_picture(*picture, image, out)) return kProblems;
+  if (!write_picture(*picture, image, err)) return kProblems;
   out << output << ": " << image.width() << " x " << image.height()
       << " pixels, the series of the plan " << plan_path << "\n";
   return kSound;
@@ -83,29 +84,29 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
   if (output.empty()) return usage_error(err, "render", "no picture given (-o OUT.png)", kUsage);
   Result<std::string> text = read_input(input, InputKind::any);
   if (text && looks_like_plan(*text)) {
-    return render_plan(input, operands.size() > 1 ? operands[1] : ".", output, scale, out);
+    return render_plan(input, operands.size() > 1 ? operands[1] : ".", output, scale, out, err);
   }
   if (operands.size() > 1)
     return usage_error(err, "render", "a DIR goes only with a course plan", kUsage);
 
   Result<OutputFile> picture = OutputFile::prepare(output, {input}, ProgramNames::refused);
   if (!picture) {
-    out << picture.message() << "\n";
+    err << picture.message() << "\n";
     return kProblems;
   }
   FileReport report = read_report(input);
   for (const std::string& problem : problem_lines(report.name, report.findings()))
-    out << problem << "\n";
+    err << problem << "\n";
   Image image;
   if (report.kind == FileKind::series || report.kind == FileKind::header) {
     image = render_series(*report.series, scale);
   } else if (report.kind == FileKind::library) {
     image = render_library(*report.library, scale);
   } else {
-    out << input << ": nothing to draw\n";
+    err << input << ": nothing to draw\n";
     return kProblems;
   }
-  if (!write_picture(*picture, image, out)) return kProblems;
+  if (!write_picture(*picture, image, err)) return kProblems;
   out << output << ": " << image.width() << " x " << image.height() << " pixels, "
       << kind_name(report.kind) << " file " << input << (report.sound() ? "" : " (with problems)")
       << "\n";

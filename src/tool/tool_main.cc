@@ -20,6 +20,8 @@ constexpr const char* kOverview =
     "  build PLAN [DIR]               build the series of a course plan from the library files in DIR\n"
     "  plan SERIES [DIR]              the course plan of a series made from the library files in DIR\n"
     "krsxtool --version prints the version. Run krsxtool COMMAND --help for a command's options.\n"
+    "Reports, pictures' sizes and plans go to standard output; problems, faults and errors to\n"
+    "standard error, one a line.\n"
     "Exit status: 0 when everything read is sound, 1 when problems were found, 2 for usage errors.\n";
 // clang-format on
 

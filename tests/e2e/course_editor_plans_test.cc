@@ -93,7 +93,7 @@ TEST(CourseEditorPlans, ASeriesOfTheCourseMakerIsOpenedEditedAndBuiltAsKrsxtoolB
       run_in(dir.path(), KRSXTOOL_PATH, "", {"build", "broken.plan", "-o", "broken.mak"});
   EXPECT_EQ(refused.status, 1);
   ASSERT_EQ(editor.state(3, 5).reasons.size(), 1u);
-  EXPECT_EQ(refused.out,
+  EXPECT_EQ(refused.err,
             "broken.plan: " + editor.state(3, 5).reasons[0] + "\n1 fault: nothing written\n");
   EXPECT_EQ(editor.build().message(), editor.state(3, 5).reasons[0]);
 }

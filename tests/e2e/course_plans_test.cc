@@ -271,8 +271,9 @@ TEST_F(CoursePlans, EditedPlansAreRefusedWithTheirPlaceAndNothingIsWritten) {
     const std::vector<std::string> before_names = file_names(dir.path());
     const RunResult built = tool({"build", c.name});
     EXPECT_EQ(built.status, 1);
-    EXPECT_THAT(lines_of(built.out), ::testing::Contains(c.fault)) << built.out;
-    EXPECT_THAT(built.out, ::testing::EndsWith(": nothing written\n"));
+    EXPECT_THAT(lines_of(built.err), ::testing::Contains(c.fault)) << built.err;
+    EXPECT_THAT(built.err, ::testing::EndsWith(": nothing written\n"));
+    EXPECT_EQ(built.out, "");
     EXPECT_EQ(file("KRSX.MAK"), "an earlier series");
     EXPECT_EQ(file_names(dir.path()), before_names);
 
@@ -319,7 +320,8 @@ TEST_F(CoursePlans, AFileOfAnotherKindIsNamedWithTheCommandThatTakesIt) {
     SCOPED_TRACE(c.name);
     const RunResult built = tool({"build", c.name, ".", "-o", "again.mak"});
     EXPECT_EQ(built.status, 1);
-    EXPECT_EQ(built.out, c.fault + "\n1 fault: nothing written\n");
+    EXPECT_EQ(built.err, c.fault + "\n1 fault: nothing written\n");
+    EXPECT_EQ(built.out, "");
     EXPECT_FALSE(has("again.mak"));
   }
   EXPECT_EQ(file("KRSX.MAK"), series);
@@ -410,8 +412,9 @@ TEST_F(CoursePlans, TheDocumentedEditsWorkAsWritten) {
       ASSERT_EQ(edited.status, 0) << edited.err;
       EXPECT_NE(file("my.plan"), before) << "the edit changes nothing";
       const RunResult built = tool({"build", "my.plan"});
-      // docs/plans.md shows what the build says after each edit: the lines up to the next
-      // command or the end of the example.
+      // docs/plans.md shows what the build says after each edit, as a terminal shows it: the
+      // lines up to the next command or the end of the example (the faults and their count on
+      // standard error, the series written on standard output).
       if (std::string(document.name) == "README.md") {
         EXPECT_EQ(built.status, 0) << built.out;
         continue;
@@ -420,7 +423,7 @@ TEST_F(CoursePlans, TheDocumentedEditsWorkAsWritten) {
       ASSERT_NE(shown, std::string::npos);
       const std::size_t from = page.find('\n', shown) + 1;
       const std::string expected = page.substr(from, page.find("```", from) - from);
-      EXPECT_EQ(built.out, expected);
+      EXPECT_EQ(built.err + built.out, expected);
     }
   }
 }

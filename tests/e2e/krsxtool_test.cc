@@ -116,10 +116,11 @@ TEST_F(KrsxtoolTest, DemoNeverReplacesAFileItDidNotMake) {
     test::write_file(folder / "KRSX.MAK", "a series the user made\n");
     test::RunResult demo = test::run_in(folder.path(), KRSXTOOL_PATH, "", c.args);
     EXPECT_EQ(demo.status, 1);
-    EXPECT_EQ(demo.out,
+    EXPECT_EQ(demo.err,
               std::string(c.name) +
                   ": already there and not the demo's: it is kept, and nothing is written\n"
                   "move those files away or give another DIR\n");
+    EXPECT_EQ(demo.out, "");
     std::vector<std::string> expected = {"KRSX.MAK"};
     if (!c.folder) expected.push_back(c.name);
     std::sort(expected.begin(), expected.end());
@@ -186,13 +187,12 @@ TEST_F(KrsxtoolTest, EachSeriesDamageIsReportedWithItsFileAndPlace) {
     generator::SeriesFile file = write_series("KRSX.LB3", damage.option);
     test::RunResult info = tool({"info", "KRSX.LB3"});
     EXPECT_EQ(info.status, 1);
-    std::vector<std::string> lines = lines_of(info.out);
     std::string place = place_in(file, damage.option);
     ASSERT_FALSE(place.empty());
-    EXPECT_THAT(lines,
+    EXPECT_THAT(lines_of(info.err),
                 Contains(AllOf(StartsWith("KRSX.LB3: " + place + ": "), HasSubstr(damage.message))))
-        << info.out;
-    EXPECT_THAT(lines.back(), AllOf(StartsWith("KRSX.LB3: "), HasSubstr("problem")));
+        << info.err;
+    EXPECT_THAT(lines_of(info.out).back(), AllOf(StartsWith("KRSX.LB3: "), HasSubstr("problem")));
   }
 }
 
@@ -207,11 +207,11 @@ TEST_F(KrsxtoolTest, AWrongBgmLengthFieldIsReportedOnTheSeriesAndOnItsHeaderFile
     SCOPED_TRACE(name);
     test::RunResult info = tool({"info", name});
     EXPECT_EQ(info.status, 1);
-    EXPECT_THAT(lines_of(info.out),
+    EXPECT_THAT(lines_of(info.err),
                 Contains(std::string(name) + ": offset " + std::to_string(field) +
                          ": the data length field of \"krsx.bgm\" reads 14959, but 1323 "
                          "bytes follow its header"))
-        << info.out;
+        << info.err;
     EXPECT_THAT(info.out, Not(HasSubstr(": sound")));
   }
 }
@@ -343,21 +343,21 @@ TEST_F(KrsxtoolTest, PiecesNamesTheStartPieceThatLeadsToADeadEnd) {
   test::RunResult pieces = tool({"pieces", "."});
   EXPECT_EQ(pieces.status, 1) << pieces.out;
   std::vector<std::string> lines = lines_of(pieces.out);
+  std::vector<std::string> problems = lines_of(pieces.err);
   EXPECT_THAT(
-      lines,
+      problems,
       Contains("KRSXLIB.M02: piece 0: dead end: no course can be completed from the start piece "
                "M02-0 (as stored: at course position 2 no candidate connects; reversed: at course "
                "position 2 no candidate connects)"));
   EXPECT_THAT(
-      lines,
+      problems,
       Contains(
           "KRSXLIB.M02: piece 0: nothing can follow M02-0 used as stored: the course maker gets "
           "stuck after it"));
   EXPECT_THAT(lines, Contains("start pieces that lead to a complete course: 1 of 2"));
   EXPECT_THAT(lines, Contains("  M01-0  000    011   16                   16"));
   EXPECT_THAT(lines, Contains("  M02-3  110    110   16 + 2 last          16 + 2 last"));
-  for (const std::string& line : lines)
-    EXPECT_THAT(line, ::testing::Not(HasSubstr("KRSXLIB.M01: piece")));
+  EXPECT_THAT(pieces.out + pieces.err, Not(HasSubstr("KRSXLIB.M01: piece")));
 
   test::RunResult json = tool({"pieces", "--json"});
   EXPECT_EQ(json.status, 1);
@@ -378,7 +378,7 @@ TEST_F(KrsxtoolTest, ShortLibraryFileAndCodesThatDisagreeWithTheirRows) {
 
   test::RunResult info = tool({"info", "KRSXLIB.M02", "KRSXLIB.M03"});
   EXPECT_EQ(info.status, 1);
-  std::vector<std::string> lines = lines_of(info.out);
+  std::vector<std::string> lines = lines_of(info.err);
   EXPECT_THAT(lines,
               Contains(AllOf(StartsWith("KRSXLIB.M02: offset " + std::to_string(line4) +
                                         ": the header line of piece 4 gives the entry code \""),
@@ -388,12 +388,12 @@ TEST_F(KrsxtoolTest, ShortLibraryFileAndCodesThatDisagreeWithTheirRows) {
       lines,
       Contains("KRSXLIB.M03: offset 20000: the file ends here, 8144 bytes short of the 28144 bytes "
                "of a library file"));
-  EXPECT_THAT(lines, Contains("KRSXLIB.M02: 1 problem"));
+  EXPECT_THAT(lines_of(info.out), Contains("KRSXLIB.M02: 1 problem"));
 
   test::RunResult pieces = tool({"pieces"});
   EXPECT_EQ(pieces.status, 1);
   EXPECT_THAT(pieces.out, HasSubstr("library files KRSXLIB.M01 to KRSXLIB.M16; short: M03\n"));
-  EXPECT_THAT(lines_of(pieces.out),
+  EXPECT_THAT(lines_of(pieces.err),
               Contains(StartsWith("KRSXLIB.M03: offset 20000: the file ends here")));
   EXPECT_THAT(pieces.out, ::testing::Not(HasSubstr("KRSXLIB.M03\n")));  // left out of the table
 }
@@ -406,7 +406,7 @@ TEST_F(KrsxtoolTest, PiecesReportsHeaderLinesWhoseCodesAreNotLaneCodes) {
   test::write_file(dir_ / "KRSXLIB.M09", m09);
   test::RunResult pieces = tool({"pieces"});
   EXPECT_EQ(pieces.status, 1);
-  EXPECT_THAT(lines_of(pieces.out), Contains("KRSXLIB.M09: offset " + std::to_string(line7) +
+  EXPECT_THAT(lines_of(pieces.err), Contains("KRSXLIB.M09: offset " + std::to_string(line7) +
                                              ": the header line of piece 7 begins with \"0 1x01\", "
                                              "not with two codes of 0 and 1: a lane "
                                              "marked with anything but 0 counts as closed"));
@@ -428,7 +428,7 @@ TEST_F(KrsxtoolTest, PiecesListsMissingNumbersAndHonoursTheCount) {
   std::filesystem::remove(dir_ / "KRSXLIB.HED");
   test::RunResult without_header = tool({"pieces"});
   EXPECT_EQ(without_header.status, 1);
-  EXPECT_THAT(without_header.out,
+  EXPECT_THAT(without_header.err,
               HasSubstr("KRSXLIB.HED: offset 0: missing: the course maker stops at its start\n"));
 }
 
@@ -445,9 +445,8 @@ TEST_F(KrsxtoolTest, RenderWritesAPngOfTheSeriesAndOfALibraryFile) {
   write_series("KRSX.LB5", "overshoot=md4:300");
   test::RunResult damaged = tool({"render", "KRSX.LB5", "-o", "damaged.png"});
   EXPECT_EQ(damaged.status, 1);
-  EXPECT_THAT(damaged.out, HasSubstr("passes the end of row 300 of \"krsx.md4\""));
-  EXPECT_THAT(damaged.out,
-              HasSubstr("damaged.png: 500 x 1048 pixels, series file KRSX.LB5 (with problems)\n"));
+  EXPECT_THAT(damaged.err, HasSubstr("passes the end of row 300 of \"krsx.md4\""));
+  EXPECT_EQ(damaged.out, "damaged.png: 500 x 1048 pixels, series file KRSX.LB5 (with problems)\n");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "damaged.png"));
 }
 
@@ -504,9 +503,9 @@ TEST_F(KrsxtoolTest, FilesThatCannotBeReadOrAreOfNoKnownKindAreProblems) {
   test::write_file(dir_ / "notes.txt", "just some text\n");
   test::RunResult info = tool({"info", "missing.bin", "notes.txt"});
   EXPECT_EQ(info.status, 1);
-  EXPECT_THAT(info.out,
+  EXPECT_THAT(info.err,
               HasSubstr("missing.bin: offset 0: cannot be read: No such file or directory\n"));
-  EXPECT_THAT(info.out,
+  EXPECT_THAT(info.err,
               HasSubstr("notes.txt: offset 0: neither a series data file nor a library file"));
 }
 

@@ -113,7 +113,7 @@ TEST_F(SafeWrites, HostileTargetsAreRefusedAndNothingIsTouched) {
       fs::remove(dir_ / c.args.back());
     } else {
       EXPECT_EQ(run.status, 1);
-      EXPECT_THAT(run.out, HasSubstr(c.message));
+      EXPECT_THAT(run.err, HasSubstr(c.message));
     }
     EXPECT_EQ(snapshot(dir_.path()), before);
   }
@@ -138,7 +138,7 @@ TEST_F(SafeWrites, AFailedWriteLeavesTheEarlierFileAndNoPartFile) {
     SCOPED_TRACE(c.args[0]);
     RunResult run = tool(c.args, limited);
     EXPECT_EQ(run.status, 1) << "a file-size limit is a failed write, not SIGXFSZ";
-    EXPECT_THAT(run.out, HasSubstr(c.message));
+    EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_EQ(snapshot(dir_.path()), before);
   }
   RunResult built = tool({"build", "my.plan"});
@@ -167,7 +167,7 @@ TEST_F(SafeWrites, OneRunInAFolderAtATime) {
       SCOPED_TRACE(args[0]);
       RunResult run = tool(args);
       EXPECT_EQ(run.status, 1);
-      EXPECT_THAT(run.out, HasSubstr(busy));
+      EXPECT_THAT(run.err, HasSubstr(busy));
     }
     EXPECT_EQ(tool({"pieces"}).status, 0) << "reading needs no lock";
     EXPECT_EQ(snapshot(dir_.path()), before);
@@ -266,7 +266,7 @@ TEST_F(SafeWrites, InputsWithoutEndAreReadWithinALimit) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     RunResult run = tool(c.args, bounded);
     EXPECT_EQ(run.status, 1) << "ended cleanly, with no allocation failure";
-    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << "missing: " << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << "missing: " << c.message;
   }
 }
 
@@ -275,31 +275,35 @@ TEST_F(SafeWrites, TheCausesAreNamed) {
   fs::create_symlink("loop", dir_ / "loop");
   const struct {
     std::vector<std::string> args;
-    std::vector<std::string> lines;
+    std::vector<std::string> errors;  // on standard error
+    std::vector<std::string> report;  // on standard output
   } cases[] = {
-      {{"build", "a folder"}, {"a folder: is a folder, not a file", "1 fault: nothing written"}},
+      {{"build", "a folder"},
+       {"a folder: is a folder, not a file", "1 fault: nothing written"},
+       {}},
       {{"build", "my.plan", "missing", "-o", "out.mak"},
-       {"missing: the folder does not exist", "1 fault: nothing written"}},
+       {"missing: the folder does not exist", "1 fault: nothing written"},
+       {}},
       {{"build", "loop"},
-       {"loop: cannot be read: Too many levels of symbolic links", "1 fault: nothing written"}},
-      {{"info", "."}, {".: offset 0: is a folder, not a file", ".: 1 problem"}},
+       {"loop: cannot be read: Too many levels of symbolic links", "1 fault: nothing written"},
+       {}},
+      {{"info", "."}, {".: offset 0: is a folder, not a file"}, {".: 1 problem"}},
+      {{"plan", "a folder"}, {"a folder: is a folder, not a file"}, {}},
+      {{"pieces", "missing"}, {"missing: the folder does not exist"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     RunResult run = tool(c.args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(lines_of(run.out), c.lines);
+    EXPECT_EQ(lines_of(run.err), c.errors);
+    EXPECT_EQ(lines_of(run.out), c.report);
   }
-  RunResult plan = tool({"plan", "a folder"});
-  EXPECT_EQ(plan.err, "a folder: is a folder, not a file\n");
-  RunResult pieces = tool({"pieces", "missing"});
-  EXPECT_EQ(pieces.out, "missing: the folder does not exist\n");
 
   fs::remove(dir_ / "KRSXLIB.M03");
   fs::create_directory(dir_ / "KRSXLIB.M03");
   RunResult build = tool({"build", "my.plan"});
   EXPECT_THAT(
-      lines_of(build.out),
+      lines_of(build.err),
       ::testing::Contains(
           "KRSXLIB.M03: is a folder, not a file; course 3, position 1 takes M03-0 from it"));
 }

@@ -29,28 +29,32 @@
 #include "web/page_files.h"
 #include "web/page_keyboard.h"
 
-// The page's side of the hooks (krsx.js sets Module.krsxHooks before the first run).
-EM_JS(void, page_draw, (const std::uint8_t* rgba),
-      { Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4)); });
+// The page's side of the hooks (krsx.js sets Module.krsxHooks before the first run). Their
+// bodies are JavaScript, which clang-format would take for C++ (and make `=>` into `= >`).
+// clang-format off
+EM_JS(void, page_draw, (const std::uint8_t* rgba), {
+  Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
+});
 EM_JS(void, page_beep, (), { Module.krsxHooks.beep(); });
 EM_JS(void, page_waiting, (const char* what), { Module.krsxHooks.waiting(UTF8ToString(what)); });
 // The dialogue suspended until the page types a key or Ctrl-C (or a while has passed, to look
 // again), and for one turn of the browser's event loop while it works: a message to itself,
 // which, unlike a timer, is not held back by the browser's minimum delay.
 EM_ASYNC_JS(void, page_sleep_until_key, (int most_ms), {
-  await new Promise((resolve) = > {
+  await new Promise((resolve) => {
     Module.krsxWake = resolve;
     setTimeout(resolve, most_ms);
   });
   Module.krsxWake = null;
 });
 EM_ASYNC_JS(void, page_give_turn, (), {
-  await new Promise((resolve) = > {
+  await new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(0);
   });
 });
+// clang-format on
 
 namespace krsx::web {
 namespace {

@@ -7,7 +7,7 @@ MAKEFLAGS += --no-print-directory
 # More cmake options for every build, as CI gives them: CMAKE_FLAGS=-DKRSX_WERROR=ON.
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build web test sanitize fuzz demo package clean
+.PHONY: all deps build web test check sanitize fuzz demo package clean
 
 all: build
 
@@ -41,6 +41,11 @@ test: build
 	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web; fi
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@if [ -f $(BUILD)/wasm/CTestTestfile.cmake ]; then cd $(BUILD)/wasm && ctest --output-on-failure -j $(JOBS); fi
+
+# The fast loop while working: every native test but those labelled slow (the real terminals
+# under Xvfb, the page in Chromium, the Debian package), in seconds on a warm build.
+check: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
 # The whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -185,9 +185,10 @@ void TerminalSignals::stop_while_writing_the_first_library(const StopCase& c) {
     ::kill(screen.pid(), SIGSTOP);
     screen.settle(100ms);
     std::error_code error;
-    const bool finished =
-        std::filesystem::file_size(library_file, error) >= std::uintmax_t{library::kFileBytes} ||
-        screen.screen().contains("コース　２を");
+    // Whole, the file holds the padding between its two libraries.
+    const bool finished = std::filesystem::file_size(library_file, error) >=
+                              std::uintmax_t{library::kFileBytes} + kPadding ||
+                          screen.screen().contains("コース　２を");
     if (finished && attempt < kAttempts) {
       ::kill(screen.pid(), SIGKILL);
       ::kill(screen.pid(), SIGCONT);

@@ -206,6 +206,19 @@ TEST(ManualPages, TheToolsPageShowsEveryCommandsUsageAndEveryOption) {
   expect_same_options("krsxtool", helps, page);
 }
 
+// docs/krsxtool.md opens with the same synopsis as the manual page (which the test above holds
+// to the help texts): its first block, one usage line a line.
+TEST(ManualPages, TheToolsGuideOpensWithThePagesSynopsis) {
+  const std::string guide =
+      read_file(std::filesystem::path(KRSX_SOURCE_DIR) / "docs" / "krsxtool.md");
+  const std::size_t from = guide.find("```\n");
+  ASSERT_NE(from, std::string::npos) << "docs/krsxtool.md has no synopsis block";
+  const std::size_t start = from + 4;
+  const std::vector<std::string> synopsis =
+      lines_of(guide.substr(start, guide.find("```", start) - start));
+  EXPECT_EQ(synopsis, page_of("krsxtool").synopsis);
+}
+
 }  // namespace
 }  // namespace krsx::test
 

@@ -33,7 +33,8 @@ after(async () => {
   removeFolder(folder);
 });
 
-// krsxtool build of a plan text in the demo folder: its status, what it said, the bytes.
+// krsxtool build of a plan text in the demo folder: its status, what it said (the series written
+// on standard output, the faults on standard error), the bytes.
 function nativeBuild(planText) {
   writeFileSync(join(folder, 'check.plan'), planText);
   const result = spawnSync(
@@ -42,6 +43,7 @@ function nativeBuild(planText) {
   return {
     status: result.status,
     out: result.stdout,
+    err: result.stderr,
     bytes: result.status === 0 ? readFileSync(join(folder, 'check.mak')) : null
   };
 }
@@ -142,7 +144,7 @@ test(
       const rendered = spawnSync(
           tools.krsxtool, ['render', 'check.plan', '.', '-o', 'check.png', '--scale', '1'],
           {cwd: folder, encoding: 'utf8'});
-      assert.equal(rendered.status, 0, rendered.stdout);
+      assert.equal(rendered.status, 0, rendered.stderr);
       const picture =
           'data:image/png;base64,' + readFileSync(join(folder, 'check.png')).toString('base64');
       const shown = await page.evaluate(
@@ -249,7 +251,7 @@ test(
           edited[at] = words.join(' ');
           const native = nativeBuild(edited.join('\n'));
           const here = 'check.plan: course ' + course + ', position ' + position + ': ';
-          const faultHere = native.out.split('\n').some(
+          const faultHere = native.err.split('\n').some(
               (line) =>
                   line.startsWith(here) || (line.includes(': missing;') && line.includes(label)));
           if (!faultHere) accepted.push(label);
@@ -357,7 +359,7 @@ test(
       const native = nativeBuild(await editor('plan'));
       assert.equal(native.status, 1);
       assert.equal(
-          native.out, 'check.plan: ' + broken[4].reasons[0] + '\n1 fault: nothing written\n');
+          native.err, 'check.plan: ' + broken[4].reasons[0] + '\n1 fault: nothing written\n');
       // Refused with the same text the page shows.
       const refusal =
           await page.evaluate(() => krsx.editor.build().then(() => '', (error) => error.message));

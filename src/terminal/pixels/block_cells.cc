@@ -34,7 +34,8 @@ Counts quarter_counts(const CellPixels& pixels, int quarter) {
   int x0 = (quarter % 2) * kQuarterWidth;
   int y0 = (quarter / 2) * kQuarterHeight;
   for (int y = y0; y < y0 + kQuarterHeight; ++y)
-    for (int x = x0; x < x0 + kQuarterWidth; ++x) ++counts[pixels[y * kBlockCellWidth + x] & 7];
+    for (int x = x0; x < x0 + kQuarterWidth; ++x)
+      ++counts[as_index(pixels[as_index(y * kBlockCellWidth + x)] & 7)];
   return counts;
 }
 
@@ -49,8 +50,8 @@ Counts share_out(const Counts& counts, double threshold) {
   int colour = 0, running = counts[0];
   for (int point = 0; point < kQuarters; ++point) {
     double at = (point + threshold) * step;
-    while (running <= at && colour < kColours - 1) running += counts[++colour];
-    ++shares[colour];
+    while (running <= at && colour < kColours - 1) running += counts[as_index(++colour)];
+    ++shares[as_index(colour)];
   }
   return shares;
 }
@@ -60,12 +61,12 @@ Counts share_out(const Counts& counts, double threshold) {
 int pick(const Counts& counts, double threshold, unsigned allowed) {
   int total = 0;
   for (int colour = 0; colour < kColours; ++colour)
-    if (allowed & (1u << colour)) total += counts[colour];
+    if (allowed & (1u << colour)) total += counts[as_index(colour)];
   double goal = threshold * total;
   int running = 0, last = -1;
   for (int colour = 0; colour < kColours; ++colour) {
-    if (!(allowed & (1u << colour)) || counts[colour] == 0) continue;
-    running += counts[colour];
+    if (!(allowed & (1u << colour)) || counts[as_index(colour)] == 0) continue;
+    running += counts[as_index(colour)];
     last = colour;
     if (running > goal) return colour;
   }
@@ -77,7 +78,10 @@ int pick(const Counts& counts, double threshold, unsigned allowed) {
 int place(const Counts (&counts)[kQuarters], int first, int second, int of_first) {
   int order[kQuarters] = {0, 1, 2, 3};
   std::stable_sort(order, order + kQuarters, [&](int a, int b) {
-    return counts[a][first] - counts[a][second] > counts[b][first] - counts[b][second];
+    const Counts& at_a = counts[a];
+    const Counts& at_b = counts[b];
+    return at_a[as_index(first)] - at_a[as_index(second)] >
+           at_b[as_index(first)] - at_b[as_index(second)];
   });
   int mask = 0;
   for (int i = of_first; i < kQuarters; ++i) mask |= 1 << order[i];
@@ -111,7 +115,7 @@ BlockCell block_cell(const CellPixels& pixels, int row, int column) {
   Counts in_cell{};
   for (int q = 0; q < kQuarters; ++q) {
     counts[q] = quarter_counts(pixels, q);
-    for (int colour = 0; colour < kColours; ++colour) in_cell[colour] += counts[q][colour];
+    for (std::size_t colour = 0; colour < kColours; ++colour) in_cell[colour] += counts[q][colour];
   }
   Counts shares = share_out(in_cell, share_threshold(row, column));
 
@@ -120,16 +124,17 @@ BlockCell block_cell(const CellPixels& pixels, int row, int column) {
   int first = 0;
   unsigned used = 0;
   for (int colour = 0; colour < kColours; ++colour) {
-    if (shares[colour] == 0) continue;
+    const std::size_t at = as_index(colour), at_first = as_index(first);
+    if (shares[at] == 0) continue;
     used |= 1u << colour;
-    if (shares[colour] > shares[first] ||
-        (shares[colour] == shares[first] && in_cell[colour] > in_cell[first]))
+    if (shares[at] > shares[at_first] ||
+        (shares[at] == shares[at_first] && in_cell[at] > in_cell[at_first]))
       first = colour;
   }
   unsigned others = used & ~(1u << first);
   if (others == 0) return BlockCell{0, -1, first};
   int second = pick(shares, keep_threshold(row, column), others);
-  int of_first = shares[first];
+  int of_first = shares[as_index(first)];
 
   // The colour of more quarters is the background, a tie giving it to the lower number.
   bool first_behind = of_first > 2 || (of_first == 2 && first < second);

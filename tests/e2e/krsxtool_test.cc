@@ -151,7 +151,8 @@ TEST_F(KrsxtoolTest, DemoSeesTheUsersFileWhateverTheCaseOfItsName) {
     test::write_file(folder / c.name, "the user's own\n");
     test::RunResult demo = test::run_in(folder.path(), KRSXTOOL_PATH, "", c.args);
     EXPECT_EQ(demo.status, 1);
-    EXPECT_EQ(demo.out, std::string(c.name) + ": already there as " + c.demo_name +
+    EXPECT_EQ(demo.out, "");
+    EXPECT_EQ(demo.err, std::string(c.name) + ": already there as " + c.demo_name +
                             " whatever the case of its name, and not the demo's: it is kept, "
                             "and nothing is written\n"
                             "move those files away or give another DIR\n");
@@ -461,9 +462,9 @@ TEST_F(KrsxtoolTest, PiecesChecksTheHeaderFileAsInfoDoes) {
     SCOPED_TRACE(c.what);
     test::write_file(dir_ / "KRSXLIB.HED", c.bytes);
     test::RunResult pieces = tool({"pieces"});
-    EXPECT_EQ(pieces.status, 1) << pieces.out;
-    EXPECT_THAT(pieces.out, HasSubstr(c.problem)) << pieces.out;
-    EXPECT_THAT(pieces.out, HasSubstr("KRSXLIB.HED: ")) << pieces.out;
+    EXPECT_EQ(pieces.status, 1) << pieces.err;
+    EXPECT_THAT(pieces.err, HasSubstr(c.problem)) << pieces.err;
+    EXPECT_THAT(pieces.err, HasSubstr("KRSXLIB.HED: ")) << pieces.err;
   }
   test::write_file(dir_ / "KRSXLIB.HED", header);
   EXPECT_EQ(tool({"pieces"}).status, 0);

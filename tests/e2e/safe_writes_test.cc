@@ -343,8 +343,8 @@ TEST_F(SafeWrites, AKilledRunsNewFileIsRemovedByTheNextWrite) {
   write_file(dir_ / alive, "another run's");
   write_file(dir_ / ("other.mak.part-" + std::to_string(child)), "not this target's");
   RunResult built = tool({"build", "my.plan", ".", "-o", "again.mak"});
-  EXPECT_EQ(built.status, 0) << built.out;
-  EXPECT_THAT(lines_of(built.out),
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_THAT(lines_of(built.err),
               ::testing::Contains("again.mak: removed " + dead +
                                   ", an unfinished again.mak that a run which ended without "
                                   "tidying up (process " +
@@ -363,8 +363,8 @@ TEST_F(SafeWrites, NamesThatDifferOnlyInCaseAreNoted) {
       "note: KRSXLIB.M03 was read; krsxlib.m03 is there too, differing only in case, and was "
       "left alone";
   RunResult built = tool({"build", "my.plan", ".", "-o", "again.mak"});
-  EXPECT_EQ(built.status, 0) << built.out;
-  EXPECT_THAT(lines_of(built.out), ::testing::Contains(note));
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_THAT(lines_of(built.err), ::testing::Contains(note));
   EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "KRSX.LB0"));
   RunResult plan = tool({"plan", "KRSX.LB0"});
   EXPECT_EQ(plan.status, 0) << plan.err;

@@ -182,7 +182,9 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
     draw_screen(text, graphics);
     std::string output;
     {
-      FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave());
+      // Without captions, which would take row 25 from the planes.
+      FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave(),
+                                          GraphicsChoice::automatic, CaptionChoice::off);
       front_end.display->refresh(text, graphics, true);
       if (!c.answer.empty()) {
         Key typed = front_end.keyboard->read_key(false);

@@ -116,6 +116,7 @@ void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphic
     renderer_->render_into(screen_image_, text, graphics);
   }
   graphics_image_ = graphics_image(graphics);
+  if (graphics_.kind == GraphicsChoice::kitty) leave_text_cells_out(text);
   graphics_last_row_ = 0;
   for (int y = kPixelHeight - 1; y >= 0 && graphics_last_row_ == 0; --y)
     for (int x = 0; x < kPixelWidth; ++x)
@@ -124,6 +125,19 @@ void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphic
         break;
       }
   pixels_stale_ = true;
+}
+
+// Kitty images lie over the cells they cover: a cell that holds text shows the text alone, so
+// its pixels are left out of the images.
+void TerminalDisplay::leave_text_cells_out(const TextPlane& text) {
+  for (int row = 1; row <= kTextRows; ++row)
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const Cell& cell = text.at(row, column);
+      if (cell.kind == CellKind::single && cell.byte == ' ') continue;
+      for (int y = (row - 1) * kCellHeight; y < row * kCellHeight; ++y)
+        for (int x = (column - 1) * kCellWidth; x < column * kCellWidth; ++x)
+          graphics_image_.set(x, y, Rgb{});
+    }
 }
 
 // A row's cells come from its own text cells and the 16 pixel rows behind it, so a row is drawn

@@ -23,7 +23,8 @@
 // The terminal's modes and state are given back at close, or by Terminal's last resort.
 //
 // With pixels (TerminalGraphics, settled by the front end) the blank cells stay blank and the
-// graphics plane is sent after the text, changed tiles only: kitty images lie under the text;
+// graphics plane is sent after the text, changed tiles only: kitty images lie over the cells
+// without text (the pixels of a cell that holds text are left out);
 // sixel images carry the composed screen of their tiles and cover the text cells there (which
 // are still written, so the text is right should the terminal drop the images), and a tile
 // whose graphics went black gets its text cells written again. The bottom
@@ -70,6 +71,7 @@ class TerminalDisplay : public Display {
  private:
   void render(const TextPlane& text, const GraphicsPlane& graphics);
   void render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics);
+  void leave_text_cells_out(const TextPlane& text);
   void present(bool waiting);
   // Sixel: takes back the cells of released tiles, and leaves out the text cells that images
   // will cover. Returns the images' bytes, to be sent after the text.

@@ -13,5 +13,21 @@ for folder in /proc/[0-9]*; do
     left=1
   fi
 done
-[ "$left" = 0 ] && echo "no process of the tests is left"
-exit "$left"
+if [ "$left" = 0 ]; then
+  echo "no process of the tests is left"
+  exit 0
+fi
+# Named and failed; ended too, so that they do not wait for ever (a test killed on a time-out
+# cannot end what it started).
+for folder in /proc/[0-9]*; do
+  if { tr '\0' '\n' < "$folder/environ"; } 2> /dev/null | grep -qxF -- "$marker"; then
+    kill -TERM "${folder#/proc/}" 2> /dev/null
+  fi
+done
+sleep 2
+for folder in /proc/[0-9]*; do
+  if { tr '\0' '\n' < "$folder/environ"; } 2> /dev/null | grep -qxF -- "$marker"; then
+    kill -KILL "${folder#/proc/}" 2> /dev/null
+  fi
+done
+exit 1

@@ -141,7 +141,8 @@ std::optional<std::size_t> match(std::string_view pattern, std::size_t p, std::s
     }
     return std::optional<std::size_t>();
   };
-  if (rest.starts_with("{n}")) return try_lengths(true, [](char c) { return c >= '0' && c <= '9'; });
+  if (rest.starts_with("{n}"))
+    return try_lengths(true, [](char c) { return c >= '0' && c <= '9'; });
   if (rest.starts_with("{w}")) return try_lengths(true, [](char c) { return c != ' '; });
   if (rest.starts_with("{*}")) return try_lengths(false, [](char) { return true; });
   if (rest[0] == ' ') {
@@ -205,9 +206,8 @@ std::string uncaptioned(std::string_view utf8_line) {
   std::string out;
   std::size_t next = 0;
   for (std::size_t at = 0; at <= line.size(); ++at) {
-    const bool inside = std::any_of(found.begin(), found.end(), [&](const Found& f) {
-      return at >= f.begin && at < f.end;
-    });
+    const bool inside = std::any_of(found.begin(), found.end(),
+                                    [&](const Found& f) { return at >= f.begin && at < f.end; });
     if (at < line.size() && !inside && static_cast<unsigned char>(line[at]) >= 0x80) {
       if (!out.empty() && next != at) out += ' ';
       out += line[at];
@@ -222,7 +222,8 @@ std::vector<std::string> line_captions(std::string_view utf8_line) {
   for (Found& f : find_texts(utf8_line)) {
     if (f.english.empty()) continue;
     // A caption of its own starts with a capital ("piece M01-0" is a label's part elsewhere).
-    if (f.english[0] >= 'a' && f.english[0] <= 'z') f.english[0] = static_cast<char>(f.english[0] - 'a' + 'A');
+    if (f.english[0] >= 'a' && f.english[0] <= 'z')
+      f.english[0] = static_cast<char>(f.english[0] - 'a' + 'A');
     out.push_back(std::move(f.english));
   }
   return out;

@@ -106,11 +106,10 @@ TEST(Captions, OfTheSearchScreenNameThePromptTheMessagesThePieceAndTheLegend) {
                            {14, "SELECT ? "}});
   ScreenCaptions shown = screen_captions(text, true);
   EXPECT_EQ(shown.waiting, "Y take | N/Down next | a number: that library | A auto | Q quit");
-  EXPECT_EQ(shown.messages,
-            (std::vector<std::string>{
-                "Repeat: every fitting piece has been shown; the list starts over.",
-                "KRSXLIB.M09 is missing: passed over.",
-                "Course 1, piece M05-3 (library 5, piece 3), mirrored"}));
+  EXPECT_EQ(shown.messages, (std::vector<std::string>{
+                                "Repeat: every fitting piece has been shown; the list starts over.",
+                                "KRSXLIB.M09 is missing: passed over.",
+                                "Course 1, piece M05-3 (library 5, piece 3), mirrored"}));
   EXPECT_FALSE(shown.legend.empty());
   EXPECT_EQ(shown.lines().size(), 5u);
   // While the program works nothing is waited for.
@@ -127,8 +126,9 @@ TEST(Captions, OfAKeyWaitComeFromItsTextWhereNoPromptWaits) {
   text.locate(10, 1);
   ScreenCaptions shown = screen_captions(text, true);
   EXPECT_EQ(shown.waiting, "Press any key.");
-  EXPECT_EQ(shown.messages, (std::vector<std::string>{
-                                "KRSXLIB.HED is missing: run KRSXLIB first to make the library files."}));
+  EXPECT_EQ(shown.messages,
+            (std::vector<std::string>{
+                "KRSXLIB.HED is missing: run KRSXLIB first to make the library files."}));
   EXPECT_EQ(shown_piece(text).title(), "");
 }
 

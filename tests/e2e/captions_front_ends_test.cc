@@ -137,11 +137,8 @@ TerminalRun run_course_maker(int rows, const std::vector<std::string>& options) 
     run.screens.push_back(rows_of(screen.screen(), 24));
     run.row_25.push_back(rows >= 25 ? screen.row_text(25) : "");
   };
-  for (const auto& [prompt, answer] :
-       std::vector<std::pair<std::string, std::string>>{{"(8〜80)? ", "16"},
-                                                        {"QUIT= Q? ", "Y"},
-                                                        {"SELECT ? ", "N"},
-                                                        {"SELECT ? ", "A"}}) {
+  for (const auto& [prompt, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"(8〜80)? ", "16"}, {"QUIT= Q? ", "Y"}, {"SELECT ? ", "N"}, {"SELECT ? ", "A"}}) {
     EXPECT_TRUE(screen.wait_for_prompt(prompt)) << screen.dump();
     note();
     screen.type_line(answer);
@@ -173,12 +170,13 @@ TEST(CaptionsInATerminal, TakeTheRowsBelowTheScreenAndChangeNothingElse) {
   EXPECT_EQ(at_25.files, off.files);
   EXPECT_EQ(at_24.files, off.files);
   for (const std::string& row : off.row_25) EXPECT_EQ(row, "");
-  EXPECT_EQ(at_25.row_25, (std::vector<std::string>{
-                              "How far do your KRSXLIB.M* files go? Type 8 to 80, Enter | 0 quits",
-                              "Y yes | N no, ask the count again | Q quit",
-                              "Y take | N/Down next | a number: that library | A auto | Q quit | Tab magnify",
-                              "Y take | N/Down next | a number: that library | A auto | Q quit | Tab magnify",
-                              "Finished: KRSX.MAK is complete. Any key ends the program."}));
+  EXPECT_EQ(at_25.row_25,
+            (std::vector<std::string>{
+                "How far do your KRSXLIB.M* files go? Type 8 to 80, Enter | 0 quits",
+                "Y yes | N no, ask the count again | Q quit",
+                "Y take | N/Down next | a number: that library | A auto | Q quit | Tab magnify",
+                "Y take | N/Down next | a number: that library | A auto | Q quit | Tab magnify",
+                "Finished: KRSX.MAK is complete. Any key ends the program."}));
 }
 
 }  // namespace

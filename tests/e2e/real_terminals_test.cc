@@ -344,6 +344,45 @@ TEST_F(RealTerminals, KittyShowsNoStaleTextBesideItsImages) {
   }
 }
 
+struct XtermSizeCase {
+  const char* name;
+  const char* geometry;
+  const char* row_25;  // the caption row as the program wrote it ("" for none)
+};
+
+class RealXtermSizes : public RealTerminals, public ::testing::WithParamInterface<XtermSizeCase> {};
+
+// xterm as it comes, at its default 80x24 and larger: the screen, and the caption row where there
+// is one.
+TEST_P(RealXtermSizes, ShowTheScreenAndTheCaptionRow) {
+  const XtermSizeCase& c = GetParam();
+  if (!missing_program({"xterm"}).empty()) GTEST_SKIP() << "xterm is not installed";
+  auto xterm = start(XTerminal::xterm({"-geometry", c.geometry}));
+  ASSERT_TRUE(start_demo(*xterm));
+  keep(xterm->settled_screenshot(), std::string("xterm-") + c.geometry);
+  const EmulatedScreen& shown = xterm->model();
+  EXPECT_EQ(xterm->output().find("enlarge"), std::string::npos) << shown.dump();
+  // (The model is 80 columns wide: a magnified view beside the screen lands in its column 80.)
+  EXPECT_TRUE(shown.row_text(14).starts_with("SELECT ?")) << shown.dump();
+  // The model of what was sent has the 25 rows of the old screen: at 80x24 nothing reaches its
+  // row 25, and on larger terminals the caption row is sent whole.
+  if (std::string(c.row_25).empty()) {
+    EXPECT_EQ(shown.row_text(25), "") << shown.dump();
+  } else {
+    EXPECT_NE(xterm->output().find(c.row_25), std::string::npos) << shown.dump();
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RealXtermSizes,
+    ::testing::Values(
+        XtermSizeCase{"At80x24", "80x24", ""},
+        XtermSizeCase{"At80x25", "80x25", "Y take | N/Down next | a number: that library | A auto | Q quit | Tab magnify"},
+        XtermSizeCase{"At200x60", "200x60", "Y take | N/Down next | a number: that library | A auto | Q quit"}),
+    CaseName());
+// clang-format on
+
 struct PixelTerminalCase {
   const char* name;
   XTerminal::Kind (*kind)();

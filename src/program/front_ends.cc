@@ -30,7 +30,7 @@ bool same_terminal(int input_fd, int output_fd) {
 }  // namespace
 
 FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics,
-                                 int probe_timeout_ms) {
+                                 CaptionChoice captions, int probe_timeout_ms) {
   FrontEnd front_end;
   // The raw keyboard wakes the display when a change of size interrupts its wait.
   auto resize = std::make_shared<ResizeWatch>();
@@ -53,7 +53,9 @@ FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice gra
       BitmapFont::standard().size() == 0)
     settled.kind = GraphicsChoice::blocks;
   if (raw_keyboard) raw_keyboard->take_typed(typed);
-  front_end.display = std::make_unique<TerminalDisplay>(output_fd, settled, resize);
+  auto display = std::make_unique<TerminalDisplay>(output_fd, settled, resize);
+  display->show_captions(captions != CaptionChoice::off);
+  front_end.display = std::move(display);
   return front_end;
 }
 
@@ -72,18 +74,20 @@ bool term_addresses_cursor() {
   return !name.empty() && name != "dumb" && name != "unknown";
 }
 
-FrontEnd make_plain_front_end(int input_fd, int output_fd) {
+FrontEnd make_plain_front_end(int input_fd, int output_fd, CaptionChoice captions) {
   FrontEnd front_end;
   front_end.keyboard = std::make_unique<PipeKeyboard>(input_fd);
-  front_end.display = std::make_unique<PlainDisplay>(output_fd, same_terminal(input_fd, output_fd));
+  auto display = std::make_unique<PlainDisplay>(output_fd, same_terminal(input_fd, output_fd));
+  display->show_captions(captions == CaptionChoice::on);
+  front_end.display = std::move(display);
   return front_end;
 }
 
 FrontEnd make_front_end(int input_fd, int output_fd, GraphicsChoice graphics,
-                        int probe_timeout_ms) {
+                        CaptionChoice captions, int probe_timeout_ms) {
   if (::isatty(output_fd) && term_addresses_cursor())
-    return make_terminal_front_end(input_fd, output_fd, graphics, probe_timeout_ms);
-  return make_plain_front_end(input_fd, output_fd);
+    return make_terminal_front_end(input_fd, output_fd, graphics, captions, probe_timeout_ms);
+  return make_plain_front_end(input_fd, output_fd, captions);
 }
 
 bool window_display_built() {
@@ -99,14 +103,14 @@ bool terminal_refused(DisplayChoice display) {
 }
 
 Result<FrontEnd> choose_front_end(DisplayChoice display, GraphicsChoice graphics,
-                                  const char* program_name) {
+                                  const char* program_name, CaptionChoice captions) {
   switch (display) {
-    case DisplayChoice::automatic: return make_front_end(0, 1, graphics);
-    case DisplayChoice::terminal: return make_terminal_front_end(0, 1, graphics);
-    case DisplayChoice::plain: return make_plain_front_end(0, 1);
+    case DisplayChoice::automatic: return make_front_end(0, 1, graphics, captions);
+    case DisplayChoice::terminal: return make_terminal_front_end(0, 1, graphics, captions);
+    case DisplayChoice::plain: return make_plain_front_end(0, 1, captions);
     case DisplayChoice::window:
 #ifdef KRSX_HAVE_WINDOW
-      return open_program_window(program_name);
+      return open_program_window(program_name, captions != CaptionChoice::off);
 #else
       (void)program_name;
       return Error{"--display=window: this build has no window display (SDL2 was not found)"};

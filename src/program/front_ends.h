@@ -23,11 +23,16 @@
 namespace krsx {
 
 enum class DisplayChoice { automatic, terminal, plain, window };
+// English captions of the Japanese texts: automatic shows them where there is room (the
+// terminal's rows below the screen, the window's strip) and leaves the transcript as it is; on
+// adds them to the transcript too; off shows none.
+enum class CaptionChoice { automatic, on, off };
 
 // The chosen front end on the standard streams, or the reason it cannot be had. The caller has
 // refused --display=terminal when standard output is no terminal (terminal_refused()).
 Result<FrontEnd> choose_front_end(DisplayChoice display, GraphicsChoice graphics,
-                                  const char* program_name);
+                                  const char* program_name,
+                                  CaptionChoice captions = CaptionChoice::automatic);
 // True when --display=terminal cannot be had: standard output is not a terminal.
 bool terminal_refused(DisplayChoice display);
 // True when this build has the window display (SDL2 was found).
@@ -37,9 +42,11 @@ bool window_display_built();
 // transcript. A terminal is probed for its graphics for at most probe_timeout_ms.
 FrontEnd make_front_end(int input_fd, int output_fd,
                         GraphicsChoice graphics = GraphicsChoice::automatic,
+                        CaptionChoice captions = CaptionChoice::automatic,
                         int probe_timeout_ms = kProbeTimeoutMs);
 // The plain transcript on output_fd with line answers from input_fd, whatever they are.
-FrontEnd make_plain_front_end(int input_fd, int output_fd);
+FrontEnd make_plain_front_end(int input_fd, int output_fd,
+                              CaptionChoice captions = CaptionChoice::automatic);
 // True when the environment's TERM names a terminal that can address its cursor.
 bool term_addresses_cursor();
 // TERM names a terminal multiplexer (tmux, screen): the graphics probe leaves out the kitty query.
@@ -47,6 +54,7 @@ bool term_is_multiplexer();
 // The terminal display on output_fd (which the caller has found to be a terminal), with the
 // keyboard that input_fd calls for.
 FrontEnd make_terminal_front_end(int input_fd, int output_fd, GraphicsChoice graphics,
+                                 CaptionChoice captions = CaptionChoice::automatic,
                                  int probe_timeout_ms = kProbeTimeoutMs);
 
 }  // namespace krsx

@@ -104,7 +104,8 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
   }
 
   install_signal_handlers();
-  Result<FrontEnd> front_end = choose_front_end(options.display, options.graphics, program_name);
+  Result<FrontEnd> front_end =
+      choose_front_end(options.display, options.graphics, program_name, options.captions);
   if (!front_end) {
     std::fprintf(stderr, "%s: %s\n", program_name, front_end.message().c_str());
     return options.display == DisplayChoice::window && window_display_built() ? kStatusFailure

@@ -23,6 +23,12 @@ std::optional<GraphicsChoice> graphics_named(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<CaptionChoice> captions_named(std::string_view name) {
+  if (name == "on") return CaptionChoice::on;
+  if (name == "off") return CaptionChoice::off;
+  return std::nullopt;
+}
+
 // "--plan=FILE" or "--plan FILE": the option's value, taking the next word in the second form;
 // nullopt when the argument is not this option. A missing next word is an empty value.
 std::optional<std::string_view> value_of(std::string_view option, int argc, const char* const* argv,
@@ -70,6 +76,12 @@ Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, Opt
       auto choice = graphics_named(*kind);
       if (!choice) return Error{"--graphics: unknown kind '" + std::string(*kind) + "'"};
       options.graphics = *choice;
+    } else if (auto setting = value_of("--captions", argc, argv, i, missing)) {
+      if (missing) return Error{"--captions needs a value: on or off"};
+      auto choice = captions_named(*setting);
+      if (!choice)
+        return Error{"--captions: '" + std::string(*setting) + "' is neither on nor off"};
+      options.captions = *choice;
     } else if (auto file =
                    course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
       if (options.plan_file) return Error{"--plan is given twice; a run writes one plan"};
@@ -102,13 +114,16 @@ std::string usage_text(const char* program_name, OptionSet set) {
   const bool course_maker = set == OptionSet::course_maker;
   // clang-format off
   return "Usage: " + name + " [--display=terminal|plain|window]"
-         " [--graphics=auto|kitty|sixel|blocks]" + (course_maker ? " [--plan FILE] [--seed N]" : "") + "\n" +
+         " [--graphics=auto|kitty|sixel|blocks] [--captions=on|off]" + (course_maker ? " [--plan FILE] [--seed N]" : "") + "\n" +
          "       " + name + " --help | --version\n\n" +
          "  --display=terminal  the screen in this terminal, typed keys one by one\n"
          "  --display=plain     a plain transcript, one answer per input line\n"
          "  --display=window    the 640x400 screen in a window (F12 writes KRSXSHOT-nnn.png)\n"
          "  --graphics=KIND     how the terminal shows the graphics: auto (ask the terminal),\n"
-         "                      kitty, sixel or blocks\n" +
+         "                      kitty, sixel or blocks\n"
+         "  --captions=on|off   English captions of the Japanese texts: on by default below\n"
+         "                      the screen where there is room; on adds them to a transcript\n"
+         "                      (lines that start with \"[en] \")\n" +
          (course_maker ? "  --plan FILE         when the series is finished, also write its plan to FILE\n"
                          "                      (krsxtool build makes the series again from it)\n"
                          "  --seed N            AUTO draws from N: the same answers give the same series\n"

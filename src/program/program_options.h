@@ -22,6 +22,7 @@ enum class OptionSet { common, course_maker };
 struct ProgramOptions {
   DisplayChoice display = DisplayChoice::automatic;
   GraphicsChoice graphics = GraphicsChoice::automatic;
+  CaptionChoice captions = CaptionChoice::automatic;
   bool help = false;
   bool version = false;
   // The course maker's: --plan FILE, --seed N (0 to 4294967295).

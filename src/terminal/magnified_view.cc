@@ -8,9 +8,10 @@ namespace krsx {
 namespace {
 
 constexpr int kGap = 2;  // blank columns between the screen (or two view columns) and the view
-constexpr int kRowsOverScreen = kTextRows;
-constexpr const char* kCaption = "\x1b[0;37;40m1 cell = 1x2 tiles\x1b[0m";
-constexpr int kCaptionWidth = 18;
+constexpr const char* kCaptionColours = "\x1b[0;37;40m";
+constexpr const char* kCaption = "1 cell = 1x2 tiles";
+// As wide as the longest title, "Piece M80-9, mirrored".
+constexpr int kCaptionWidth = 21;
 // Beside the piece, a line to a row, so that a piece of 50 rows fits the screen's height.
 constexpr const char* kCaptionOverScreen[] = {"The piece magnified,", "1 cell = 1x2 tiles.",
                                               "Any key goes back."};
@@ -21,16 +22,19 @@ std::string move_to(int row, int column) {
 
 }  // namespace
 
-void MagnifiedView::note_stroke(const PixelBox& stroke) {
-  if (!stroke.empty()) box_ = magnified_box(stroke);
+void MagnifiedView::note_stroke(const PixelBox& stroke, std::string title) {
+  if (stroke.empty()) return;
+  box_ = magnified_box(stroke);
+  title_ = std::move(title);
 }
 
-MagnifiedView::Place MagnifiedView::place_for(int rows, int columns) const {
+// The title and the caption above the piece, a row each.
+MagnifiedView::Place MagnifiedView::place_for(int rows, int columns, int below) const {
   if (box_.empty()) return {};
   const int width = std::max(box_.width(), kCaptionWidth);
-  const int height = 1 + (box_.height() + 1) / 2;
+  const int height = 2 + (box_.height() + 1) / 2;
   if (columns >= kTextColumns + kGap + width && rows >= height) return {1, kTextColumns + kGap + 1};
-  if (rows >= kTextRows + 1 + height && columns >= width) return {kTextRows + 2, 1};
+  if (rows >= below - 1 + height && columns >= width) return {below, 1};
   return {};
 }
 
@@ -44,7 +48,11 @@ std::vector<std::string> MagnifiedView::lines(const GraphicsPlane& graphics) con
 std::string MagnifiedView::update(const GraphicsPlane& graphics, Place place) {
   std::vector<std::string> wanted;
   if (place.row > 0) {
-    wanted.push_back(kCaption);
+    // Padded to the caption's width, so that a shorter title leaves nothing of a longer one.
+    std::string title = title_;
+    title.resize(static_cast<std::size_t>(kCaptionWidth), ' ');
+    wanted.push_back(kCaptionColours + title + "\x1b[0m");
+    wanted.push_back(std::string(kCaptionColours) + kCaption + "\x1b[0m");
     for (auto& line : lines(graphics)) wanted.push_back(std::move(line));
   }
   std::string out;
@@ -65,12 +73,12 @@ std::string MagnifiedView::update(const GraphicsPlane& graphics, Place place) {
 }
 
 // The rows are shared evenly between as few columns as hold them, the caption beside them.
-std::string MagnifiedView::over_screen(const GraphicsPlane& graphics) const {
+std::string MagnifiedView::over_screen(const GraphicsPlane& graphics, int rows_shown) const {
   // Cleared in black: a terminal's own background may be another colour.
   std::string out = "\x1b[0;40m\x1b[H\x1b[2J";
   std::vector<std::string> rows = lines(graphics);
   const int count = static_cast<int>(rows.size());
-  const int parts = std::max(1, (count + kRowsOverScreen - 1) / kRowsOverScreen);
+  const int parts = std::max(1, (count + rows_shown - 1) / rows_shown);
   const int per_part = std::max(1, (count + parts - 1) / parts);
   for (int i = 0; i < count; ++i) {
     int row = 1 + i % per_part;
@@ -78,8 +86,10 @@ std::string MagnifiedView::over_screen(const GraphicsPlane& graphics) const {
     out += move_to(row, column) + rows[static_cast<std::size_t>(i)];
   }
   int row = 1;
+  const int column = 1 + parts * (box_.width() + kGap);
+  if (!title_.empty()) out += move_to(row++, column) + kCaptionColours + title_ + "\x1b[0m";
   for (const char* line : kCaptionOverScreen)
-    out += move_to(row++, 1 + parts * (box_.width() + kGap)) + "\x1b[0;37;40m" + line + "\x1b[0m";
+    out += move_to(row++, column) + kCaptionColours + line + "\x1b[0m";
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "captions/captions.h"
 #include "terminal/terminal.h"
 #include "base/index.h"
 
@@ -19,6 +20,12 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(30);
 // (a group of plots, a print), so a frame comes at most a few of them late, where reading the
 // clock at each of the 40,000 calls of a course series cost a millisecond of the run.
 constexpr unsigned kCallsPerClockRead = 16;
+// The least terminal the screen needs: the programs write on rows 1 to 24 only.
+constexpr int kLeastRows = kScrollRows;
+// Caption rows below the screen: the prompt's, then messages, the piece on show, the legend.
+constexpr int kMostCaptionRows = 6;
+constexpr const char* kCaptionColours = "\x1b[0;2;37;40m";
+constexpr const char* kTabHint = " | Tab magnify";
 
 std::string move_sequence(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -59,7 +66,10 @@ void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphi
   }
   calls_since_frame_ = 0;
   plane_ = &graphics;
-  if (waiting && graphics_.kind == GraphicsChoice::blocks) view_.note_stroke(graphics.stroke());
+  text_ = &text;
+  waiting_ = waiting;
+  if (waiting && graphics_.kind == GraphicsChoice::blocks)
+    view_.note_stroke(graphics.stroke(), captions::shown_piece(text).title());
   if (!rendered_ || text.revision() != text_revision_ ||
       graphics.revision() != graphics_revision_) {
     render(text, graphics);
@@ -88,6 +98,8 @@ void TerminalDisplay::close(const TextPlane& text, const GraphicsPlane& graphics
     over_screen_ = false;
     forget_shown();
   }
+  // The captions told of waits that are over: the last screen stays without them.
+  closing_ = true;
   refresh(text, graphics, true);
   buffer_ += leave_sequence();
   flush();
@@ -104,6 +116,7 @@ void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphic
     renderer_->render_into(screen_image_, text, graphics);
   }
   graphics_image_ = graphics_image(graphics);
+  if (graphics_.kind == GraphicsChoice::kitty) leave_text_cells_out(text);
   graphics_last_row_ = 0;
   for (int y = kPixelHeight - 1; y >= 0 && graphics_last_row_ == 0; --y)
     for (int x = 0; x < kPixelWidth; ++x)
@@ -112,6 +125,19 @@ void TerminalDisplay::render(const TextPlane& text, const GraphicsPlane& graphic
         break;
       }
   pixels_stale_ = true;
+}
+
+// Kitty images lie over the cells they cover: a cell that holds text shows the text alone, so
+// its pixels are left out of the images.
+void TerminalDisplay::leave_text_cells_out(const TextPlane& text) {
+  for (int row = 1; row <= kTextRows; ++row)
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const Cell& cell = text.at(row, column);
+      if (cell.kind == CellKind::single && cell.byte == ' ') continue;
+      for (int y = (row - 1) * kCellHeight; y < row * kCellHeight; ++y)
+        for (int x = (column - 1) * kCellWidth; x < column * kCellWidth; ++x)
+          graphics_image_.set(x, y, Rgb{});
+    }
 }
 
 // A row's cells come from its own text cells and the 16 pixel rows behind it, so a row is drawn
@@ -143,6 +169,7 @@ void TerminalDisplay::present(bool waiting) {
     if (pixels_stale_ && sixel) pixels = prepare_sixel();
     draw_changes();
     draw_view();
+    draw_captions();
     if (pixels_stale_ && kitty) pixels = kitty_.update(graphics_image_);
     pixels_stale_ = false;
     send_pixels(std::move(pixels));
@@ -190,6 +217,7 @@ void TerminalDisplay::start() {
 void TerminalDisplay::forget_shown() {
   for (auto& line : shown_) line.fill(ShownCell{});
   view_.forget();
+  shown_captions_.clear();
   // Clearing the screen removes sixel images, and kitty's where they are deleted explicitly.
   buffer_ += kitty_.clear();
   sixel_.reset();
@@ -203,7 +231,7 @@ void TerminalDisplay::forget_shown() {
 
 bool TerminalDisplay::check_size() {
   auto [rows, columns] = terminal_size(out_.fd());
-  bool fits = rows == 0 || (rows >= kTextRows && columns >= kTextColumns);
+  bool fits = rows == 0 || (rows >= kLeastRows && columns >= kTextColumns);
   if (fits) {
     if (notice_shown_) forget_shown();
     return true;
@@ -211,15 +239,27 @@ bool TerminalDisplay::check_size() {
   if (!notice_shown_) {
     forget_shown();
     buffer_ += "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-               ";\r\nthis program needs 80x25.\r\nPlease enlarge it.";
+               ";\r\nthis program needs 80x24.\r\nPlease enlarge it.";
     notice_shown_ = true;
     at_row_ = at_column_ = 0;
   }
   return false;
 }
 
+int TerminalDisplay::screen_rows(int terminal_rows) const {
+  if (terminal_rows == 0) return kTextRows;
+  if (caption_rows(terminal_rows) > 0) return kScrollRows;
+  return std::min(terminal_rows, kTextRows);
+}
+
+int TerminalDisplay::caption_rows(int terminal_rows) const {
+  if (!captions_) return 0;
+  return std::clamp(terminal_rows - kScrollRows, 0, kMostCaptionRows);
+}
+
 void TerminalDisplay::draw_changes() {
-  for (int row = 1; row <= kTextRows; ++row) {
+  const int rows = screen_rows(terminal_size(out_.fd()).first);
+  for (int row = 1; row <= rows; ++row) {
     if (at_place(shown_, row) != at_place(wanted_, row)) draw_row(row);
   }
 }
@@ -304,6 +344,9 @@ std::string TerminalDisplay::leave_sequence() const {
     }
     if (graphics_.kind != GraphicsChoice::blocks) last_row = std::max(last_row, graphics_last_row_);
     last_row = std::max(last_row, view_.last_row());
+    for (std::size_t i = 0; i < shown_captions_.size(); ++i)
+      if (!shown_captions_[i].empty())
+        last_row = std::max(last_row, kTextRows + static_cast<int>(i));
   }
   std::string out = "\x1b[0m\x1b[?7h\x1b[?25h";
   if (last_row == 0) return out + move_sequence(1, 1);
@@ -323,11 +366,41 @@ void TerminalDisplay::flush() {
 void TerminalDisplay::draw_view() {
   if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr) return;
   auto [rows, columns] = terminal_size(out_.fd());
-  std::string bytes = view_.update(*plane_, view_.place_for(rows, columns));
+  const int below = kTextRows + 1 + std::max(1, caption_rows(rows));
+  std::string bytes = view_.update(*plane_, view_.place_for(rows, columns, below));
   if (bytes.empty()) return;
   buffer_ += bytes;
   at_row_ = at_column_ = 0;
   foreground_ = background_ = -1;
+}
+
+// Each caption row is written whole, padded to the screen's width, so that nothing of a longer
+// caption stays and nothing right of the screen (the magnified view) is touched.
+void TerminalDisplay::draw_captions() {
+  auto [rows, columns] = terminal_size(out_.fd());
+  const int room = caption_rows(rows);
+  std::vector<std::string> wanted;
+  if (room > 0 && text_ != nullptr && !closing_) {
+    captions::ScreenCaptions shown = captions::screen_captions(*text_, waiting_);
+    const bool tab_shows_view = graphics_.kind == GraphicsChoice::blocks && view_.has_piece() &&
+                                view_.place_for(rows, columns, kTextRows + 1 + room).row == 0;
+    if (tab_shows_view && shown.at_prompt) shown.waiting += kTabHint;
+    wanted = shown.lines();
+    wanted.resize(static_cast<std::size_t>(room));
+  }
+  const std::size_t width = static_cast<std::size_t>(std::min(columns, kTextColumns));
+  for (std::size_t i = 0; i < std::max(wanted.size(), shown_captions_.size()); ++i) {
+    std::string line = i < wanted.size() ? wanted[i] : std::string();
+    if (i < shown_captions_.size() ? shown_captions_[i] == line : line.empty()) continue;
+    std::string cells = line.substr(0, width);
+    cells.resize(width, ' ');
+    move_to(kTextRows + static_cast<int>(i), 1);
+    buffer_ += kCaptionColours + cells + "\x1b[0m";
+    at_row_ = at_column_ = 0;
+    foreground_ = background_ = -1;
+  }
+  while (!wanted.empty() && wanted.back().empty()) wanted.pop_back();
+  shown_captions_ = std::move(wanted);
 }
 
 bool TerminalDisplay::keeps(const Key& key) {
@@ -350,8 +423,11 @@ bool TerminalDisplay::keeps(const Key& key) {
   if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr || !view_.has_piece())
     return true;
   auto [rows, columns] = terminal_size(out_.fd());
-  if (view_.place_for(rows, columns).row > 0) return true;  // it stands beside the screen
-  buffer_ += view_.over_screen(*plane_);
+  if (view_.place_for(rows, columns, kTextRows + 1 + std::max(1, caption_rows(rows))).row > 0)
+    return true;  // it stands beside or below the screen
+  // Over the screen the view may take row 25 too, where it has one: the captions go with the
+  // screen until the next key brings both back.
+  buffer_ += view_.over_screen(*plane_, rows == 0 ? kTextRows : std::min(rows, kTextRows));
   over_screen_ = true;
   at_row_ = at_column_ = 0;
   foreground_ = background_ = -1;

@@ -11,14 +11,20 @@
 // A two-byte character always takes two cells, whatever width the terminal gives its Unicode
 // form: the cell to its right is blanked first and the cursor is placed explicitly after it.
 // Control bytes never reach the terminal; line wrapping is switched off while the screen is
-// shown. A terminal smaller than 80x25 shows a notice instead of the screen, and keys typed
+// shown. The programs write rows 1 to 24 only: a terminal of 24 rows shows those, and with
+// captions on (show_captions) a terminal of 25 rows or more gives row 25 to the dim English
+// caption of what the program waits for and its keys, and the rows below (up to six in all) to
+// the captions of the messages, the piece on show and the legend (captions/captions.h); the
+// captions are taken away when the run ends. A terminal smaller than 80x24 shows a notice
+// instead of the screen, and keys typed
 // meanwhile are dropped with a beep (Ctrl-C still interrupts); a change of size (SIGWINCH)
 // redraws everything. The alternate screen is not used: at close the last screen
 // stays, and the cursor goes to the line below the last row in use, for the shell's prompt.
 // The terminal's modes and state are given back at close, or by Terminal's last resort.
 //
 // With pixels (TerminalGraphics, settled by the front end) the blank cells stay blank and the
-// graphics plane is sent after the text, changed tiles only: kitty images lie under the text;
+// graphics plane is sent after the text, changed tiles only: kitty images lie over the cells
+// without text (the pixels of a cell that holds text are left out);
 // sixel images carry the composed screen of their tiles and cover the text cells there (which
 // are still written, so the text is right should the terminal drop the images), and a tile
 // whose graphics went black gets its text cells written again. The bottom
@@ -30,6 +36,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/display.h"
 #include "console/keyboard.h"
@@ -54,6 +61,9 @@ class TerminalDisplay : public Display {
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
+  // English captions below the screen where the terminal has the rows (off until asked for).
+  void show_captions(bool on) { captions_ = on; }
+
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void beep() override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
@@ -61,6 +71,7 @@ class TerminalDisplay : public Display {
  private:
   void render(const TextPlane& text, const GraphicsPlane& graphics);
   void render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics);
+  void leave_text_cells_out(const TextPlane& text);
   void present(bool waiting);
   // Sixel: takes back the cells of released tiles, and leaves out the text cells that images
   // will cover. Returns the images' bytes, to be sent after the text.
@@ -80,6 +91,10 @@ class TerminalDisplay : public Display {
   void flush();
   void on_wake();
   void draw_view();
+  // Rows of the text plane the terminal shows, and the rows below them for captions.
+  int screen_rows(int terminal_rows) const;
+  int caption_rows(int terminal_rows) const;
+  void draw_captions();
   // The display's say on a key (Terminal::set_key_hook): Tab shows the magnified view over the
   // screen, the next key takes it away, and keys typed while the too-small notice shows are
   // dropped with a beep; Ctrl-C and the end of input always go on.
@@ -127,6 +142,14 @@ class TerminalDisplay : public Display {
   const GraphicsPlane* plane_ = nullptr;  // the program's, from the last refresh
   MagnifiedView view_;
   bool over_screen_ = false;
+
+  // Captions: the text plane of the last refresh, whether the program waits on it, and the
+  // caption rows as the terminal shows them.
+  bool captions_ = false;
+  const TextPlane* text_ = nullptr;
+  bool waiting_ = false;
+  bool closing_ = false;
+  std::vector<std::string> shown_captions_;
 };
 
 }  // namespace krsx

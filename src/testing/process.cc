@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
+#include <vector>
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 
@@ -256,6 +260,74 @@ std::vector<std::string> file_names(const std::filesystem::path& directory) {
     if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+}  // namespace krsx::test
+
+namespace krsx::test {
+namespace {
+
+// The parent of each process, from /proc/N/stat (its fourth field, after the name in
+// parentheses, which may itself hold blanks and parentheses).
+std::map<pid_t, pid_t> parents() {
+  std::map<pid_t, pid_t> out;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 1));
+    char state = 0;
+    long parent = 0;
+    if (fields >> state >> parent)
+      out[static_cast<pid_t>(std::stol(name))] = static_cast<pid_t>(parent);
+  }
+  return out;
+}
+
+std::vector<pid_t> descendants(pid_t root) {
+  const std::map<pid_t, pid_t> parent_of = parents();
+  std::vector<pid_t> found{root};
+  for (std::size_t i = 0; i < found.size(); ++i)
+    for (const auto& [pid, parent] : parent_of)
+      if (parent == found[i]) found.push_back(pid);
+  found.erase(found.begin());
+  return found;
+}
+
+// Running: not reaped now (when it is a child of this process) and no zombie of another.
+bool still_runs(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+}  // namespace
+
+void adopt_orphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+void end_process_tree(pid_t root) {
+  if (root <= 0) return;
+  std::vector<pid_t> tree = descendants(root);
+  tree.insert(tree.begin(), root);
+  for (pid_t pid : tree) ::kill(pid, SIGTERM);
+  constexpr auto kGrace = std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + kGrace;
+  auto any_runs = [&] {
+    return std::any_of(tree.begin(), tree.end(), [](pid_t pid) { return still_runs(pid); });
+  };
+  while (any_runs() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (pid_t pid : tree)
+    if (still_runs(pid)) ::kill(pid, SIGKILL);
+  while (any_runs()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 }  // namespace krsx::test

@@ -2,6 +2,8 @@
 // input through a pipe, and collects what it printed and how it ended.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -70,6 +72,15 @@ bool private_mounts_work(std::string& reason);
 // Sets or clears the immutable attribute (chattr +i / -i); false with the reason when the file
 // system or the privileges do not allow it.
 bool set_immutable(const std::filesystem::path& path, bool immutable, std::string& reason);
+
+// Processes that a test starts and that start processes of their own (a terminal emulator, its
+// shell, script(1) and the program under it): this test process becomes the reaper of their
+// orphans, so that everything they leave can be ended and reaped. Call before starting them.
+void adopt_orphans();
+// Ends root and every process below it (found through /proc before any of them ends): SIGTERM,
+// then, after a grace of two seconds, SIGKILL; root and the orphans this process adopted are
+// reaped. Returns once none of them runs.
+void end_process_tree(pid_t root);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -1,5 +1,7 @@
 #include "testing/pty_screen.h"
 
+#include "testing/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -268,11 +270,8 @@ void PtyScreen::start(const std::filesystem::path& directory, const std::string&
 }
 
 PtyScreen::~PtyScreen() {
-  if (pid_ > 0 && !exited_) {
-    ::kill(pid_, SIGKILL);
-    int status;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-  }
+  // The program and anything it started (a shell's children, script's program).
+  if (pid_ > 0 && !exited_) end_process_tree(pid_);
   if (master_ >= 0) ::close(master_);
 }
 

@@ -109,7 +109,7 @@ class PtyScreen {
             const std::vector<std::string>& args = {});
   PtyScreen(const std::filesystem::path& directory, const std::string& program,
             const std::vector<std::string>& args, const Options& options);
-  // Kills a program still running (SIGKILL) and reaps it.
+  // Ends a program still running and everything it started (end_process_tree), and reaps it.
   ~PtyScreen();
   PtyScreen(const PtyScreen&) = delete;
   PtyScreen& operator=(const PtyScreen&) = delete;

@@ -56,16 +56,8 @@ int run_quietly(const std::vector<std::string>& argv, const std::string& display
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int tries = 0; tries < 100; ++tries) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(20ms);
-  }
-  ::kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
+// The process and everything it started (a terminal: its shell, script and the program).
+void stop(pid_t pid) { end_process_tree(pid); }
 
 std::string shell_quoted(const std::string& word) {
   std::string out = "'";
@@ -172,6 +164,7 @@ XTerminal::XTerminal(const XServer& server, const Kind& kind, const std::filesys
   argv.push_back(inner);
 
   const std::string messages = (scratch_ / "terminal.err").string();
+  adopt_orphans();
   pid_ = fork();
   if (pid_ == 0) {
     int err = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

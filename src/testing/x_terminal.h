@@ -83,6 +83,8 @@ class XTerminal {
                        std::chrono::seconds timeout = std::chrono::seconds(60));
   bool wait_for_text(std::string_view utf8,
                      std::chrono::seconds timeout = std::chrono::seconds(60));
+  // Takes the program's output into the model until shown() holds; false after the timeout.
+  bool wait_until(const std::function<bool()>& shown, std::chrono::seconds timeout);
   const EmulatedScreen& model() const { return *model_; }
   // Everything the program sent so far.
   std::string output() const;
@@ -100,7 +102,6 @@ class XTerminal {
                            std::chrono::seconds timeout = std::chrono::seconds(60)) const;
 
  private:
-  bool wait_until(const std::function<bool()>& shown, std::chrono::seconds timeout);
   void take_output();
   void run_xdotool(const std::vector<std::string>& args) const;
 

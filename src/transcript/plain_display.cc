@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "captions/captions.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/sjis.h"
@@ -74,6 +75,7 @@ void PlainDisplay::take_typed_line_end() {
   convert_pending();
   last_line_ = current_.substr(0, current_.find_last_not_of(' ') + 1);
   last_raw_whole_ = false;
+  append_captions(last_line_);
   start_line();
 }
 
@@ -105,6 +107,7 @@ void PlainDisplay::line_ended() {
       release();
       if (text.size() > current_written_) buffer_.append(text.substr(current_written_));
       buffer_ += '\n';
+      append_captions(text);
     }
     last_line_ = text;
     last_raw_.swap(raw_);
@@ -156,6 +159,16 @@ void PlainDisplay::release() {
   buffer_ += held_;
   buffer_ += '\n';
   holding_ = false;
+  append_captions(held_);
+}
+
+void PlainDisplay::append_captions(std::string_view line) {
+  if (!captions_) return;
+  for (const std::string& caption : captions::line_captions(line)) {
+    buffer_ += captions::kTranscriptMark;
+    buffer_ += caption;
+    buffer_ += '\n';
+  }
 }
 
 void PlainDisplay::refresh(const TextPlane&, const GraphicsPlane&, bool waiting) {

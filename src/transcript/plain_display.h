@@ -20,6 +20,11 @@
 // left out as a wipe or a repeat changes nothing of it, so the files' writes may wait across the
 // many labels the course maker prints.
 //
+// With captions on (show_captions), each line that holds a Japanese text of the programs is
+// followed by its English caption on a line of its own, marked with captions::kTranscriptMark
+// ("[en] ") so that scripts can drop those lines; a prompt's caption follows the line with its
+// answer. Without captions the transcript is the same byte for byte.
+//
 // When the answers are typed on the same terminal in its line mode (typing_here), the terminal
 // has echoed each answer and its Enter already: the transcript then leaves out the echo and the
 // line end that follows a wait, so each answer appears once.
@@ -46,6 +51,7 @@ class PlainDisplay : public Display {
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
   bool tells_visible_changes() const override { return true; }
+  void show_captions(bool on) { captions_ = on; }
   bool draws_only_before_waits() const override { return true; }
 
  private:
@@ -65,6 +71,8 @@ class PlainDisplay : public Display {
   // A finished line written at a place waits in held_ until something else is written.
   void hold(std::string_view text);
   void release();
+  // The caption lines of a line just written.
+  void append_captions(std::string_view line);
 
   std::string buffer_;
   // The line being printed: its Shift-JIS bytes, of which the first `converted_` are in current_
@@ -91,6 +99,7 @@ class PlainDisplay : public Display {
   int held_row_ = 0;
   int held_column_ = 0;
   bool holding_ = false;
+  bool captions_ = false;
 };
 
 }  // namespace krsx

@@ -283,5 +283,41 @@ TEST_F(PlainDisplayTest, AWaitShowsTheCounterAsItStandsThen) {
   EXPECT_EQ(drain(), "SERCH 5\nSELECT ? A\nSERCH 6\n");
 }
 
+// With captions, a line that holds a Japanese text is followed by its marked caption: a prompt's
+// after its answer, a counter written over in place once, after the count it stood at last.
+TEST_F(PlainDisplayTest, CaptionsFollowTheLinesTheyExplainMarked) {
+  for (bool captions : {false, true}) {
+    ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    ASSERT_EQ(::pipe(fds_), 0);
+    {
+      PlainDisplay display(fds_[1]);
+      display.show_captions(captions);
+      display.printed(sjis("  YES= Y  NO= N  QUIT= Q") + "? ");
+      display.refresh(text_, graphics_, true);
+      display.echoed("Y");
+      display.line_ended();
+      for (const char* count : {"SERCH 1 ", "SERCH 2 "}) {
+        display.cursor_placed(16, 1);
+        display.printed(count);
+        display.line_ended();
+      }
+      display.cursor_placed(5, 2);
+      display.printed("M_LIB M01-0");
+      display.line_ended();
+      display.close(text_, graphics_);
+    }
+    const std::string plain = "  YES= Y  NO= N  QUIT= Q? Y\nSERCH 2\nM_LIB M01-0\n";
+    EXPECT_EQ(drain(), captions
+                           ? "  YES= Y  NO= N  QUIT= Q? Y\n"
+                             "[en] Y yes | N no, ask the count again | Q quit\n"
+                             "SERCH 2\n"
+                             "[en] Searching: 2 fitting pieces passed over, used in this series.\n"
+                             "M_LIB M01-0\n"
+                             "[en] Piece M01-0 (library 1, piece 0)\n"
+                           : plain);
+  }
+}
+
 }  // namespace
 }  // namespace krsx

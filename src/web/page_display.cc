@@ -1,5 +1,7 @@
 #include "web/page_display.h"
 
+#include "captions/captions.h"
+
 #include "console/sjis.h"
 
 namespace krsx::web {
@@ -20,6 +22,7 @@ PageDisplay::PageDisplay(PageHooks hooks, const BitmapFont& font)
 void PageDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
   text_ = &text;
   graphics_ = &graphics;
+  waiting_ = waiting;
   if (!waiting && ++refreshes_ % kRefreshesPerClockRead != 0) return;
   const std::uint64_t now = hooks_.now_ms();
   if (waiting || now - last_draw_ms_ >= kFrameMs) {
@@ -39,6 +42,7 @@ void PageDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
   last_graphics_ = graphics;
   text_ = &*last_text_;
   graphics_ = &*last_graphics_;
+  waiting_ = false;
   shown_.forget();
   draw(*text_, *graphics_, false);
 }
@@ -65,6 +69,14 @@ std::string PageDisplay::screen_text() const {
     line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
   }
+  return text;
+}
+
+std::string PageDisplay::captions_text() const {
+  if (!text_) return {};
+  std::string text;
+  for (const std::string& line : captions::screen_captions(*text_, waiting_).lines())
+    if (!line.empty()) text += line + "\n";
   return text;
 }
 

@@ -41,6 +41,9 @@ class PageDisplay : public Display {
   const std::vector<std::uint8_t>& screenshot();
   // The text plane now (or when the run ended) as UTF-8, one line a row, trailing blanks dropped.
   std::string screen_text() const;
+  // The English captions of the screen now (captions/captions.h), one a line; none after the
+  // run, whose waits are over.
+  std::string captions_text() const;
 
  private:
   void draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor);
@@ -60,6 +63,7 @@ class PageDisplay : public Display {
   std::uint64_t last_draw_ms_ = 0;
   std::uint64_t last_turn_ms_ = 0;
   unsigned refreshes_ = 0;
+  bool waiting_ = false;
 };
 
 }  // namespace krsx::web

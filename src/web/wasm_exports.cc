@@ -230,6 +230,12 @@ EMSCRIPTEN_KEEPALIVE const char* krsx_screen_text() {
   return scratch().c_str();
 }
 
+// The English captions of the screen now, one a line (the page's captions panel).
+EMSCRIPTEN_KEEPALIVE const char* krsx_captions() {
+  scratch() = display().captions_text();
+  return scratch().c_str();
+}
+
 // The screen without the cursor, 640x400 RGBA.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* krsx_screenshot() { return display().screenshot().data(); }
 

@@ -124,7 +124,23 @@ SdlWindow::~SdlWindow() {
   sdl().Quit();
 }
 
+// A frame of another height (the captions' strip shown or hidden) gets a texture of its size,
+// and the window keeps its scale.
 void SdlWindow::show(const Image& frame) {
+  if (frame.height() != frame_height_ && frame.height() > 0) {
+    SDL_Texture* texture = sdl().CreateTexture(
+        renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kPixelWidth, frame.height());
+    if (texture == nullptr) return;
+    sdl().DestroyTexture(texture_);
+    texture_ = texture;
+    int width = 0, height = 0;
+    sdl().GetRendererOutputSize(renderer_, &width, &height);
+    const int scale = std::max(1, std::min(width / kPixelWidth, height / frame_height_));
+    frame_height_ = frame.height();
+    sdl().SetWindowMinimumSize(window_, kPixelWidth, frame_height_);
+    sdl().RenderSetLogicalSize(renderer_, kPixelWidth, frame_height_);
+    sdl().SetWindowSize(window_, kPixelWidth * scale, frame_height_ * scale);
+  }
   sdl().UpdateTexture(texture_, nullptr, frame.bytes().data(), frame.width() * 3);
   redraw();
 }
@@ -150,6 +166,10 @@ void SdlWindow::pump(int wait_ms) {
 void SdlWindow::handle(const SDL_Event& event) {
   if (is_screenshot_request(event)) {
     if (screenshot_) screenshot_();
+    return;
+  }
+  if (is_captions_toggle(event)) {
+    if (captions_toggle_) captions_toggle_();
     return;
   }
   if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -226,7 +246,7 @@ Image SdlWindow::read_back() {
   sdl().RenderSetLogicalSize(renderer_, 0, 0);
   sdl().RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, image.bytes().data(),
                          width * 3);
-  sdl().RenderSetLogicalSize(renderer_, kPixelWidth, kPixelHeight);
+  sdl().RenderSetLogicalSize(renderer_, kPixelWidth, frame_height_);
   sdl().RenderSetIntegerScale(renderer_, SDL_TRUE);
   sdl().RenderPresent(renderer_);
   return image;

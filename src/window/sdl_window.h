@@ -17,6 +17,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "console/screen.h"
 #include "base/result.h"
 #include "image/image.h"
 
@@ -43,7 +44,8 @@ class SdlWindow {
 
   const WindowOptions& options() const { return options_; }
 
-  // Shows a 640x400 frame and keeps it for redrawing after exposure or a resize.
+  // Shows a frame 640 pixels wide (400 high, more with the captions' strip) and keeps it for
+  // redrawing after exposure or a resize; a frame of another height resizes the window to it.
   void show(const Image& frame);
   // Takes the waiting events, first waiting up to wait_ms (0: not at all, -1: for ever) for one.
   void pump(int wait_ms);
@@ -58,6 +60,8 @@ class SdlWindow {
   void beep();
   // Called for F12.
   void set_screenshot_handler(std::function<void()> handler) { screenshot_ = std::move(handler); }
+  // Called for F2.
+  void set_captions_toggle(std::function<void()> handler) { captions_toggle_ = std::move(handler); }
   // Shown after the title, e.g. the name of the last screenshot.
   void set_status(const std::string& status);
 
@@ -82,6 +86,8 @@ class SdlWindow {
   std::deque<Key> keys_;
   int interrupts_queued_ = 0;
   std::function<void()> screenshot_;
+  std::function<void()> captions_toggle_;
+  int frame_height_ = kPixelHeight;
 };
 
 }  // namespace krsx

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/display.h"
 #include "render/screen_renderer.h"
@@ -18,8 +20,10 @@ namespace krsx {
 
 class WindowDisplay : public Display {
  public:
+  // With captions, the English captions of the screen stand in a strip under it (F2 hides and
+  // shows the strip); the screenshots are of the screen alone.
   explicit WindowDisplay(std::shared_ptr<SdlWindow> window,
-                         const BitmapFont& font = BitmapFont::standard());
+                         const BitmapFont& font = BitmapFont::standard(), bool captions = false);
   ~WindowDisplay() override;
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
@@ -34,10 +38,16 @@ class WindowDisplay : public Display {
  private:
   void draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor);
   void take_screenshot();
+  void toggle_captions();
+  // The frame: the screen, and under it the strip while it is shown.
+  void compose(const TextPlane& text, bool waiting);
 
   std::shared_ptr<SdlWindow> window_;
   ScreenRenderer renderer_;
   Image frame_;
+  Image screen_;
+  bool captions_ = false;
+  std::vector<std::string> strip_;  // the caption lines in the frame
   const TextPlane* text_ = nullptr;
   const GraphicsPlane* graphics_ = nullptr;
   ShownScreen shown_;

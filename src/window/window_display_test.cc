@@ -47,12 +47,12 @@ class WindowDisplayTest : public ::testing::Test {
     window_.reset();
     fs::remove_all(folder_);
   }
-  void open(int scale = 1) {
+  void open(int scale = 1, bool captions = false) {
     Result<std::unique_ptr<SdlWindow>> opened =
         SdlWindow::open(WindowOptions{"test", scale, folder_});
     ASSERT_TRUE(opened) << opened.message();
     window_ = std::move(*opened);
-    display_ = std::make_unique<WindowDisplay>(window_);
+    display_ = std::make_unique<WindowDisplay>(window_, BitmapFont::standard(), captions);
     keyboard_ = std::make_unique<WindowKeyboard>(window_);
     console_ = std::make_unique<Console>(Machine{*display_, *keyboard_, clock_, random_, files_});
   }
@@ -238,6 +238,51 @@ TEST_F(WindowDisplayTest, ResizedWindowKeepsAWholeScaleAndTheAspect) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// The captions stand in a strip under the screen, which F2 hides and shows; the screen above
+// it is the renderer's image as before, and a screenshot has the screen alone.
+TEST_F(WindowDisplayTest, CaptionsStandInAStripUnderTheScreenThatF2Toggles) {
+  open(1, true);
+  console_->locate(20, 1);
+  push_key(SDLK_F2);
+  push_key(SDLK_F2);
+  push_text("Y");
+  push_key(SDLK_RETURN);
+  console_->print_line(sjis("道 草 水 "));
+  console_->locate(14, 1);
+  EXPECT_EQ(console_->read_text("SELECT "), "Y");
+  Image frame = display_->frame();
+  ASSERT_EQ(frame.width(), kPixelWidth);
+  ASSERT_EQ(frame.height(), kPixelHeight + 6 * kCellHeight);
+  Image screen = ScreenRenderer().render(console_->text(), console_->graphics());
+  // The screen part, the cursor aside (the frame was drawn at the wait).
+  for (int y = 0; y < kPixelHeight; ++y) {
+    for (int x = 0; x < kPixelWidth; ++x) {
+      if (y / kCellHeight != 13) {
+        ASSERT_TRUE(frame.at(x, y) == screen.at(x, y)) << x << "," << y;
+      }
+    }
+  }
+  // The strip shows lines of text: some of its pixels are set, in the first and in the last
+  // caption line (the legend).
+  auto lit = [&](int line) {
+    int set = 0;
+    for (int y = kPixelHeight + line * kCellHeight; y < kPixelHeight + (line + 1) * kCellHeight;
+         ++y)
+      for (int x = 0; x < kPixelWidth; ++x) set += !(frame.at(x, y) == Rgb{});
+    return set;
+  };
+  if (BitmapFont::standard().size() > 0) {
+    EXPECT_GT(lit(0), 0);
+    EXPECT_GT(lit(1), 0);
+    EXPECT_EQ(lit(2), 0);
+  }
+
+  // F2 hides it: the frame is the screen alone again, and the window follows.
+  push_key(SDLK_F2);
+  window_->pump(0);
+  EXPECT_EQ(display_->frame().height(), kPixelHeight);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 namespace krsx {
 
 // The reason instead when no window can be opened (no display, say).
-Result<FrontEnd> make_window_front_end(const WindowOptions& options);
+Result<FrontEnd> make_window_front_end(const WindowOptions& options, bool captions = false);
 // The programs' window: titled with the program's name.
-Result<FrontEnd> open_program_window(const char* program_name);
+// With captions, the English captions of the screen in a strip under it (F2 hides and shows it).
+Result<FrontEnd> open_program_window(const char* program_name, bool captions = true);
 
 }  // namespace krsx

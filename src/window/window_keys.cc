@@ -67,4 +67,8 @@ bool is_screenshot_request(const SDL_Event& event) {
   return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0;
 }
 
+bool is_captions_toggle(const SDL_Event& event) {
+  return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F2 && event.key.repeat == 0;
+}
+
 }  // namespace krsx

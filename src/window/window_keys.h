@@ -16,5 +16,7 @@ std::vector<Key> keys_from_event(const SDL_Event& event);
 
 // F12: the window writes a screenshot.
 bool is_screenshot_request(const SDL_Event& event);
+// F2: the window's captions strip shown or hidden.
+bool is_captions_toggle(const SDL_Event& event);
 
 }  // namespace krsx

@@ -1,5 +1,5 @@
 // SIGINT, SIGTERM and SIGHUP at a prompt and while a program works, through a pipe and on a
-// terminal, and a terminal resized below 80x25 and back. A signal ends the run with status
+// terminal, and a terminal resized below 80x24 and back. A signal ends the run with status
 // 128 + its number (130 for Ctrl-C) and the reason on standard error; the output file being
 // made is removed, the files finished before stay, earlier files not yet reached stay as they
 // were; on a terminal the modes are given back.
@@ -246,28 +246,28 @@ TEST_F(TerminalSignals, CtrlCRightBehindAnAnswerEndsTheRunEveryTime) {
   }
 }
 
-// A terminal made smaller than 80x25 gets a notice instead of a broken screen, at a prompt and
+// A terminal made smaller than 80x24 gets a notice instead of a broken screen, at a prompt and
 // while the program works; grown back, the screen is drawn again and the run goes on to a
 // sound end.
-TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
+TEST_F(TerminalSignals, ATerminalResizedBelow80x24AndBack) {
   {
     FaultFolder folder;
     folder.put("KRSX.LB0", folder.series().file.bytes);
     folder.expect_converted(8);
     PtyScreen screen(folder.path(), KRSXLIB_PATH);
     ASSERT_TRUE(screen.wait_for_prompt(kSeriesPrompt)) << screen.dump();
-    screen.resize(24, 80);
-    ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+    screen.resize(23, 80);
+    ASSERT_TRUE(screen.wait_for_text("80x24")) << screen.dump();
     screen.resize(25, 80);
     ASSERT_TRUE(screen.wait_for_prompt(kSeriesPrompt)) << screen.dump();
-    EXPECT_FALSE(screen.screen().contains("80x25")) << screen.dump();
+    EXPECT_FALSE(screen.screen().contains("80x24")) << screen.dump();
     EXPECT_EQ(screen.row_text(1).rfind(" LIBLARY MAKER KRSXLIB.EXE V1.10 for KRSXMAK ", 0), 0u);
     screen.type_line("0");
     for (int course = 1; course <= 8; ++course) {
       ASSERT_TRUE(screen.wait_for_prompt("(YES= ANY /Next= N/ QUIT= Q)? ")) << screen.dump();
       if (course == 4) {
         screen.resize(25, 40);
-        ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+        ASSERT_TRUE(screen.wait_for_text("80x24")) << screen.dump();
         screen.resize(25, 80);
         ASSERT_TRUE(screen.wait_for_text("コース　４を")) << screen.dump();
       }
@@ -293,7 +293,7 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
     const std::string preview_row = screen.row_text(2);
     ASSERT_NE(preview_row, "") << screen.dump();
     screen.resize(25, 79);
-    ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_text("80x24")) << screen.dump();
     screen.resize(25, 80);
     ASSERT_TRUE(screen.wait_for_prompt(kSelectPrompt)) << screen.dump();
     screen.settle(50ms);
@@ -317,10 +317,10 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
         folder.path() / ("KRSXLIB.M01.part-" + std::to_string(screen.pid())), 20000))
         << screen.dump();
     screen.resize(20, 70);
-    ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
+    ASSERT_TRUE(screen.wait_for_text("80x24")) << screen.dump();
     screen.resize(25, 80);
     ASSERT_TRUE(screen.wait_for_text("コース　２を", 30s)) << screen.dump();
-    EXPECT_FALSE(screen.screen().contains("80x25")) << screen.dump();
+    EXPECT_FALSE(screen.screen().contains("80x24")) << screen.dump();
     screen.type_line("Q");
     ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
     EXPECT_EQ(screen.exit_status(), 0);

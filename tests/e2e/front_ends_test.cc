@@ -120,12 +120,12 @@ TEST_F(FrontEndTest, EveryWayOutGivesTheTerminalBack) {
 
 TEST_F(FrontEndTest, ASmallTerminalGetsANoticeUntilItGrows) {
   auto screen = start(20, 60);
-  ASSERT_TRUE(screen->wait_for_text("80x25")) << screen->dump();
+  ASSERT_TRUE(screen->wait_for_text("80x24")) << screen->dump();
   EXPECT_FALSE(screen->screen().contains("ﾗｲﾌﾞﾗﾘｨ"));
   screen->resize(25, 80);
   ASSERT_TRUE(screen->wait_for_prompt("名前? ")) << screen->dump();
   EXPECT_EQ(screen->row_text(1), "ﾗｲﾌﾞﾗﾘｨ コース〜");
-  EXPECT_FALSE(screen->screen().contains("80x25"));
+  EXPECT_FALSE(screen->screen().contains("80x24"));
   screen->resize(30, 100);  // larger is fine: the screen stays at the top left
   screen->settle();
   EXPECT_EQ(screen->row_text(1), "ﾗｲﾌﾞﾗﾘｨ コース〜");

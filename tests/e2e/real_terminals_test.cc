@@ -19,6 +19,7 @@
 #include "render/bitmap_font.h"
 #include "render/screen_renderer.h"
 #include "testing/block_shares.h"
+#include "testing/case_names.h"
 #include "testing/demo_libraries.h"
 #include "testing/process.h"
 #include "testing/x_terminal.h"
@@ -250,6 +251,137 @@ TEST_F(RealTerminals, PlainXtermShowsHonestBlocksAndTheExactMagnifiedPiece) {
   ASSERT_TRUE(xterm->wait_for_prompt("SELECT ? ")) << xterm->model().dump();
   EXPECT_FALSE(xterm->model().contains("The piece magnified"));
 }
+
+// The course maker in kitty up to the first candidate, then `nexts` times N, a screenshot at each
+// candidate; empty when the terminal did not come up.
+std::vector<Image> kitty_candidates(const XServer& server, const std::string& graphics, int nexts,
+                                    std::string& problems) {
+  TempDir dir;
+  if (!write_demo_libraries(dir.path(), KRSXLIB_PATH)) return {};
+  XTerminal kitty(server, XTerminal::kitty(), dir.path(),
+                  {KRSXMAK_PATH, "--graphics=" + graphics, "--captions=off"});
+  std::vector<Image> shots;
+  ::testing::AssertionResult started = start_demo(kitty);
+  if (!started) {
+    problems = started.message();
+    return {};
+  }
+  for (int candidate = 0; candidate <= nexts; ++candidate) {
+    if (candidate > 0) {
+      const std::string before = kitty.model().row_text(5) + kitty.model().row_text(6);
+      kitty.type_line("N");
+      // The next candidate's label, or its mark, differs from the one before.
+      const bool next = kitty.wait_until(
+          [&] {
+            return kitty.model().row_text(5) + kitty.model().row_text(6) != before &&
+                   kitty.model().text_before_cursor().ends_with("SELECT ? ");
+          },
+          std::chrono::seconds(60));
+      if (!next) {
+        problems = "no next candidate\n" + kitty.model().dump();
+        return {};
+      }
+    }
+    // Blocks are not the preview's colours at every place: a settled screenshot is enough.
+    shots.push_back(graphics == "kitty" ? kitty.settled_screenshot(shows_first_candidate)
+                                        : kitty.settled_screenshot());
+    keep(shots.back(), "kitty-" + graphics + "-" + std::to_string(candidate));
+  }
+  return shots;
+}
+
+// The text cells of two screenshots of the same screen: the cells that hold text in both
+// (judged by their pixels: a blank cell is all black in each), compared pixel for pixel; the
+// number of cells that differ.
+int differing_text_cells(const Image& a, const Image& b, const GraphicsPlane& plane,
+                         std::string& where) {
+  Cells cells{a.width() / 80, a.height() / 25};
+  int differing = 0;
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      // Cells of the preview show pixels or blocks: not text.
+      bool pixels = false;
+      for (int y = (row - 1) * kCellHeight; y < row * kCellHeight && !pixels; ++y)
+        for (int x = (column - 1) * kCellWidth; x < column * kCellWidth && !pixels; ++x)
+          pixels = plane.at(x, y) != 0;
+      if (pixels) continue;
+      bool same = true;
+      for (int y = 0; y < cells.height && same; ++y)
+        for (int x = 0; x < cells.width && same; ++x)
+          same = a.at((column - 1) * cells.width + x, (row - 1) * cells.height + y) ==
+                 b.at((column - 1) * cells.width + x, (row - 1) * cells.height + y);
+      if (!same) {
+        ++differing;
+        if (where.size() < 200) where += " " + std::to_string(row) + ":" + std::to_string(column);
+      }
+    }
+  return differing;
+}
+
+// kitty once kept the old text under rewritten cells while images stood anywhere on the screen
+// ("KRSXLIB.HED" under "M_LIB M01-0", a "REVERSE" that stayed): after each change the text
+// cells of its screenshot are those of the same screen drawn with block characters.
+TEST_F(RealTerminals, KittyShowsNoStaleTextBesideItsImages) {
+  if (!missing_program({"kitty"}).empty()) GTEST_SKIP() << "kitty is not installed";
+  constexpr int kNexts = 4;
+  std::string problems;
+  std::vector<Image> pixels = kitty_candidates(*server_, "kitty", kNexts, problems);
+  ASSERT_EQ(pixels.size(), kNexts + 1u) << problems;
+  std::vector<Image> blocks = kitty_candidates(*server_, "blocks", kNexts, problems);
+  ASSERT_EQ(blocks.size(), kNexts + 1u) << problems;
+  for (int candidate = 0; candidate <= kNexts; ++candidate) {
+    ASSERT_EQ(pixels[candidate].width(), blocks[candidate].width());
+    ASSERT_EQ(pixels[candidate].height(), blocks[candidate].height());
+    // The previews' cells differ (pixels against blocks); every other cell must not. The
+    // previews stand in the graphics plane's place of every candidate shown so far, at most
+    // columns 15 to 80 of rows 2 to 24.
+    GraphicsPlane previews;
+    for (int y = 16; y < 24 * kCellHeight; ++y)
+      for (int x = 14 * kCellWidth; x < kPixelWidth; ++x) previews.plot(x, y, 1);
+    std::string where;
+    EXPECT_EQ(differing_text_cells(pixels[candidate], blocks[candidate], previews, where), 0)
+        << "candidate " << candidate << ", cells" << where;
+  }
+}
+
+struct XtermSizeCase {
+  const char* name;
+  const char* geometry;
+  const char* row_25;  // the caption row as the program wrote it ("" for none)
+};
+
+class RealXtermSizes : public RealTerminals, public ::testing::WithParamInterface<XtermSizeCase> {};
+
+// xterm as it comes, at its default 80x24 and larger: the screen, and the caption row where there
+// is one.
+TEST_P(RealXtermSizes, ShowTheScreenAndTheCaptionRow) {
+  const XtermSizeCase& c = GetParam();
+  if (!missing_program({"xterm"}).empty()) GTEST_SKIP() << "xterm is not installed";
+  auto xterm = start(XTerminal::xterm({"-geometry", c.geometry}));
+  ASSERT_TRUE(start_demo(*xterm));
+  keep(xterm->settled_screenshot(), std::string("xterm-") + c.geometry);
+  const EmulatedScreen& shown = xterm->model();
+  EXPECT_EQ(xterm->output().find("enlarge"), std::string::npos) << shown.dump();
+  // (The model is 80 columns wide: a magnified view beside the screen lands in its column 80.)
+  EXPECT_TRUE(shown.row_text(14).starts_with("SELECT ?")) << shown.dump();
+  // The model of what was sent has the 25 rows of the old screen: at 80x24 nothing reaches its
+  // row 25, and on larger terminals the caption row is sent whole.
+  if (std::string(c.row_25).empty()) {
+    EXPECT_EQ(shown.row_text(25), "") << shown.dump();
+  } else {
+    EXPECT_NE(xterm->output().find(c.row_25), std::string::npos) << shown.dump();
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RealXtermSizes,
+    ::testing::Values(
+        XtermSizeCase{"At80x24", "80x24", ""},
+        XtermSizeCase{"At80x25", "80x25", "Y take | N/Down next | a number: that library | A auto | Q quit | Tab magnify"},
+        XtermSizeCase{"At200x60", "200x60", "Y take | N/Down next | a number: that library | A auto | Q quit"}),
+    CaseName());
+// clang-format on
 
 struct PixelTerminalCase {
   const char* name;

@@ -119,6 +119,19 @@ void draw_screen(TextPlane& text, GraphicsPlane& graphics) {
   text.put("SELECT ? ");
 }
 
+// The graphics plane as kitty images show it: the cells that hold text are left out.
+Image without_text_cells(const GraphicsPlane& graphics, const TextPlane& text) {
+  Image out = graphics_image(graphics);
+  for (int row = 1; row <= kTextRows; ++row)
+    for (int column = 1; column <= kTextColumns; ++column) {
+      const Cell& cell = text.at(row, column);
+      if (cell.kind == CellKind::single && cell.byte == ' ') continue;
+      for (int y = (row - 1) * 16; y < row * 16; ++y)
+        for (int x = (column - 1) * 8; x < column * 8; ++x) out.set(x, y, Rgb{});
+    }
+  return out;
+}
+
 bool has_quadrants(std::string_view output) {
   for (const char* block : {"\u2580", "\u2584", "\u2588", "\u258C", "\u2590", "\u2596", "\u2597",
                             "\u2598", "\u259D", "\u259B", "\u259C", "\u2599", "\u259F"})
@@ -187,9 +200,10 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
     std::string output;
     {
       // A terminal that answers ends the probe at once; a silent one waits out the time-out.
-      FrontEnd front_end =
-          make_front_end(terminal.slave(), terminal.slave(), GraphicsChoice::automatic,
-                         c.answer.empty() ? kShortProbeTimeoutMs : kProbeTimeoutMs);
+      // Without captions, which would take row 25 from the planes.
+      FrontEnd front_end = make_front_end(
+          terminal.slave(), terminal.slave(), GraphicsChoice::automatic, CaptionChoice::off,
+          c.answer.empty() ? kShortProbeTimeoutMs : kProbeTimeoutMs);
       front_end.display->refresh(text, graphics, true);
       if (!c.answer.empty()) {
         Key typed = front_end.keyboard->read_key(false);
@@ -212,9 +226,10 @@ TEST(TerminalGraphicsDisplayTest, TheProbeChoosesThePixelsAndTheKeysTypedMeanwhi
     EXPECT_EQ(sixel, c.expected == GraphicsChoice::sixel);
     if (c.expected == GraphicsChoice::kitty) {
       Image canvas = pixels.kitty_canvas();
-      EXPECT_TRUE(canvas.bytes() == graphics_image(graphics).bytes())
-          << "the kitty images do not show the graphics plane at its cells";
-      for (const auto& [id, placed] : pixels.placements) EXPECT_LT(placed.z, 0) << id;
+      // The images lie over the cells they cover, so the cells that hold text are left out.
+      EXPECT_TRUE(canvas.bytes() == without_text_cells(graphics, text).bytes())
+          << "the kitty images do not show the graphics plane at its cells without text";
+      for (const auto& [id, placed] : pixels.placements) EXPECT_EQ(placed.z, 0) << id;
       EXPECT_FALSE(has_quadrants(after_probe));
     }
     if (c.expected == GraphicsChoice::sixel) {
@@ -264,7 +279,7 @@ TEST(TerminalGraphicsDisplayTest, LateRepliesAreSwallowedByTheKeyboard) {
   GraphicsPlane graphics;
   draw_screen(text, graphics);
   FrontEnd front_end = make_front_end(terminal.slave(), terminal.slave(), GraphicsChoice::automatic,
-                                      kShortProbeTimeoutMs);
+                                      CaptionChoice::automatic, kShortProbeTimeoutMs);
   front_end.display->refresh(text, graphics, true);
   Key key = front_end.keyboard->read_key(true);
   EXPECT_EQ(key.kind, Key::Kind::character);
@@ -287,8 +302,9 @@ TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentB
   PixelTerminal pixels;
   pixels.feed(terminal.output());
   // An image for each cell row of each tile's cells with pixels: the strip's four rows in two
-  // tiles, the patch's five rows in one.
-  ASSERT_EQ(pixels.placements.size(), 13u);
+  // tiles (but for the cells of 道 in the first tile's row 3, which hold text), the patch's five
+  // rows in one.
+  ASSERT_EQ(pixels.placements.size(), 12u);
 
   // New pixels in one tile of the strip: only that tile's images again.
   for (int y = 20; y < 30; ++y) graphics.plot(120, y, 7);
@@ -296,7 +312,7 @@ TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentB
   std::string second = terminal.output().substr(first);
   PixelTerminal again;
   again.feed(second);
-  EXPECT_EQ(again.placements.size(), 4u);
+  EXPECT_EQ(again.placements.size(), 3u);
   for (const auto& [id, placed] : again.placements) EXPECT_EQ(placed.column, 15) << id;
   pixels.feed(second);
 
@@ -308,8 +324,8 @@ TEST(TerminalGraphicsDisplayTest, KittyRedrawsOnlyWhatChangedAndDeletesWhatWentB
   std::string third = terminal.output().substr(before_third);
   EXPECT_EQ(third.find("a=T"), std::string::npos);
   pixels.feed(third);
-  EXPECT_EQ(pixels.placements.size(), 8u);
-  EXPECT_TRUE(pixels.kitty_canvas().bytes() == graphics_image(graphics).bytes());
+  EXPECT_EQ(pixels.placements.size(), 7u);
+  EXPECT_TRUE(pixels.kitty_canvas().bytes() == without_text_cells(graphics, text).bytes());
   front_end.display->close(text, graphics);
   Terminal::instance().restore();
 }

@@ -1,9 +1,10 @@
 // The magnified view of the candidate on a terminal with block characters, and the keys the
 // front end keeps for itself, with the real course maker in a pseudo-terminal read back through
-// libvterm: beside the screen on a terminal of 200x60, over it on Tab at 80x25 until the next key,
-// which the dialogue never sees; keys typed while the terminal is too small are dropped with a
-// beep. The view shows every pixel of the candidate as it is: one cell a pixel wide and two
-// tall, the upper pixel in the half block's colour, the lower one in the background.
+// libvterm: beside the screen on a terminal of 200x60 under the piece's name, over it on Tab at
+// 80x25 until the next key, which the dialogue never sees; keys typed while the terminal is too
+// small are dropped with a beep. The view shows every pixel of the candidate as it is: one cell a
+// pixel wide and two tall, the upper pixel in the half block's colour, the lower one in the
+// background.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,10 +48,10 @@ int machine(int colour) { return colour < 0 ? 0 : colour; }
   return ::testing::AssertionSuccess();
 }
 
-// Rows 1 to 25, columns 1 to 80: the dialogue's own screen.
+// Rows 1 to 24, columns 1 to 80: the dialogue's own screen (row 25 holds the captions).
 std::string screen_part(const EmulatedScreen& screen) {
   std::string out;
-  for (int row = 1; row <= 25; ++row) {
+  for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 80; ++column)
       out += screen.cell_text(row, column) +
              std::to_string(machine(screen.colour_at(row, column))) +
@@ -76,8 +77,10 @@ TEST(TerminalMagnifiedView, StandsBesideTheScreenWhereThereIsRoom) {
   PtyScreen wide(wide_dir.path(), KRSXMAK_PATH, {"--graphics=blocks"}, wide_terminal);
   ASSERT_TRUE(course_maker_at_first_candidate(wide));
 
-  EXPECT_EQ(wide.row_text(1).substr(wide.row_text(1).find("1 cell")), "1 cell = 1x2 tiles");
-  EXPECT_TRUE(shows_piece_exactly(wide.screen(), 2, 83, piece));
+  // Its title names the piece; the caption below it gives the scale.
+  EXPECT_TRUE(wide.row_text(1).ends_with("  Piece M01-0")) << wide.dump();
+  EXPECT_TRUE(wide.row_text(2).ends_with("  1 cell = 1x2 tiles")) << wide.dump();
+  EXPECT_TRUE(shows_piece_exactly(wide.screen(), 3, 83, piece));
   // The 80x25 screen is the same with the view beside it and without.
   EXPECT_EQ(screen_part(wide.screen()), screen_part(narrow.screen()));
   // Nothing of the view at 80x25.
@@ -98,7 +101,8 @@ TEST(TerminalMagnifiedView, TabShowsItOverTheScreenUntilTheNextKey) {
   screen.settle();
   // The 25 rows of a piece of 50 from the top, the caption beside them.
   EXPECT_TRUE(shows_piece_exactly(screen.screen(), 1, 1, fixture_preview(1, 0, false), 25));
-  EXPECT_EQ(screen.row_text(1).substr(screen.row_text(1).find("The")), "The piece magnified,");
+  EXPECT_TRUE(screen.row_text(1).ends_with("  Piece M01-0")) << screen.dump();
+  EXPECT_TRUE(screen.row_text(2).ends_with("  The piece magnified,")) << screen.dump();
 
   // The next key only takes the view away: the prompt still waits, with nothing typed.
   screen.send("x");
@@ -121,7 +125,7 @@ TEST(TerminalMagnifiedView, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABe
   PtyScreen screen(dir.path(), KRSXMAK_PATH, {"--graphics=blocks"});
   ASSERT_TRUE(screen.wait_for_prompt("(8〜80)? ")) << screen.dump();
   screen.resize(20, 60);
-  ASSERT_TRUE(screen.wait_for_text("this program needs 80x25")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_text("this program needs 80x24")) << screen.dump();
   const std::size_t beeps_before = std::count(screen.output().begin(), screen.output().end(), '\a');
   screen.send("16\r");
   auto beeps = [&] {
@@ -137,7 +141,7 @@ TEST(TerminalMagnifiedView, KeysTypedWhileTheTerminalIsTooSmallAreDroppedWithABe
 
   // Ctrl-C still interrupts behind the notice.
   screen.resize(20, 60);
-  ASSERT_TRUE(screen.wait_for_text("this program needs 80x25")) << screen.dump();
+  ASSERT_TRUE(screen.wait_for_text("this program needs 80x24")) << screen.dump();
   screen.send("\x03");
   ASSERT_TRUE(screen.wait_for_exit()) << screen.dump();
   EXPECT_EQ(screen.exit_status(), 130);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/block_shares.h"
+#include "testing/case_names.h"
 #include "testing/demo_libraries.h"
 #include "testing/process.h"
 #include "testing/pty_screen.h"
@@ -26,12 +27,22 @@ using namespace std::chrono_literals;
 // the course maker in a folder.
 class Tmux {
  public:
-  Tmux(const std::filesystem::path& folder, int columns, int rows)
+  Tmux(const std::filesystem::path& folder, int columns, int rows,
+       const std::vector<std::string>& options = {})
       : rows_(rows), columns_(columns) {
     static int sessions = 0;
     socket_ = "krsx-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    run({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c",
-         folder.string(), std::string(KRSXMAK_PATH)});
+    std::vector<std::string> start{"new-session",
+                                   "-d",
+                                   "-x",
+                                   std::to_string(columns),
+                                   "-y",
+                                   std::to_string(rows),
+                                   "-c",
+                                   folder.string(),
+                                   std::string(KRSXMAK_PATH)};
+    start.insert(start.end(), options.begin(), options.end());
+    run(start);
     // No status line: the pane is the whole window.
     run({"set-option", "-g", "status", "off"});
   }
@@ -148,7 +159,7 @@ TEST_F(TmuxTerminal, At200x60TheCandidateStandsMagnifiedBesideTheScreen) {
   Tmux tmux(dir_.path(), 200, 60);
   ASSERT_TRUE(at_first_candidate(tmux));
   ASSERT_TRUE(tmux.wait_for_text("1 cell = 1x2 tiles")) << tmux.screen().dump();
-  EXPECT_EQ(wrong_view_cells(tmux.screen(), 2, 83, piece_), 0) << tmux.screen().dump();
+  EXPECT_EQ(wrong_view_cells(tmux.screen(), 3, 83, piece_), 0) << tmux.screen().dump();
   // The probe asked tmux nothing that it would take for the pane's title.
   EXPECT_EQ(tmux.run({"display-message", "-p", "-t", "0", "#{pane_title}"}).find("a=q"),
             std::string::npos);
@@ -178,6 +189,78 @@ TEST_F(TmuxTerminal, At80x25TabShowsItOverTheScreenAndTheBlocksKeepTheProportion
   ASSERT_TRUE(tmux.wait_for_prompt("SELECT ? ")) << tmux.screen().dump();
   EXPECT_FALSE(tmux.screen().contains("The piece magnified"));
 }
+
+// The text of a row from a column on, its trailing blanks dropped.
+std::string text_of(const EmulatedScreen& screen, int row, int column, int columns) {
+  std::string text;
+  for (int c = column; c <= columns; ++c) text += screen.cell_text(row, c);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+constexpr const char* kSelectCaption =
+    "Y take | N/Down next | a number: that library | A auto | Q quit";
+
+struct SizeCase {
+  const char* name;
+  int columns, rows;
+  std::vector<std::string> options;
+  // Rows 25 and 26 from column 1 ("" for blank; at 24 rows there are none).
+  const char* row_25;
+  const char* row_26;
+  // Where the magnified view's title stands without Tab (row 0: Tab shows it over the screen).
+  int title_row, title_column;
+};
+
+class TmuxSizes : public TmuxTerminal, public ::testing::WithParamInterface<SizeCase> {};
+
+// The screen is rows 1 to 24 whatever the size; the captions take the rows below it where there
+// are any, and the magnified view names the candidate and says when it is mirrored.
+TEST_P(TmuxSizes, ShowTheScreenTheCaptionsAndTheMagnifiedTitle) {
+  const SizeCase& c = GetParam();
+  Tmux tmux(dir_.path(), c.columns, c.rows, c.options);
+  ASSERT_TRUE(at_first_candidate(tmux));
+  const EmulatedScreen& shown = tmux.screen();
+  EXPECT_EQ(text_of(shown, 14, 1, 80), "SELECT ?");
+  EXPECT_EQ(text_of(shown, 5, 1, 80).substr(0, 12), " M_LIB M01-0");
+  EXPECT_FALSE(shown.contains("enlarge")) << shown.dump();
+  if (c.rows >= 25) {
+    EXPECT_EQ(text_of(shown, 25, 1, 80), c.row_25) << shown.dump();
+  }
+  if (c.rows >= 26) {
+    EXPECT_EQ(text_of(shown, 26, 1, 80), c.row_26) << shown.dump();
+  }
+
+  // The next candidate is the same piece mirrored.
+  for (const char* title : {"Piece M01-0", "Piece M01-0, mirrored"}) {
+    if (std::string(title).ends_with("mirrored")) {
+      tmux.keys({"N", "Enter"});
+      ASSERT_TRUE(tmux.wait_for_text("REVERSE")) << tmux.screen().dump();
+      ASSERT_TRUE(tmux.wait_for_prompt("SELECT ? ")) << tmux.screen().dump();
+    }
+    if (c.title_row > 0) {
+      ASSERT_TRUE(tmux.wait_for_text(title)) << tmux.screen().dump();
+      EXPECT_EQ(text_of(tmux.screen(), c.title_row, c.title_column, c.columns), title);
+      continue;
+    }
+    tmux.keys({"Tab"});
+    ASSERT_TRUE(tmux.wait_for_text("The piece magnified")) << tmux.screen().dump();
+    EXPECT_TRUE(text_of(tmux.screen(), 1, 1, c.columns).ends_with(title)) << tmux.screen().dump();
+    tmux.keys({"x"});
+    ASSERT_TRUE(tmux.wait_for_prompt("SELECT ? ")) << tmux.screen().dump();
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TmuxSizes,
+    ::testing::Values(
+        SizeCase{"At80x24", 80, 24, {}, "", "", 0, 0},
+        SizeCase{"At80x25", 80, 25, {}, "Y take | N/Down next | a number: that library | A auto | Q quit | Tab magnify", "", 0, 0},
+        SizeCase{"At80x25WithoutCaptions", 80, 25, {"--captions=off"}, "", "", 0, 0},
+        SizeCase{"At200x60", 200, 60, {}, kSelectCaption, "Course 1, piece M01-0 (library 1, piece 0)", 1, 83}),
+    CaseName());
+// clang-format on
 
 }  // namespace
 }  // namespace krsx::test

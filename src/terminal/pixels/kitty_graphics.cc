@@ -41,7 +41,7 @@ std::string kitty_place(const Image& pixels, CellRect rect, std::uint32_t image_
   if (!encoded) return {};
   std::string payload = base64(*encoded);
   std::string out = cursor_to(rect.row, rect.column);
-  std::string keys = "a=T,f=100,q=2,C=1,z=-1,i=" + std::to_string(image_id) +
+  std::string keys = "a=T,f=100,q=2,C=1,z=0,i=" + std::to_string(image_id) +
                      ",p=1,c=" + std::to_string(rect.columns) + ",r=" + std::to_string(rect.rows);
   for (std::size_t at = 0; at < payload.size() || at == 0; at += kChunkBytes) {
     bool last = at + kChunkBytes >= payload.size();

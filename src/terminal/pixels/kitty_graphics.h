@@ -1,8 +1,10 @@
 // The graphics plane as real pixels on a terminal that speaks the kitty graphics protocol. Images
 // go only where cells hold pixels: each run of such cells in a cell row is one image, sent as PNG
 // and placed over exactly those cells, so the terminal scales it to its own cell size and it
-// stays aligned with the text. The images lie under the text (z-index -1: above cell
-// backgrounds, below the glyphs), so the text is drawn as usual and blank cells show the pixels.
+// stays aligned with the text. The images lie at z-index 0, over the cells they cover; the
+// terminal display gives them only cells without text, so the text is drawn as usual beside
+// them. (Below the text, at a negative z-index, kitty 0.26 stopped clearing the glyphs of
+// rewritten cells anywhere on the screen: old text stayed under the new until a full redraw.)
 // The plane is looked at in tiles (graphics_tiles.h): only the tiles that changed are sent again.
 // Replies are suppressed (q=2) and the cursor stays where it was (C=1), so nothing comes back on
 // the keyboard and the text is not moved.

@@ -54,7 +54,7 @@ struct KittyTerminal {
           problems.push_back("keys beyond m and q in a later chunk");
         payload += chunk;
         if (these["m"] == "1") continue;
-        if (keys["a"] != "T" || keys["f"] != "100" || keys["z"] != "-1" || keys["C"] != "1")
+        if (keys["a"] != "T" || keys["f"] != "100" || keys["z"] != "0" || keys["C"] != "1")
           problems.push_back("unexpected keys");
         auto image = decode_png(test::graphics_decode::unbase64(payload));
         if (!image) {

@@ -23,6 +23,7 @@ class ReadOnlyFile : public OpenedFile {
   }
   IoResult write_at(std::int64_t, const char*, std::size_t) override { return IoResult{0, error_}; }
   IoResult size() override { return file_->size(); }
+  FileStamp stamp() override { return file_->stamp(); }
 
  private:
   std::unique_ptr<OpenedFile> file_;
@@ -201,8 +202,10 @@ void FileTable::flush_writes_that_may_fail() {
 void FileTable::settle() {
   flush();
   names_.reset();
-  for (auto& [number, file] : open_) file.file->forget_cache();
+  for (auto& [number, file] : open_) file.file->check_cache_after_wait();
 }
+
+void FileTable::read_whole(int number) { get(number, "read").file->read_whole(); }
 
 void FileTable::set_unfinished(std::string_view name) {
   flush_writes_that_may_fail();

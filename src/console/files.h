@@ -74,9 +74,13 @@ class FileTable {
   void flush_writes_that_may_fail();
   // From now on the files opened ask for the room of their writes to be held ahead of them.
   void hold_writes_in_reserved_room() { reserving_ = true; }
-  // Flushes, and forgets what was read ahead and the folder's names: the program is about to
-  // wait for the user, who may change the files meanwhile.
+  // Flushes, and forgets the folder's names: the program is about to wait for the user, who may
+  // change the files meanwhile. What was read ahead is read again unless the file's stamp (its
+  // size and times of change) is the same after the wait.
   void settle();
+  // The file is read whole into memory at its first read (up to BufferedFile::kWholeFileBytes,
+  // and while nothing is written to it), so that searching it again reads nothing.
+  void read_whole(int number);
 
   // The output file that is still being written. On an abnormal end it is removed, because the
   // other program or the game would take a partial file for a sound one.

@@ -76,6 +76,14 @@ class PosixFile : public OpenedFile {
     if (::fstat(fd_, &info) != 0) return IoResult{0, errno};
     return IoResult{info.st_size, 0};
   }
+  FileStamp stamp() override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return {};
+    auto nanoseconds = [](const struct timespec& time) {
+      return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return FileStamp{info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+  }
   int sync() override { return ::fsync(fd_) == 0 ? 0 : errno; }
 
   IoResult reserve(std::int64_t offset, std::int64_t length) override {

@@ -161,6 +161,13 @@ void BufferedFile::flush() {
   write_through(buffer_offset_, bytes);
 }
 
+void BufferedFile::sync() {
+  flush();
+  const int error = file_->sync();
+  // A file system that cannot sync (EINVAL) keeps nothing back to sync.
+  if (error != 0 && error != EINVAL) file_failure(name_, "cannot write", error);
+}
+
 void BufferedFile::drop_buffered_writes() noexcept {
   buffer_.clear();
   may_fail_ = false;
@@ -228,8 +235,12 @@ void BufferedFile::write_through(std::int64_t offset, std::string_view bytes) {
       continue;
     }
     // A write that takes no byte and names no cause is a full disk.
-    if (result.error != 0 || result.count <= 0)
-      file_failure(name_, "cannot write", result.error != 0 ? result.error : ENOSPC);
+    if (result.error != 0 || result.count <= 0) {
+      const int error = result.error != 0 ? result.error : ENOSPC;
+      if ((error == ENOSPC || error == EDQUOT) && !full_disk_note_.empty())
+        fail(name_ + ": cannot write: " + error_text(error) + full_disk_note_);
+      file_failure(name_, "cannot write", error);
+    }
     put += static_cast<std::size_t>(result.count);
   }
 }

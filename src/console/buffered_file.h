@@ -66,6 +66,10 @@ class BufferedFile {
   void write(std::int64_t offset, std::string_view bytes);
   std::int64_t size();
   void flush();
+  // Flushes, then sends the file to the disk (fsync); a failure ends the run as a write's would.
+  void sync();
+  // Put after the message of a write that fails for want of room (a full disk, a quota).
+  void note_on_full_disk(std::string note) { full_disk_note_ = std::move(note); }
   // From now on, writes ask for their room to be held ahead of them.
   void reserve_ahead() { reserving_ = true; }
   // Whether something buffered lies outside the held room, so that sending it on may fail.
@@ -116,6 +120,7 @@ class BufferedFile {
   FileStamp stamp_before_wait_;
   std::string buffer_;
   std::int64_t buffer_offset_ = 0;
+  std::string full_disk_note_;
   bool may_fail_ = false;  // something buffered lies outside the held room
   bool reserving_ = false;
   bool asks_ended_ = false;  // a reservation was refused or cut short

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ class OpenedFile {
 
 // What has a name, as lstat (or stat) sees it.
 struct FileIdentity {
-  enum class Kind { none, regular, directory, link, other } kind = Kind::none;
+  enum class Kind { none, regular, directory, link, fifo, device, other } kind = Kind::none;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   int error = 0;  // why the name could not be looked at, when it is not ENOENT
@@ -74,6 +75,17 @@ struct FileIdentity {
            inode == other.inode;
   }
 };
+
+// What a kind of file is, for a message that follows its name: "a folder", "a symbolic link",
+// "a FIFO", "a device or another special file".
+inline std::string kind_text(FileIdentity::Kind kind) {
+  switch (kind) {
+    case FileIdentity::Kind::directory: return "a folder";
+    case FileIdentity::Kind::link: return "a symbolic link";
+    case FileIdentity::Kind::fifo: return "a FIFO";
+    default: return "a device or another special file";
+  }
+}
 
 class FileSystem {
  public:
@@ -87,8 +99,13 @@ class FileSystem {
   virtual bool exists(const std::string& name) const = 0;
   // Every name in the folder, in no particular order; none when it cannot be read.
   virtual std::vector<std::string> list() const = 0;
+  // A number that changes when a name is added to the folder or taken from it (the folder's
+  // modification time in nanoseconds), or nothing where that cannot be told: a listing is then
+  // as old as the last wait for the user.
+  virtual std::optional<std::int64_t> change_stamp() const { return std::nullopt; }
 
-  // For files that the programs only read: a regular file for reading alone.
+  // For files that the programs only read: a regular file for reading alone. A link is not
+  // followed (ELOOP) and a FIFO or a device is not waited for: the open never blocks.
   virtual std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) = 0;
 
   // What the whole-file writer needs (whole_file.h). Names may hold a folder part ("plans/a");

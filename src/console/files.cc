@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 
 #include "base/names.h"
 #include "console/posix_file_system.h"
 #include "console/program_end.h"
 #include "console/signals.h"
+#include "console/whole_file.h"
 
 namespace krsx {
 namespace {
@@ -30,6 +32,10 @@ class ReadOnlyFile : public OpenedFile {
   int error_;
 };
 
+// As the whole-file writer: a file left by a run that crashed is never reused, and after so many
+// names taken the folder is not a place to write in.
+constexpr int kMostPartAttempts = 100;
+
 bool only_reading_allowed(int error) { return error == EACCES || error == EROFS || error == EPERM; }
 
 [[noreturn]] void before_the_file(const std::string& name, std::int64_t position) {
@@ -46,8 +52,20 @@ FileTable::FileTable(FileSystem& system) : system_(system) {}
 
 FileTable::~FileTable() = default;
 
+// A listing taken before a wait stays while the folder's change stamp stays, and at most a second:
+// a change within the stamp's granularity (the kernel's clock tick) shows within that second.
 const FileTable::NamesByCase& FileTable::names() const {
+  if (names_ && names_may_be_old_) {
+    names_may_be_old_ = false;
+    const std::optional<std::int64_t> stamp = system_.change_stamp();
+    if (!stamp || *stamp != listed_stamp_ ||
+        std::chrono::steady_clock::now() - listed_at_ >= kMostListingAge)
+      names_.reset();
+  }
   if (!names_) {
+    // The stamp before the listing: a change while it is made shows at the next look.
+    listed_stamp_ = system_.change_stamp().value_or(0);
+    listed_at_ = std::chrono::steady_clock::now();
     names_.emplace();
     for (std::string& name : system_.list())
       (*names_)[lower_case_name(name)].insert(std::move(name));
@@ -67,15 +85,44 @@ void FileTable::note_removed(const std::string& name) {
   if (same->second.empty()) names_->erase(same);
 }
 
-// The exact name when something has it, else the first of the names that differ only in case.
-// A name the listing lacks is looked up itself as well: a folder that cannot be read lists none.
+// The name in upper case when something has it (the form the old system shows and krsxtool takes
+// first), else the exact name, else the first of the names that differ only in case. A name the
+// listing lacks is looked up itself as well: a folder that cannot be read lists none.
 std::optional<std::string> FileTable::find(std::string_view name) const {
-  std::string exact(name);
+  const std::string exact(name);
+  const std::string upper = upper_case_name(name);
   auto same = names().find(lower_case_name(name));
-  if (same != names_->end() && same->second.count(exact) != 0) return exact;
+  if (same != names_->end()) {
+    if (same->second.count(upper) != 0) return upper;
+    if (same->second.count(exact) != 0) return exact;
+  }
+  if (upper != exact && system_.exists(upper)) return upper;
   if (system_.exists(exact)) return exact;
   if (same == names_->end()) return std::nullopt;
   return *same->second.begin();
+}
+
+void FileTable::note_twins(const std::string& on_disk, std::string_view name) {
+  auto same = names().find(lower_case_name(name));
+  if (same == names_->end() || same->second.size() < 2) return;
+  std::vector<std::string> others;
+  for (const std::string& other : same->second) {
+    if (other != on_disk) others.push_back(other);
+  }
+  if (!others.empty()) add_note(case_twins_note(on_disk, others, false));
+}
+
+void FileTable::add_note(const std::string& note) {
+  if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
+}
+
+void FileTable::require_regular(std::string_view name, std::string_view why) {
+  const std::optional<std::string> on_disk = find(name);
+  if (!on_disk) return;
+  const FileIdentity identity = system_.identify(*on_disk);
+  if (identity.kind == FileIdentity::Kind::none || identity.kind == FileIdentity::Kind::regular)
+    return;
+  fail(*on_disk + ": is " + kind_text(identity.kind) + ", not a regular file: " + std::string(why));
 }
 
 bool FileTable::exists(std::string_view name) const { return find(name).has_value(); }
@@ -95,10 +142,118 @@ void FileTable::open(std::string_view name, int number) {
   }
   if (!file) file_failure(on_disk, "cannot open", error);
   note_created(on_disk);
-  OpenFile& opened = open_[number] =
-      OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1};
-  if (reserving_) opened.file->reserve_ahead();
-  if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = &opened;
+  bind(number, OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1, {}, {}});
+}
+
+void FileTable::bind(int number, OpenFile opened) {
+  OpenFile& bound = open_[number] = std::move(opened);
+  if (reserving_) bound.file->reserve_ahead();
+  if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = &bound;
+}
+
+namespace {
+
+// What a name that nothing has reads as: an empty file that is not on disk.
+class AbsentFile : public OpenedFile {
+ public:
+  IoResult read_at(std::int64_t, char*, std::size_t) override { return IoResult{}; }
+  IoResult write_at(std::int64_t, const char*, std::size_t) override { return IoResult{0, EBADF}; }
+  IoResult size() override { return IoResult{}; }
+};
+
+}  // namespace
+
+void FileTable::open_input(std::string_view name, int number) {
+  throw_if_signalled();
+  close(number);
+  flush_writes_that_may_fail();
+  const std::optional<std::string> on_disk = find(name);
+  if (!on_disk) {
+    bind(number,
+         OpenFile{std::make_unique<BufferedFile>(std::make_unique<AbsentFile>(), std::string(name)),
+                  1,
+                  {},
+                  {}});
+    return;
+  }
+  require_regular(*on_disk, "it is not read");
+  int error = 0;
+  std::unique_ptr<OpenedFile> file = system_.open_for_reading(*on_disk, error);
+  if (!file && error == ENOENT) {
+    // Gone since the folder was listed: the listing is made again.
+    names_.reset();
+    open_input(name, number);
+    return;
+  }
+  if (!file) file_failure(*on_disk, "cannot open", error);
+  note_twins(*on_disk, name);
+  bind(number, OpenFile{std::make_unique<BufferedFile>(std::move(file), *on_disk), 1, {}, {}});
+}
+
+void FileTable::open_replacement(std::string_view name, int number) {
+  throw_if_signalled();
+  close(number);
+  flush_writes_that_may_fail();
+  const std::string target = find(name).value_or(std::string(name));
+  require_regular(target, "nothing is written over it");
+  note_twins(target, name);
+  const bool earlier_file = system_.identify(target).kind == FileIdentity::Kind::regular;
+  std::unique_ptr<OpenedFile> file;
+  std::string part;
+  for (int attempt = 1; !file; ++attempt) {
+    int error = 0;
+    part = part_name(target, attempt);
+    file = system_.create_new(part, error);
+    if (!file && (error != EEXIST || attempt == kMostPartAttempts))
+      file_failure(target, "cannot write", error);
+  }
+  // Marked at once: no way of ending leaves the new file, not even empty.
+  unfinished_ = part;
+  note_created(part);
+  auto buffered = std::make_unique<BufferedFile>(std::move(file), target);
+  if (earlier_file) {
+    buffered->note_on_full_disk(
+        " (the earlier " + target +
+        " is kept as it was, and its room with it, until a new one is whole)");
+  }
+  bind(number, OpenFile{std::move(buffered), 1, part, target});
+}
+
+void FileTable::put_in_place(int number) {
+  OpenFile& file = get(number, "put in place");
+  if (file.part.empty()) fail(file.file->name() + ": not a file made anew (put in place)");
+  flush_writes_that_may_fail();
+  file.file->sync();
+  const std::string part = file.part;
+  const std::string target = file.target;
+  if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = nullptr;
+  open_.erase(number);
+  if (int error = system_.rename(part, target); error != 0)
+    file_failure(target, "cannot write", error);
+  if (unfinished_ == part) unfinished_.reset();
+  note_removed(part);
+  note_created(target);
+  if (int error = system_.sync_folder_of(target); error != 0)
+    file_failure(target, "cannot write", error);
+}
+
+void FileTable::discard_unfinished() {
+  for (auto found = open_.begin(); found != open_.end();) {
+    if (unfinished_ && found->second.part == *unfinished_) {
+      found->second.file->drop_buffered_writes();
+      if (found->first >= 0 && found->first < kQuickNumbers)
+        quick_[static_cast<std::size_t>(found->first)] = nullptr;
+      found = open_.erase(found);
+    } else {
+      ++found;
+    }
+  }
+  if (!unfinished_) return;
+  const std::string name = *unfinished_;
+  unfinished_.reset();
+  if (int error = system_.remove(name); error != 0 && error != ENOENT)
+    file_failure(name, "cannot delete", error);
+  note_removed(name);
 }
 
 bool FileTable::is_open(int number) const { return open_.count(number) != 0; }
@@ -171,6 +326,12 @@ void FileTable::remove(std::string_view name) {
 void FileTable::close(int number) {
   auto found = open_.find(number);
   if (found == open_.end()) return;
+  // A replacement not put in place is not whole: it goes, and the earlier file stays.
+  if (!found->second.part.empty()) {
+    if (unfinished_ != found->second.part) unfinished_ = found->second.part;
+    discard_unfinished();
+    return;
+  }
   // Writes in held room cannot fail: the others go out first, in the order of the numbers.
   flush_writes_that_may_fail();
   found->second.file->flush();
@@ -180,8 +341,27 @@ void FileTable::close(int number) {
 
 void FileTable::close_all() {
   flush();
+  std::vector<int> replacements;
+  for (auto& [number, file] : open_) {
+    if (!file.part.empty()) replacements.push_back(number);
+  }
+  for (int number : replacements) close(number);
   open_.clear();
   quick_.fill(nullptr);
+}
+
+void FileTable::keep_unfinished_as_written() {
+  flush();
+  for (auto& [number, file] : open_) {
+    if (file.part.empty()) continue;
+    file.file->flush();
+    file.file.reset();
+    system_.rename(file.part, file.target);
+    if (unfinished_ == file.part) unfinished_ = file.target;
+  }
+  open_.clear();
+  quick_.fill(nullptr);
+  names_.reset();
 }
 
 void FileTable::flush() {
@@ -201,7 +381,7 @@ void FileTable::flush_writes_that_may_fail() {
 
 void FileTable::settle() {
   flush();
-  names_.reset();
+  names_may_be_old_ = true;
   for (auto& [number, file] : open_) file.file->check_cache_after_wait();
 }
 
@@ -219,7 +399,8 @@ void FileTable::clear_unfinished() {
 
 void FileTable::abandon_unfinished() noexcept {
   for (auto& [number, file] : open_) {
-    if (unfinished_ && file.file->name() == *unfinished_) file.file->drop_buffered_writes();
+    if (unfinished_ && (file.file->name() == *unfinished_ || file.part == *unfinished_))
+      file.file->drop_buffered_writes();
   }
   quick_.fill(nullptr);
   open_.clear();  // the other files' writes go out as they close, as far as they can

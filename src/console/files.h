@@ -3,7 +3,8 @@
 // without regard to case, as on the old system: opening "krsx.LB5" finds an existing KRSX.LB5 or
 // krsx.lb5; a new file takes the name as given. A failing operation ends the run (status 1) with
 // a message naming the file and the cause. The folder is listed once, not at every look for a
-// name, and listed again after each wait for the user.
+// name, and listed again after a wait for the user only when its change stamp says it has changed
+// (FileSystem::change_stamp), or when the listing is a second old.
 //
 // Reads and writes are buffered (see BufferedFile). Everything the table does besides reading,
 // writing, seeking and telling a position first sends on every buffered write that may still fail
@@ -12,9 +13,16 @@
 // same message and files. With hold_writes_in_reserved_room(), the files ask the file system to
 // hold the room ahead of their writes, and a write in held room, which cannot fail, stays
 // buffered meanwhile.
+//
+// The files a program only reads are opened by open_input(): nothing is created, and a name that
+// is a link, a FIFO, a device or a folder ends the run saying what it is (no open waits). The
+// files it makes are opened by open_replacement(): the bytes go into a new file beside the name,
+// which takes the name only when put_in_place() finds it whole and has sent it to the disk; until
+// then the earlier file of the name stays, and it stays for good when the run ends otherwise.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,6 +31,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/buffered_file.h"
 #include "console/file_system.h"
@@ -41,6 +50,29 @@ class FileTable {
 
   // Opens for reading and writing, creating an empty file when none exists.
   void open(std::string_view name, int number);
+  // Opens for reading a file the program only reads. A name that nothing has opens as an empty
+  // file (length 0) that is not on disk: nothing is created.
+  void open_input(std::string_view name, int number);
+  // Opens the file that is to take the place of name once it is whole: a new file beside it
+  // ("NAME.part-PID", made where nothing had that name), read and written as any file, and marked
+  // unfinished. The file of the name, if any, stays as it was until put_in_place(); an abnormal
+  // end, close() or discard_unfinished() remove the new file instead.
+  void open_replacement(std::string_view name, int number);
+  // Sends the replacement's writes on and to the disk, closes it, renames it over its name and
+  // sends the folder to the disk; from then on no way of ending takes it away.
+  void put_in_place(int number);
+  // Closes the unfinished file and removes it; the earlier file of its name stays as it was.
+  void discard_unfinished();
+  // Ends the run unless the name is missing or a regular file ("NAME: is a symbolic link, not a
+  // regular file: WHY"), so that a program refuses such a name before it writes anything.
+  void require_regular(std::string_view name, std::string_view why);
+  // Which name on disk the name would open (the exact name in upper case first, then the name as
+  // given, then the first in byte order of those that differ only in case), if any.
+  std::optional<std::string> name_on_disk(std::string_view name) const { return find(name); }
+  // Notes for the user once the run has ended (names read that have a twin differing only in
+  // case), one a line, each said once.
+  const std::vector<std::string>& notes() const { return notes_; }
+  void add_note(const std::string& note);
   bool is_open(int number) const;
   std::int64_t length(int number);
   void seek(int number, std::int64_t position);
@@ -90,12 +122,19 @@ class FileTable {
   // Closes everything, dropping the writes still buffered for the unfinished file, and removes
   // that file; never throws.
   void abandon_unfinished() noexcept;
+  // For tests that look at what a dialogue had written when it ended: closes everything and
+  // gives an unfinished replacement its name, as if it had been put in place (still marked).
+  void keep_unfinished_as_written();
 
  private:
   struct OpenFile {
     std::unique_ptr<BufferedFile> file;
     std::int64_t position = 1;
+    std::string part;    // a replacement's own name on disk until it is put in place
+    std::string target;  // the name a replacement takes
   };
+  void bind(int number, OpenFile opened);
+  void note_twins(const std::string& on_disk, std::string_view name);
   OpenFile& get(int number, std::string_view operation);
   std::optional<std::string> find(std::string_view name) const;
   // The folder's names by their lower-case form, listed at the first look after a wait and kept
@@ -116,6 +155,11 @@ class FileTable {
   bool writes_may_fail_ = false;  // one outside held room since the last flush of such writes
   bool reserving_ = false;
   mutable std::optional<NamesByCase> names_;
+  static constexpr std::chrono::seconds kMostListingAge{1};
+  mutable bool names_may_be_old_ = false;  // a wait for the user since the listing
+  mutable std::int64_t listed_stamp_ = 0;
+  mutable std::chrono::steady_clock::time_point listed_at_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace krsx

@@ -8,8 +8,18 @@
 #include <cstring>
 
 namespace krsx {
+namespace {
 
-Result<FolderLock> FolderLock::take(const std::string& folder) {
+// The errors of a file system that has no such locks, as opposed to a lock that is taken.
+bool lock_unsupported(int error) {
+  return error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP ||
+         error == EINVAL || error == ENOSYS;
+}
+
+}  // namespace
+
+Result<FolderLock> FolderLock::take(const std::string& folder, LockCall lock_call) {
+  if (lock_call == nullptr) lock_call = ::flock;
   const std::string path = folder.empty() ? "." : folder;
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -18,9 +28,16 @@ Result<FolderLock> FolderLock::take(const std::string& folder) {
     if (error == ENOTDIR) return Error{"what should be its folder is not a folder"};
     return Error{std::string("cannot open its folder: ") + std::strerror(error)};
   }
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (lock_call(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EINTR) continue;
+    if (lock_unsupported(error)) {
+      ::close(fd);
+      return FolderLock(-1, false,
+                        std::string("could not lock the folder (") + std::strerror(error) +
+                            "): its file system does not support it, so another run there at "
+                            "the same time is not kept out");
+    }
     ::close(fd);
     if (error == EWOULDBLOCK) {
       return Error{
@@ -29,13 +46,15 @@ Result<FolderLock> FolderLock::take(const std::string& folder) {
     }
     return Error{std::string("cannot lock its folder: ") + std::strerror(error)};
   }
-  return FolderLock(fd);
+  return FolderLock(fd, true, {});
 }
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
+    held_ = other.held_;
+    warning_ = std::move(other.warning_);
     other.fd_ = -1;
   }
   return *this;

@@ -131,9 +131,11 @@ class PosixFile : public OpenedFile {
   std::int64_t reserved_end_ = 0;
 };
 
-// The file that open() gives with these flags, if it is a regular file.
+// The file that open() gives with these flags, if it is a regular file. No link is followed and
+// nothing is waited for (a FIFO without a writer, a device), so no open blocks; what is not a
+// regular file is closed again at once.
 std::unique_ptr<OpenedFile> open_regular(const std::filesystem::path& path, int flags, int& error) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd < 0) {
     error = errno;
     return nullptr;
@@ -144,6 +146,9 @@ std::unique_ptr<OpenedFile> open_regular(const std::filesystem::path& path, int 
     error = EISDIR;
     return nullptr;
   }
+  // Reads and writes of a regular file never wait anyway; the flag goes for tidiness.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(fd);
 }
 
@@ -196,10 +201,12 @@ FileIdentity PosixFileSystem::identify(const std::string& name, bool follow_link
     return identity;
   }
   using Kind = FileIdentity::Kind;
-  identity.kind = S_ISREG(info.st_mode)   ? Kind::regular
-                  : S_ISDIR(info.st_mode) ? Kind::directory
-                  : S_ISLNK(info.st_mode) ? Kind::link
-                                          : Kind::other;
+  identity.kind = S_ISREG(info.st_mode)                            ? Kind::regular
+                  : S_ISDIR(info.st_mode)                          ? Kind::directory
+                  : S_ISLNK(info.st_mode)                          ? Kind::link
+                  : S_ISFIFO(info.st_mode)                         ? Kind::fifo
+                  : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? Kind::device
+                                                                   : Kind::other;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.inode = static_cast<std::uint64_t>(info.st_ino);
   return identity;
@@ -212,6 +219,12 @@ int PosixFileSystem::remove(const std::string& name) {
 bool PosixFileSystem::exists(const std::string& name) const {
   struct stat info {};
   return ::lstat(path_of(name).c_str(), &info) == 0;
+}
+
+std::optional<std::int64_t> PosixFileSystem::change_stamp() const {
+  struct stat info {};
+  if (::stat(directory_.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 // readdir directly: a path object for every entry costs more than the listing itself.

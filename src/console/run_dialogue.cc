@@ -38,8 +38,14 @@ void close_files(FileTable& files, ProgramEnd& end) {
 ProgramEnd run_dialogue(Console& console, const Dialogue& dialogue, EndRules rules) {
   ProgramEnd end = run_to_its_end(console, dialogue, rules);
   FileTable& files = console.files();
-  if (!end.abnormal() || rules.keep_unfinished_file) close_files(files, end);
-  if (end.abnormal() && !rules.keep_unfinished_file) files.abandon_unfinished();
+  if (!end.abnormal()) close_files(files, end);  // which may fail the run after all
+  if (end.abnormal() && rules.keep_unfinished_file) {
+    try {
+      files.keep_unfinished_as_written();
+    } catch (const ProgramEnd&) {}
+  } else if (end.abnormal()) {
+    files.abandon_unfinished();
+  }
   try {
     console.display().close(console.text(), console.graphics());
   } catch (const ProgramEnd& failed) {

@@ -27,7 +27,8 @@ struct EndRules {
   // Exceptions other than a ProgramEnd leave run_dialogue as they are (a fuzz target's findings).
   bool pass_on_other_exceptions = false;
   // After an abnormal end the unfinished file is closed with its writes but stays, still marked
-  // unfinished: for unit tests that look at what the dialogue had written when it ended.
+  // unfinished, under the name it was to take: for unit tests that look at what the dialogue had
+  // written when it ended.
   bool keep_unfinished_file = false;
 };
 

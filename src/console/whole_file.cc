@@ -1,5 +1,6 @@
 #include "console/whole_file.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,17 +15,11 @@ namespace krsx {
 namespace {
 
 constexpr int kMostAttempts = 100;
+constexpr std::size_t kMostNameBytes = NAME_MAX;
+constexpr std::size_t kMostPathBytes = PATH_MAX;
 
 Error cannot_write(int error) {
   return Error{std::string("cannot write: ") + std::strerror(error)};
-}
-
-std::string kind_text(FileIdentity::Kind kind) {
-  switch (kind) {
-    case FileIdentity::Kind::directory: return "a folder";
-    case FileIdentity::Kind::link: return "a symbolic link";
-    default: return "a device or another special file";
-  }
 }
 
 // The new file until it has taken the target's name: removed when anything goes wrong.
@@ -85,6 +80,17 @@ Result<void> check_target(const FileSystem& folder, const std::string& name,
   if (target.kind != FileIdentity::Kind::none && target.kind != FileIdentity::Kind::regular) {
     return Error{"is " + kind_text(target.kind) +
                  ", not a regular file: nothing is written over it"};
+  }
+  // The new file beside the target has the longer name: a name that fits alone may not fit then,
+  // and that would be found only after the whole run.
+  const std::string longest = part_name(name, kMostAttempts);
+  const std::size_t slash = longest.find_last_of('/');
+  const std::size_t last_part = longest.size() - (slash == std::string::npos ? 0 : slash + 1);
+  if (last_part > kMostNameBytes || longest.size() >= kMostPathBytes) {
+    return Error{"is too long a name: the new file written beside it (" +
+                 std::to_string(last_part) + " bytes with \".part-" + std::to_string(::getpid()) +
+                 "-" + std::to_string(kMostAttempts) + "\") would pass the " +
+                 std::to_string(kMostNameBytes) + " bytes a name may have"};
   }
   for (const FileIdentity& input : inputs) {
     if (target.same_file(input))

@@ -64,7 +64,7 @@ void CourseMaker::write_direction_section() {
     files.close(kInput);
     state_.library_file_name = library::file_name(row.library_number);
     const std::string label = piece_label('V', row.library_number, row.piece_number);
-    files.open(state_.library_file_name, kInput);
+    files.open_input(state_.library_file_name, kInput);
     if (state_.course_position == 1) {
       files.seek(kInput, library::section_header_position(state_.section_offset));
       copy_section_header();

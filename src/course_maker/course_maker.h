@@ -157,6 +157,7 @@ class CourseMaker {
   void ask_library_count();
   bool check_output_file();  // false: start again at the library count
   void check_header_file();
+  void check_file_names();
   void start_output();
   void show_legend();
   void make_course();

@@ -1,7 +1,8 @@
 // The dialogue of a run: library count, output file check, header file check, the eight courses
 // and the end. Sets library_count, output_file_name and output_existed, course_number, stage and
-// the direction pass's library_file_name and section_offset; opens KRSX.MAK as file 2 and marks
-// it unfinished, opens KRSXLIB.HED as file 1; at the end clears the unfinished mark.
+// the direction pass's library_file_name and section_offset; writes KRSX.MAK as file 2 (a new
+// file beside an earlier one, unfinished until the end puts it in place), opens KRSXLIB.HED as
+// file 1.
 #include "console/basic_text.h"
 #include "console/program_end.h"
 #include "course_maker/course_maker.h"
@@ -46,7 +47,10 @@ void CourseMaker::ask_library_count() {
 bool CourseMaker::check_output_file() {
   FileTable& files = console_.files();
   console_.set_colour(2);
-  files.open(state_.output_file_name, kOutput);
+  check_file_names();
+  // Only measured: the check makes no file, and the new series is written beside an earlier one,
+  // which stays until the new one is whole.
+  files.open_input(state_.output_file_name, kOutput);
   console_.set_colour(3);
   if (files.length(kOutput) > 0) {
     console_.set_colour(6);
@@ -68,8 +72,8 @@ bool CourseMaker::check_output_file() {
     console_.print_line();
     state_.answer = console_.read_text(msg::answer_prompt());
     if (state_.answer == "Y" || state_.answer == "y") {
+      // The earlier series goes only when the new one takes its name.
       files.close(kOutput);
-      if (state_.output_existed) files.remove(state_.output_file_name);
       return true;
     }
     if (state_.answer == "Q" || state_.answer == "q") {
@@ -78,8 +82,6 @@ bool CourseMaker::check_output_file() {
     }
     if (state_.answer == "N" || state_.answer == "n") {
       files.close(kOutput);
-      // Only the empty file that the check itself created goes; an earlier series stays.
-      if (!state_.output_existed) files.remove(state_.output_file_name);
       return false;
     }
   }
@@ -95,7 +97,7 @@ void CourseMaker::check_header_file() {
   state_.library_file_name = std::string(library::kHeaderFileName);
   console_.locate(5, 2);
   console_.print_line(state_.library_file_name);
-  files.open(state_.library_file_name, kInput);
+  files.open_input(state_.library_file_name, kInput);
   if (files.length(kInput) > 0) return;
   console_.set_colour(4);
   console_.print_line();
@@ -103,15 +105,26 @@ void CourseMaker::check_header_file() {
   console_.print_line();
   console_.print_line(msg::press_any_key());
   files.close(kInput);
-  files.remove(state_.library_file_name);
+  // An empty one goes; a missing one is not made.
+  if (files.exists(state_.library_file_name)) files.remove(state_.library_file_name);
   console_.wait_key(KeyWait::before_end);
   end_program(kStatusDone, "no KRSXLIB.HED here: run KRSXLIB first to make the library files");
 }
 
+// Every name the run may read or write is a file or nothing: a link, a FIFO, a device or a folder
+// under one is refused before anything is written.
+void CourseMaker::check_file_names() {
+  FileTable& files = console_.files();
+  files.require_regular(state_.output_file_name, "nothing is written over it");
+  files.require_regular(library::kHeaderFileName, "it is not read");
+  for (int library = 1; library <= library::kMostLibraries; ++library)
+    files.require_regular(library::file_name(library), "it is not read");
+}
+
 void CourseMaker::start_output() {
-  // Marked before the open creates it, so that no way of ending leaves it, not even empty.
-  console_.files().set_unfinished(state_.output_file_name);
-  console_.files().open(state_.output_file_name, kOutput);
+  // A new file beside the earlier series, marked unfinished as it is made, so that no way of
+  // ending leaves it, not even empty; it takes the name when the series is whole.
+  console_.files().open_replacement(state_.output_file_name, kOutput);
   state_.name_character = 'o';
   copy_header_file();
   state_.series_piece_count = 0;
@@ -165,7 +178,7 @@ void CourseMaker::make_course() {
 
 void CourseMaker::finish_series() {
   // Everything is written: from here on no way of ending takes the series away.
-  console_.files().clear_unfinished();
+  console_.files().put_in_place(kOutput);
   write_plan_file();
   console_.locate(23, 1);
   console_.beep();

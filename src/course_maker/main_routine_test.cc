@@ -67,15 +67,14 @@ struct CountCase {
   std::vector<std::string> answers;
   float kept;   // the count kept when the dialogue goes on
   int prompts;  // how often the count was asked
-  bool output_created;
 };
 
 TEST(CourseMakerLibraryCount, OutOfRangeIsAskedAgainAndZeroEndsAtOnce) {
   const CountCase cases[] = {
-      {{"0"}, 0, 1, false},
-      {{"7", "81", "-1", "8", "Q"}, 8, 4, true},
-      {{"80", "Q"}, 80, 1, true},
-      {{"7.5", "Q"}, 7.5f, 1, true},
+      {{"0"}, 0, 1},
+      {{"7", "81", "-1", "8", "Q"}, 8, 4},
+      {{"80", "Q"}, 80, 1},
+      {{"7.5", "Q"}, 7.5f, 1},
   };
   for (const CountCase& c : cases) {
     Rig rig(c.answers);
@@ -90,8 +89,8 @@ TEST(CourseMakerLibraryCount, OutOfRangeIsAskedAgainAndZeroEndsAtOnce) {
       }
     }
     EXPECT_EQ(prompts, c.prompts) << c.answers.front();
-    EXPECT_EQ(rig.has("KRSX.MAK"), c.output_created) << c.answers.front();
-    EXPECT_EQ(rig.file("KRSX.MAK"), "");
+    // The check that follows the count makes no file, and Q leaves none.
+    EXPECT_FALSE(rig.has("KRSX.MAK")) << c.answers.front();
   }
 }
 
@@ -127,8 +126,8 @@ TEST(CourseMakerOutputCheck, AnEmptyOutputFileIsTreatedAsAbsent) {
   EXPECT_EQ(rig.run().status, 0);
   EXPECT_EQ(rig.row(6).substr(0, 44), sjis("  KRSX.MAKを新規作成します。よろしいですか？"));
   EXPECT_EQ(rig.colour(6, 3), 3);
-  // N removed the empty file, and Q after the second check leaves the new empty one.
-  EXPECT_TRUE(rig.has("KRSX.MAK"));
+  // The checks neither make nor remove a file: the empty one stays as it was.
+  EXPECT_EQ(rig.folder.contents("KRSX.MAK"), "");
 }
 
 TEST(CourseMakerOutputCheck, AnswerNLeavesNoFileWhenThereWasNone) {
@@ -145,7 +144,8 @@ TEST(CourseMakerHeaderCheck, MissingOrEmptyHeaderEndsAfterAKeyAndIsDeleted) {
     EXPECT_EQ(rig.run().status, 0);
     EXPECT_EQ(rig.keyboard.consumed(), 3u);
     EXPECT_FALSE(rig.has("KRSXLIB.HED"));
-    EXPECT_FALSE(rig.has("KRSX.MAK"));  // Y deleted the earlier series
+    // Y asked to replace the earlier series, which happens only once a new one is whole.
+    EXPECT_EQ(rig.file("KRSX.MAK"), "old series");
     EXPECT_EQ(rig.row(1).substr(0, 41), " COURSE MAKER KRSXMAK.EXE V1.10 for KRSX ");
     EXPECT_EQ(rig.colour(1, 2), 7);
     EXPECT_EQ(rig.row(5).substr(0, 13), " KRSXLIB.HED ");
@@ -155,11 +155,10 @@ TEST(CourseMakerHeaderCheck, MissingOrEmptyHeaderEndsAfterAKeyAndIsDeleted) {
   }
 }
 
-TEST(CourseMakerHeaderCheck, AnEmptyOutputFileMadeByTheCheckRemains) {
+TEST(CourseMakerHeaderCheck, TheChecksLeaveNoEmptyOutputFile) {
   Rig rig({"8", "Y", ""});
   EXPECT_EQ(rig.run().status, 0);
-  EXPECT_TRUE(rig.has("KRSX.MAK"));
-  EXPECT_EQ(rig.file("KRSX.MAK"), "");
+  EXPECT_FALSE(rig.has("KRSX.MAK"));
 }
 
 TEST(CourseMakerHeaderCheck, AHeaderShorterThanASectionHeaderIsAFailure) {

@@ -140,7 +140,7 @@ bool CourseMaker::open_candidate_library() {
   files.close(kInput);
   state_.candidate_library_open = false;
   state_.library_file_name = name;
-  files.open(state_.library_file_name, kInput);
+  files.open_input(state_.library_file_name, kInput);
   const std::int64_t length = files.length(kInput);
   if (length >= library::kFileBytes) {
     state_.candidate_library_open = true;
@@ -151,7 +151,7 @@ bool CourseMaker::open_candidate_library() {
   if (length == 0) {
     console_.print(state_.library_file_name + msg::missing_file());
     files.close(kInput);
-    files.remove(state_.library_file_name);
+    if (files.exists(state_.library_file_name)) files.remove(state_.library_file_name);
   } else {
     // A short file may be the only copy of a course: it is reported, never deleted or read.
     console_.print(state_.library_file_name + msg::damaged_file());
@@ -275,11 +275,10 @@ void CourseMaker::confirm_quit() {
   state_.answer = console_.read_text(" OK (Y/N)");
   console_.set_colour(7);
   if (state_.answer != "Y" && state_.answer != "y") return;
+  // The series being made goes; an earlier one stays as it was.
   FileTable& files = console_.files();
   files.close(kInput);
-  files.close(kOutput);
-  files.remove(state_.output_file_name);
-  files.clear_unfinished();
+  files.discard_unfinished();
   end_program();
 }
 
@@ -346,13 +345,11 @@ void CourseMaker::end_without_candidate() {
   console_.wait_key();
   FileTable& files = console_.files();
   files.close(kInput);
-  files.close(kOutput);
-  files.remove(state_.output_file_name);
-  files.clear_unfinished();
+  files.discard_unfinished();
   end_program(kStatusFailure, "no library piece fits course " +
                                   std::to_string(state_.course_number) + " at position " +
                                   std::to_string(position) + "; " + state_.output_file_name +
-                                  " removed");
+                                  " was not made");
 }
 
 }  // namespace krsx

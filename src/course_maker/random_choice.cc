@@ -99,7 +99,7 @@ void CourseMaker::check_any_piece_fits() {
     const std::string name = library::file_name(library);
     // Looking must not create the files that are missing.
     if (!files.exists(name)) continue;
-    files.open(name, kInput);
+    files.open_input(name, kInput);
     const bool complete = files.length(kInput) >= library::kFileBytes;
     for (int piece = first_piece; complete && piece <= last_piece; ++piece) {
       files.seek(kInput, library::header_line_position(piece));

@@ -37,10 +37,10 @@ void LibraryMaker::map_error_dialogue() {
     console_.print_line(kBlankRow);
   }
   if (answer == "Q" || answer == "q") {
+    // The library file being written goes; an earlier one of the course stays as it was.
     FileTable& files = console_.files();
+    files.discard_unfinished();
     files.close_all();
-    files.remove(state_.output_name);
-    files.clear_unfinished();
     end_program();
   }
   console_.set_colour(7);

@@ -79,8 +79,10 @@ TEST_F(LaneCheck, QuitAtAMapErrorKeepsEarlierLibraries) {
   HeadlessRun run(dir, answers("0", {"", "", "", "Q"}));
   EXPECT_EQ(run.end.status, 0);
   EXPECT_EQ(trimmed(run.row_at_answer(4, 20)).rfind("    MAP ERROR LINE 100 : ", 0), 0u);
-  EXPECT_EQ(dir.names(),
-            (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M02"}));
+  // The library being written goes; the older one of its course stays as it was.
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01",
+                                                   "KRSXLIB.M02", "KRSXLIB.M03"}));
+  EXPECT_EQ(dir.read("KRSXLIB.M03"), old);
 }
 
 TEST_F(LaneCheck, EndOfInputAtAMapErrorRemovesTheLibraryBeingWritten) {

@@ -4,10 +4,12 @@
 // ten pieces whose header lines carry the lane codes of the pieces' first and last rows.
 //
 // The series file is read window by window and never held whole; sections are found by their
-// names alone. A library file is marked unfinished while it is written, so that any abnormal end
-// removes it; a damaged grid ends the run at once with a message naming the file, the section and
-// the row; a course whose map or direction section is missing loses its library file and is
-// reported as not converted. The dialogue ends by end_program(), failures by fail().
+// names alone; a file that does not begin as a series does, or ends before its courses, is refused
+// before anything is written. Every output is written beside the earlier file of its name and takes
+// that name only when whole, so that any other end leaves the earlier file as it was; a damaged
+// grid ends the run at once with a message naming the file, the section and the row; a course
+// whose map or direction section is missing is reported as not converted, its earlier library
+// file kept. The dialogue ends by end_program(), failures by fail().
 #pragma once
 
 #include <array>
@@ -37,6 +39,8 @@ class LibraryMaker {
   void show_start();
   bool ask_series();   // false: start over
   bool open_series();  // false: the file was missing or empty
+  void check_series_start();
+  void check_output_names();
   void name_libraries();
   void write_header_file();
   void offer_course();
@@ -66,7 +70,6 @@ class LibraryMaker {
   void map_error_dialogue();
 
   void write_output(std::string_view bytes);
-  void mark_unfinished_before_open();
   std::string display_input_name() const;
 
   Console& console_;

@@ -1,8 +1,8 @@
 // The dialogue of a run: the series digit, the header file, the eight courses offered one by one
 // and the end. Opens the series file KRSX.LBn as file 1 (state_.input_name) and writes KRSXLIB.HED
-// and each library file KRSXLIB.Mnn as file 2 (state_.output_name, marked unfinished while
-// written), at state_.write_position; state_.rewind_position is where each course's search in file
-// 1 starts.
+// and each library file KRSXLIB.Mnn as file 2 (state_.output_name, a new file beside the earlier
+// one that takes its name when whole), at state_.write_position; state_.rewind_position is where
+// each course's search in file 1 starts.
 #include <string>
 
 #include "console/basic_text.h"
@@ -11,6 +11,7 @@
 #include "formats/series.h"
 #include "library_maker/library_maker.h"
 #include "library_maker/messages.h"
+#include "library_maker/window_scan.h"
 #include "base/index.h"
 
 namespace krsx {
@@ -38,6 +39,7 @@ void LibraryMaker::run() {
     if (!ask_series()) continue;
     if (open_series()) break;
   }
+  check_output_names();
   name_libraries();
   write_header_file();
   for (state_.course = 1; state_.course <= kCourses; ++state_.course) offer_course();
@@ -69,18 +71,61 @@ bool LibraryMaker::ask_series() {
 bool LibraryMaker::open_series() {
   state_.input_name = "krsx.LB" + std::to_string(state_.series_digit);
   FileTable& files = console_.files();
-  files.open(state_.input_name, kInput);
+  files.open_input(state_.input_name, kInput);
   // Each course's sections are searched from the same place on: the series is read once.
   files.read_whole(kInput);
-  if (files.length(kInput) != 0) return true;
+  if (files.length(kInput) != 0) {
+    check_series_start();
+    return true;
+  }
   console_.print_line();
   console_.print("       KRSX.LB" + state_.series_answer);
   console_.print_line(msg::missing_file());
   console_.print_line(msg::press_any_key());
   files.close(kInput);
-  files.remove(state_.input_name);
+  // A missing file is not made: only an empty one that is there goes.
+  if (files.exists(state_.input_name)) files.remove(state_.input_name);
   console_.wait_key();
   return false;
+}
+
+// A series begins with its lgo section, the bgm section follows it, and a course's section
+// follows that. A file that does not, or that ends before its courses begin, would give a header
+// file cut short or empty that the course maker copies into every series: the run ends before
+// anything is written.
+void LibraryMaker::check_series_start() {
+  WindowScan scan{console_.files(), kInput, WindowScan::kWholeStretches};
+  const std::string name = display_input_name();
+  const std::string not_series = name + ": not a series file: ";
+  const std::string cut = name + ": cut short before its courses begin: ";
+  const std::string nothing = "; nothing was written";
+  if (console_.files().read(kInput, series::kSectionNameBytes) != series::kLgoName)
+    fail(not_series + "it does not begin with the section \"krsx.lgo\"" + nothing);
+  const std::int64_t bgm_at = scan.find_marker(1, 2);
+  if (bgm_at == 0) fail(cut + "it ends in its first section, \"krsx.lgo\"" + nothing);
+  console_.files().seek(kInput, bgm_at);
+  if (console_.files().read(kInput, series::kSectionNameBytes) != series::kBgmName)
+    fail(not_series + "the section after \"krsx.lgo\" is not \"krsx.bgm\"" + nothing);
+  if (bgm_at - 1 < series::kSectionHeaderBytes)
+    fail(not_series + "its section \"krsx.lgo\" is shorter than a section header" + nothing);
+  const std::int64_t course_at = scan.find_marker(bgm_at, bgm_at + 1);
+  if (course_at == 0)
+    fail(cut + "it ends in its section \"krsx.bgm\", at byte " +
+         std::to_string(console_.files().length(kInput)) + nothing);
+  if (course_at - bgm_at < series::kSectionHeaderBytes)
+    fail(not_series + "its section \"krsx.bgm\" is shorter than a section header" + nothing);
+  console_.files().seek(kInput, 1);
+}
+
+// Every name the run may read or write is a file or nothing: a link, a FIFO, a device or a folder
+// under one is refused before anything is written.
+void LibraryMaker::check_output_names() {
+  FileTable& files = console_.files();
+  files.require_regular(library::kHeaderFileName, "nothing is written over it");
+  for (int course = 1; course <= kCourses; ++course) {
+    files.require_regular(library::file_name(library::library_number(state_.series_digit, course)),
+                          "nothing is written over it");
+  }
 }
 
 void LibraryMaker::name_libraries() {
@@ -104,17 +149,8 @@ void LibraryMaker::write_header_file() {
   console_.print(std::string(library::kHeaderFileName) + msg::header_written());
 
   state_.output_name = std::string(library::kHeaderFileName);
-  // A header file cut short, or left empty by the open that creates it, would be taken by the
-  // course maker for a sound one or a missing one: it is marked before it is made. An earlier
-  // one goes anyway, a few lines below.
-  mark_unfinished_before_open();
-  files.open(state_.output_name, kOutput);
-  if (files.length(kOutput) != 0) {
-    files.close(kOutput);
-    files.remove(state_.output_name);
-    files.set_unfinished(state_.output_name);
-    files.open(state_.output_name, kOutput);
-  }
+  // Written beside the earlier header file, which stays until the new one is whole.
+  files.open_replacement(state_.output_name, kOutput);
   state_.section_name = std::string(series::kLgoName);
   files.seek(kInput, 1);
   copy_section();
@@ -123,8 +159,7 @@ void LibraryMaker::write_header_file() {
   state_.section_name = std::string(series::kBgmName);
   copy_section();
   files.seek(kInput, state_.rewind_position);
-  files.close(kOutput);
-  files.clear_unfinished();
+  files.put_in_place(kOutput);
 }
 
 void LibraryMaker::offer_course() {
@@ -154,16 +189,8 @@ void LibraryMaker::convert_course() {
   console_.print_line(msg::course_word() + msg::full_width_number(state_.course) +
                       msg::searching() + kFortyBlanks);
 
-  mark_unfinished_before_open();
-  files.open(state_.output_name, kOutput);
-  if (files.length(kOutput) != 0) {
-    files.close(kOutput);
-    files.remove(state_.output_name);
-  }
-  files.close(kOutput);
-  files.set_unfinished(state_.output_name);
-  files.open(state_.output_name, kOutput);
-
+  // Written beside the earlier library file of the course, which stays until the new one is whole.
+  files.open_replacement(state_.output_name, kOutput);
   state_.section_name = series::section_name(series::GridKind::map, state_.course);
   state_.grid_mode = GridMode::map;
   files.seek(kInput, state_.rewind_position);
@@ -174,16 +201,15 @@ void LibraryMaker::convert_course() {
   state_.grid_mode = GridMode::direction;
   state_.direction_found = convert_grid_section();
   files.seek(kInput, state_.rewind_position);
-  files.close(kOutput);
 
   if (!state_.map_found || !state_.direction_found) {
-    // Without both libraries the file's layout is wrong; the course maker must not see it.
-    files.remove(state_.output_name);
-    files.clear_unfinished();
+    // Without both libraries the file's layout is wrong; the course maker must not see it. An
+    // earlier library file of the course stays as it was.
+    files.discard_unfinished();
     report_not_converted();
     return;
   }
-  files.clear_unfinished();
+  files.put_in_place(kOutput);
 }
 
 // The report is this program's own addition to the dialogue, so it keeps out of the dialogue's
@@ -205,14 +231,6 @@ void LibraryMaker::report_not_converted() {
                       msg::not_converted() + missing + msg::section_missing());
   console_.set_colour(7);
   console_.locate(row, column);
-}
-
-// An output file that is not there yet is marked unfinished before the open creates it, so that
-// no signal between the two leaves an empty library or header file. One that is there is the
-// user's until the dialogue removes it.
-void LibraryMaker::mark_unfinished_before_open() {
-  FileTable& files = console_.files();
-  if (!files.exists(state_.output_name)) files.set_unfinished(state_.output_name);
 }
 
 void LibraryMaker::finish() {

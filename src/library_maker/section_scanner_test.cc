@@ -76,7 +76,8 @@ TEST_F(SectionScanner, BytesAfterAGridGoToTheLibraryUpToTheNextMarker) {
 }
 
 // A library without its map or direction library has the wrong layout; the course maker would
-// read wrong rows and codes from it, so it is removed and the course reported.
+// read wrong rows and codes from it, so it is not made and the course is reported. An older
+// library file of the course stays as it was.
 TEST_F(SectionScanner, CourseWithAMissingSectionIsReportedAndLeavesNoFile) {
   series.maps[1].present = false;        // course 2
   series.directions[3].present = false;  // course 4
@@ -87,8 +88,9 @@ TEST_F(SectionScanner, CourseWithAMissingSectionIsReportedAndLeavesNoFile) {
   HeadlessRun run(folder, convert_all());
   ASSERT_EQ(run.end.status, 0) << run.end.reason;
   EXPECT_EQ(folder.names(),
-            (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M03",
-                                      "KRSXLIB.M05", "KRSXLIB.M07", "KRSXLIB.M08"}));
+            (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M02",
+                                      "KRSXLIB.M03", "KRSXLIB.M05", "KRSXLIB.M07", "KRSXLIB.M08"}));
+  EXPECT_EQ(folder.read("KRSXLIB.M02"), "an older library of course 2");
   for (int course : {1, 3, 5, 7, 8}) {
     EXPECT_TRUE(folder.read(library::file_name(course)) == series.library(course)) << course;
   }
@@ -106,11 +108,17 @@ TEST_F(SectionScanner, CourseWithAMissingSectionIsReportedAndLeavesNoFile) {
             "    コース　６ は変換できません: krsx.md6 がありません");
 }
 
-TEST_F(SectionScanner, SeriesWithoutSectionsLeavesEmptyHeaderAndNoLibraries) {
+// A file that is no series would give an empty header file, which the course maker copies into
+// every series it makes: the run ends before anything is written, and earlier files stay.
+TEST_F(SectionScanner, AFileThatIsNoSeriesIsRefusedBeforeAnythingIsWritten) {
   folder.write("KRSX.LB0", "no sections in here at all");
+  folder.write("KRSXLIB.HED", "an earlier header file");
   HeadlessRun run(folder, answers("0", {"", "N", "Q"}));
-  EXPECT_EQ(run.end.status, 0);
-  EXPECT_EQ(folder.read("KRSXLIB.HED"), "");
+  EXPECT_EQ(run.end.status, 1);
+  EXPECT_EQ(run.end.reason,
+            "KRSX.LB0: not a series file: it does not begin with the section \"krsx.lgo\"; "
+            "nothing was written");
+  EXPECT_EQ(folder.read("KRSXLIB.HED"), "an earlier header file");
   EXPECT_EQ(folder.names(), (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED"}));
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/version.h"
 #include "console/folder_lock.h"
+#include "console/leftovers.h"
 #include "console/posix_file_system.h"
 #include "console/program_end.h"
 #include "console/signals.h"
@@ -35,16 +36,31 @@ int usage_error(const char* program_name, const std::string& message) {
 // The dialogue in the current folder, on the chosen front end; the reason of an abnormal end goes
 // to standard error once the front end has given the terminal back. With a seed, the clock and
 // the random source are one seeded source, so that a run can be made again.
-int run_here(FrontEnd& front_end, const char* program_name, std::optional<std::uint32_t> seed,
-             const Dialogue& dialogue) {
+int run_here(FrontEnd& front_end, const char* program_name, const ProgramOptions& options,
+             const FolderLock& lock, const Dialogue& dialogue) {
   FileTable files(".");
+  if (!lock.held()) {
+    files.add_note(lock.warning());
+  } else {
+    // No other run can be writing here now: what a killed run left of its files goes.
+    auto ours = [&](std::string_view name) {
+      return library::is_program_file_name(name, true) ||
+             (options.plan_file && name == *options.plan_file);
+    };
+    for (const std::string& note : remove_leftovers(files.system(), ours)) files.add_note(note);
+  }
+  const std::optional<std::uint32_t> seed = options.seed;
   RunSources sources(seed);
   ProgramEnd end = run_dialogue(
       Machine{*front_end.display, *front_end.keyboard, sources.clock(), sources.random(), files},
       dialogue);
+  std::string lead = Terminal::instance().message_lead(end.status);
+  for (const std::string& note : files.notes()) {
+    std::fprintf(stderr, "%s%s: %s\n", lead.c_str(), program_name, note.c_str());
+    lead.clear();
+  }
   if (!end.reason.empty())
-    std::fprintf(stderr, "%s%s: %s\n", Terminal::instance().message_lead(end.status).c_str(),
-                 program_name, end.reason.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", lead.c_str(), program_name, end.reason.c_str());
   if (end.status == kStatusBrokenPipe)
     end_by_signal(SIGPIPE);  // the unfinished file is gone by now
   return end.status;
@@ -91,7 +107,7 @@ int run_program(int argc, char** argv, const char* program_name, OptionSet set,
     return options.display == DisplayChoice::window && window_display_built() ? kStatusFailure
                                                                               : kStatusUsage;
   }
-  return run_here(*front_end, program_name, options.seed,
+  return run_here(*front_end, program_name, options, *lock,
                   [&](Console& console) { dialogue(console, options); });
 }
 

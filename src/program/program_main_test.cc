@@ -89,8 +89,7 @@ TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
       {{"--plan=my.plan", "--seed=0"}, "my.plan", 0u},
       {{"--seed", "4294967295", "--display", "plain"}, std::nullopt, 4294967295u},
       {{"--plan", "--seed"}, "--seed", std::nullopt},  // a value is taken as it comes
-      {{"--plan", "a", "--plan", "b"}, "b", std::nullopt},
-      {{"--seed", "00000000001"}, std::nullopt, 1u},  // leading zeros say nothing
+      {{"--seed", "00000000001"}, std::nullopt, 1u},   // leading zeros say nothing
       {{"--seed=0000000000004294967295"}, std::nullopt, 4294967295u},
       {{"--plan", "krsxlib.plan"}, "krsxlib.plan", std::nullopt},  // no name the programs use
       {{"--plan", "KRSX.LB.plan"}, "KRSX.LB.plan", std::nullopt},
@@ -108,6 +107,9 @@ TEST(CommandLineTest, TheCourseMakerTakesAPlanFileAndASeed) {
   } refused[] = {
       {{"--plan"}, OptionSet::course_maker, "--plan needs a file name"},
       {{"--plan="}, OptionSet::course_maker, "--plan needs a file name"},
+      {{"--plan", "a", "--plan", "b"},
+       OptionSet::course_maker,
+       "--plan is given twice; a run writes one plan"},
       {{"--seed"},
        OptionSet::course_maker,
        "--seed needs a whole number from 0 to 4294967295, not ''"},

@@ -72,6 +72,7 @@ Result<ProgramOptions> parse_command_line(int argc, const char* const* argv, Opt
       options.graphics = *choice;
     } else if (auto file =
                    course_maker ? value_of("--plan", argc, argv, i, missing) : std::nullopt) {
+      if (options.plan_file) return Error{"--plan is given twice; a run writes one plan"};
       if (file->empty()) return Error{"--plan needs a file name"};
       // A plan must not take the place of a file that the programs read or write.
       if (library::is_program_file_name(*file, true)) {

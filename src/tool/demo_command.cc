@@ -1,6 +1,7 @@
 // krsxtool demo: synthetic series files (and, if asked, their library file set) to try the
 // programs on.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,26 @@ constexpr const char* kUsage =
 struct DemoFile {
   std::filesystem::path path;
   std::string bytes;
+  std::string name;  // in the folder
 };
 
 // A file of the demo's name that is already there is kept when it holds what the demo writes,
 // and refused otherwise: it is the user's, and the demo never replaces it.
 enum class Existing { none, same, other };
 
-Existing existing(const DemoFile& file) {
+// A name of the folder that differs from the demo file's only in case: the programs find a file
+// whatever the case of its name, so krsx.lb0 is the user's KRSX.LB0.
+std::optional<std::string> other_case(const DemoFile& file, const FolderNames& folder) {
+  std::vector<std::string> names = folder.twins(file.name);
+  if (const std::optional<std::string> found = folder.find(file.name)) names.push_back(*found);
+  for (const std::string& name : names) {
+    if (name != file.name) return name;
+  }
+  return std::nullopt;
+}
+
+Existing existing(const DemoFile& file, const FolderNames& folder) {
+  if (other_case(file, folder)) return Existing::other;
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file.path, error)))
     return Existing::none;
@@ -63,7 +77,7 @@ bool write_bytes(const OutputFile& first, const DemoFile& file, std::ostream& ou
 std::vector<DemoFile> files_in(const std::string& folder, int seed, bool libraries) {
   std::vector<DemoFile> files;
   for (auto& [name, bytes] : demo_files(static_cast<std::uint32_t>(seed), libraries)) {
-    files.push_back({in_folder(folder, name), std::move(bytes)});
+    files.push_back({in_folder(folder, name), std::move(bytes), name});
   }
   return files;
 }
@@ -95,11 +109,18 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   std::vector<DemoFile> files = files_in(directory, seed, libraries);
   std::vector<Existing> found;
   bool refused = false;
+  const FolderNames names(directory);
   for (const DemoFile& file : files) {
-    found.push_back(existing(file));
+    found.push_back(existing(file, names));
     if (found.back() != Existing::other) continue;
-    out << file.path.string()
-        << ": already there and not the demo's: it is kept, and nothing is written\n";
+    if (const std::optional<std::string> there = other_case(file, names)) {
+      out << in_folder(directory, *there) << ": already there as " << file.name
+          << " whatever the case of its name, and not the demo's: it is kept, and nothing is "
+             "written\n";
+    } else {
+      out << file.path.string()
+          << ": already there and not the demo's: it is kept, and nothing is written\n";
+    }
     refused = true;
   }
   if (refused) {

@@ -144,12 +144,29 @@ FolderNames::FolderNames(std::string directory) : directory_(std::move(directory
 }
 
 std::optional<std::string> FolderNames::find(const std::string& name) const {
+  const std::string upper = upper_case_name(name);
+  if (std::binary_search(names_.begin(), names_.end(), upper)) return upper;
   if (std::binary_search(names_.begin(), names_.end(), name)) return name;
   for (const std::string& candidate : names_) {
     if (same_name_ignoring_case(candidate, name))
       return candidate;  // the first in byte order, as the programs take it
   }
   return std::nullopt;
+}
+
+std::vector<std::string> FolderNames::twins(const std::string& name) const {
+  std::vector<std::string> others;
+  const std::optional<std::string> used = find(name);
+  for (const std::string& candidate : names_) {
+    if (candidate != used && same_name_ignoring_case(candidate, name)) others.push_back(candidate);
+  }
+  return others;
+}
+
+std::optional<std::string> FolderNames::twins_note(const std::string& name) const {
+  const std::vector<std::string> others = twins(name);
+  if (others.empty()) return std::nullopt;
+  return case_twins_note(*find(name), others, false);
 }
 
 std::string in_folder(const std::string& directory, const std::string& name) {

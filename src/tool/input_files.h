@@ -35,9 +35,12 @@ class FolderNames {
 
   // Nothing when the folder can be listed, else why not: "the folder does not exist".
   const std::optional<std::string>& trouble() const { return trouble_; }
-  // The name in the folder that matches name without regard to case (the exact one first),
-  // or nothing.
+  // The name in the folder that matches name without regard to case, or nothing: the name in
+  // upper case first, then the exact one, then the first in byte order, as the programs take it.
   std::optional<std::string> find(const std::string& name) const;
+  // The names that differ from the one find() gives only in case, and what to say of them.
+  std::vector<std::string> twins(const std::string& name) const;
+  std::optional<std::string> twins_note(const std::string& name) const;
   // The path of a name of the folder ("DIR/NAME", or NAME in the current folder).
   std::string path_of(const std::string& name) const;
   const std::string& directory() const { return directory_; }

@@ -2,14 +2,33 @@
 
 #include <cstdio>
 
+#include "console/utf8_split.h"
+
 namespace krsx::tool {
+
+namespace {
+
+bool is_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = utf8_sequence_length(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string json_string(std::string_view text) {
   std::string out = "\"";
+  // A name in UTF-8 (café.plan) goes as it is; other bytes each as the character of their value.
+  const bool utf8 = is_utf8(text);
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
+      out += c;
+    } else if (utf8 && byte >= 128) {
       out += c;
     } else if (byte < 32 || byte >= 127) {
       char escaped[8];

@@ -2,6 +2,7 @@
 
 #include "formats/library.h"
 #include "tool/input_files.h"
+#include "tool/series_check.h"
 
 namespace krsx::tool {
 
@@ -22,7 +23,9 @@ LibraryFileState read_one(const FolderNames& folder, int number) {
     state.findings.problem(offset_place(0), bytes.message());
     return state;
   }
-  return library_file_state(number, &*bytes);
+  LibraryFileState state = library_file_state(number, &*bytes);
+  if (auto note = folder.twins_note(library::file_name(number))) state.findings.note("", *note);
+  return state;
 }
 
 }  // namespace
@@ -85,6 +88,19 @@ LibrarySetState read_library_set(const std::string& directory, int count) {
     state.header_findings.problem(offset_place(0), "empty: the course maker stops at its start");
   } else {
     state.header_size = header->size();
+    if (auto note = folder.twins_note(std::string(library::kHeaderFileName)))
+      state.header_findings.note("", *note);
+    // Checked as krsxtool info checks it: a header file cut short or of another kind is copied
+    // into every series the course maker makes.
+    const SeriesCheck check = check_series(*header);
+    for (const Finding& finding : check.findings.problems)
+      state.header_findings.problem(finding.place, finding.what);
+    if (check.findings.sound() && !check.header_file) {
+      state.header_findings.problem(
+          offset_place(0),
+          "not a header file: it should hold the sections \"krsx.lgo\" and "
+          "\"krsx.bgm\" alone");
+    }
   }
   int last = count > 0 ? count : library::kMostLibraries;
   for (int number = 1; number <= last; ++number) state.files.push_back(read_one(folder, number));

@@ -356,25 +356,20 @@ struct ExitCase {
 TEST_F(CourseMakerPipe, EveryExitLeavesItsFiles) {
   const ExitCase cases[] = {
       {"count 0", {"0"}, nullptr, false, 0, std::nullopt, true},
-      {"Q", {"8", "Q"}, nullptr, false, 0, "", true},
+      {"Q leaves no file", {"8", "Q"}, nullptr, false, 0, std::nullopt, true},
       {"Q keeps an earlier series", {"8", "q"}, "old", false, 0, "old", true},
-      {"N removes only the file the check made",
-       {"8", "N", "0"},
-       nullptr,
+      {"N leaves no file", {"8", "N", "0"}, nullptr, false, 0, std::nullopt, true},
+      {"N keeps an earlier series", {"8", "n", "0"}, "old", false, 0, "old", true},
+      {"missing header", {"8", "Y", ""}, nullptr, true, 0, std::nullopt, false},
+      // Y asked to replace the earlier series; that happens only when a new one is whole.
+      {"missing header keeps an earlier series", {"8", "Y", ""}, "old", true, 0, "old", false},
+      {"QUIT in the search keeps an earlier series",
+       {"8", "Y", "Y", "N", "Q", "Y"},
+       "old",
        false,
        0,
-       std::nullopt,
-       true},
-      {"N keeps an earlier series", {"8", "n", "0"}, "old", false, 0, "old", true},
-      {"missing header", {"8", "Y", ""}, nullptr, true, 0, "", false},
-      {"missing header after deleting a series",
-       {"8", "Y", ""},
        "old",
-       true,
-       0,
-       std::nullopt,
-       false},
-      {"QUIT in the search", {"8", "Y", "Y", "N", "Q", "Y"}, "old", false, 0, std::nullopt, true},
+       true},
       {"input ends in the search", {"8", "Y", "Y", "Y"}, nullptr, false, 1, std::nullopt, true},
   };
   for (const ExitCase& c : cases) {
@@ -423,10 +418,19 @@ TEST_F(CourseMakerPipe, ATerminationSignalInTheSearchRemovesTheUnfinishedSeries)
   ASSERT_TRUE(dialogue.read_until("SELECT ? ").found);
   dialogue.answer("Y");
   ASSERT_TRUE(dialogue.read_until("SELECT ? ").found);
-  ASSERT_TRUE(has(dir / "KRSX.MAK"));
+  // Written beside its name until it is whole.
+  auto being_written = [&] {
+    for (const std::string& name : file_names(dir.path())) {
+      if (name.starts_with("KRSX.MAK.part-")) return true;
+    }
+    return false;
+  };
+  ASSERT_FALSE(has(dir / "KRSX.MAK"));
+  ASSERT_TRUE(being_written());
   dialogue.signal(SIGTERM);
   EXPECT_EQ(dialogue.finish(), 128 + SIGTERM);
   EXPECT_FALSE(has(dir / "KRSX.MAK"));
+  EXPECT_FALSE(being_written());
   EXPECT_FALSE(dialogue.errors().empty());
 }
 

@@ -166,7 +166,8 @@ TEST(CourseMakerPty, InterruptInTheSearchRemovesTheUnfinishedSeriesAndSaysWhy) {
     screen.type_line("Y");
     ASSERT_TRUE(screen.wait_for_text(" M_LIB M01-1")) << screen.dump();
     screen.settle();
-    ASSERT_TRUE(std::filesystem::exists(dir / "KRSX.MAK"));
+    // Written beside its name until it is whole.
+    ASSERT_TRUE(std::filesystem::exists(dir / ("KRSX.MAK.part-" + std::to_string(screen.pid()))));
     deliver(screen, c.signal_number);
     ASSERT_TRUE(screen.wait_for_exit()) << c.name << screen.dump();
     EXPECT_EQ(screen.exit_status(), c.status) << c.name;

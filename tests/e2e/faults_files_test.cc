@@ -7,7 +7,8 @@
 //
 // For each case: the status, the message on standard error naming the file and the cause, and
 // every file that remains with its bytes. Files of an earlier run stay as they were unless the
-// dialogue had asked to replace them; an output file the run had not finished is gone.
+// dialogue had asked to replace them and the new ones are whole; an output file the run had not
+// finished is gone, and the earlier file of its name stays.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,25 +49,24 @@ RunOptions size_limit(long long bytes) {
 
 TEST(LibraryMakerFileFaults, DiskFullWhileWriting) {
   const FileFault faults[] = {
-      // The header file is the first file written: it goes, the earlier libraries stay.
+      // The header file is the first file written: it is never whole, so the earlier one stays,
+      // and so do the earlier libraries.
       {"full in the header file",
        [](FaultFolder& f) {
          f.put_series();
          f.put_earlier_libraries();
-         f.gone("KRSXLIB.HED");
        },
        convert_all_answers(),
        size_limit(1000),
        1,
        {"KRSXLIB: KRSXLIB.HED: ", "File too large"}},
-      // The first library file is cut short: it goes; the header file is complete, and the
-      // earlier libraries of the courses not reached stay.
+      // The first library file is never whole: the earlier one stays; the header file is
+      // complete, and the earlier libraries of the courses not reached stay.
       {"full in a library file",
        [](FaultFolder& f) {
          f.put_series();
          f.put_earlier_libraries();
          f.expect_converted(0);
-         f.gone("KRSXLIB.M01");
        },
        convert_all_answers(),
        size_limit(20000),
@@ -81,8 +81,8 @@ TEST(CourseMakerFileFaults, DiskFullWhileWriting) {
       {"full in the series file",
        [](FaultFolder& f) {
          f.put_library_set();
-         f.put("KRSX.MAK", "an earlier series");  // the answer Y asked to replace it
-         f.gone("KRSX.MAK");
+         // The answer Y asked to replace it, which happens only when the new one is whole.
+         f.put("KRSX.MAK", "an earlier series");
        },
        auto_series_answers(),
        size_limit(40000),
@@ -103,9 +103,8 @@ class PrivateMounts : public ::testing::Test {
   RunOptions options_;
 };
 
-// Both programs open every file for reading and writing, as the old machine's byte access did;
-// a file that can only be read is read (the series file here), so a read-only folder stops them
-// at the first file they must change, and nothing changes.
+// Both programs only read their inputs, so a read-only folder stops them at the first file they
+// must make beside an earlier one, and nothing changes.
 TEST_F(PrivateMounts, AReadOnlyFolderStopsTheLibraryMakerAtTheHeaderFile) {
   run_fault(KRSXLIB_PATH, {"read-only folder",
                            [](FaultFolder& f) {
@@ -115,7 +114,7 @@ TEST_F(PrivateMounts, AReadOnlyFolderStopsTheLibraryMakerAtTheHeaderFile) {
                            convert_all_answers(),
                            options_,
                            1,
-                           {"KRSXLIB: KRSXLIB.HED: cannot delete: ", "Read-only file system"}});
+                           {"KRSXLIB: KRSXLIB.HED: cannot write: ", "Read-only file system"}});
 }
 
 TEST_F(PrivateMounts, AReadOnlyFolderStopsTheCourseMakerAtTheOutputFile) {
@@ -163,8 +162,7 @@ TEST_F(PrivateMounts, TheCourseMakerReadsALibrarySetThatCannotBeWritten) {
   folder.check_files();
 }
 
-// A folder under an output file's name: the run stops when it comes to that file; what was
-// finished before stays.
+// A folder under an output file's name: the run is refused before anything is written.
 TEST(FileFaults, AFolderWhereAnOutputFileShouldBe) {
   const FileFault library_maker[] = {
       {"KRSXLIB.HED is a folder",
@@ -175,17 +173,16 @@ TEST(FileFaults, AFolderWhereAnOutputFileShouldBe) {
        convert_all_answers(),
        {},
        1,
-       {"KRSXLIB.HED: ", "Is a directory"}},
+       {"KRSXLIB: KRSXLIB.HED: is a folder, not a regular file: nothing is written over it"}},
       {"KRSXLIB.M02 is a folder",
        [](FaultFolder& f) {
          f.put_series();
          std::filesystem::create_directory(f.path() / "KRSXLIB.M02");
-         f.expect_converted(1);
        },
        convert_all_answers(),
        {},
        1,
-       {"KRSXLIB.M02: ", "Is a directory"}},
+       {"KRSXLIB: KRSXLIB.M02: is a folder, not a regular file"}},
   };
   for (const FileFault& fault : library_maker) run_fault(KRSXLIB_PATH, fault);
 
@@ -197,7 +194,7 @@ TEST(FileFaults, AFolderWhereAnOutputFileShouldBe) {
                            auto_series_answers(),
                            {},
                            1,
-                           {"KRSX.MAK: ", "Is a directory"}});
+                           {"KRSXMAK: KRSX.MAK: is a folder, not a regular file"}});
 }
 
 TEST(FileFaults, ASeriesFileThatIsAFolder) {
@@ -209,12 +206,12 @@ TEST(FileFaults, ASeriesFileThatIsAFolder) {
                            convert_all_answers(),
                            {},
                            1,
-                           {"KRSXLIB: KRSX.LB0: ", "Is a directory"}});
+                           {"KRSXLIB: KRSX.LB0: is a folder, not a regular file: it is not read"}});
 }
 
 // An earlier output file that can be opened but not deleted (a mount point in the program's
-// own mount namespace: EBUSY). The dialogue asked to replace it; the deletion fails, the run
-// stops with the file as it was, and what was finished before stays.
+// own mount namespace: EBUSY). The dialogue asked to replace it; the new file cannot take its
+// name, the run stops with the file as it was, and what was finished before stays.
 TEST_F(PrivateMounts, AnEarlierOutputFileThatCannotBeDeleted) {
   RunOptions library_options;
   library_options.undeletable_files = {"KRSXLIB.M02"};
@@ -227,7 +224,7 @@ TEST_F(PrivateMounts, AnEarlierOutputFileThatCannotBeDeleted) {
                            convert_all_answers(),
                            library_options,
                            1,
-                           {"KRSXLIB: KRSXLIB.M02: cannot delete: ", "Device or resource busy"}});
+                           {"KRSXLIB: KRSXLIB.M02: cannot write: ", "Device or resource busy"}});
   RunOptions course_options;
   course_options.undeletable_files = {"KRSX.MAK"};
   run_fault(KRSXMAK_PATH, {"KRSX.MAK cannot be deleted",
@@ -238,7 +235,7 @@ TEST_F(PrivateMounts, AnEarlierOutputFileThatCannotBeDeleted) {
                            auto_series_answers(),
                            course_options,
                            1,
-                           {"KRSXMAK: KRSX.MAK: cannot delete: ", "Device or resource busy"}});
+                           {"KRSXMAK: KRSX.MAK: cannot write: ", "Device or resource busy"}});
 }
 
 // An output file that can be neither changed nor deleted (immutable). The run stops at it with

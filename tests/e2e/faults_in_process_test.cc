@@ -173,6 +173,7 @@ TEST(InProcessFileFaults, APlanThatCannotBeWrittenLeavesTheEarlierOne) {
   start["my.plan"] = "an earlier plan";
   FaultPlan full;
   full.create_error = ENOSPC;
+  full.create_error_for = "my.plan";
   const Ending ending = in_process(
       start, auto_series_answers(), full, "KRSXMAK",
       [](Console& console) {

@@ -85,8 +85,7 @@ TEST(LibraryMakerInputEnd, AtTheMapErrorQuestion) {
                  [](FaultFolder& f) {
                    f.put_series();
                    f.put_earlier_libraries();
-                   f.expect_converted(1);
-                   f.gone("KRSXLIB.M02");
+                   f.expect_converted(1);  // the earlier KRSXLIB.M02 stays
                  },
                  "0\n\n\n", 1},
                 damage);
@@ -102,29 +101,18 @@ TEST(CourseMakerInputEnd, AtEveryPrompt) {
       {"library count", libraries_and_earlier_series, "", 1},
       {"library count again after a count out of range", libraries, "7\n", 1},
       {"create question, earlier series kept", libraries_and_earlier_series, "8\n", 1},
-      // As after the answer Q, the empty file that the check made is left (the course maker
-      // itself takes an empty KRSX.MAK for none).
-      {"create question, no earlier series",
-       [](FaultFolder& f) {
-         f.put_library_set();
-         f.expect("KRSX.MAK", "");
-       },
-       "8\n", 1},
+      // The check makes no file.
+      {"create question, no earlier series", libraries, "8\n", 1},
       {"library count after the answer N", libraries_and_earlier_series, "8\nN\n", 1},
       // The missing header file is reported; the end of input is the key that ends the run.
       {"key after a missing header file",
        [](FaultFolder& f) {
          for (int course = 1; course <= 8; ++course)
            f.put(library::file_name(course), f.series().library_file(course));
-         f.expect("KRSX.MAK", "");
        },
        "8\nY\n", 0, "no KRSXLIB.HED here: run KRSXLIB first to make the library files"},
-      {"quit confirmation",
-       [&](FaultFolder& f) {
-         libraries_and_earlier_series(f);
-         f.gone("KRSX.MAK");
-       },
-       "8\nY\nQ\n", 1},
+      // The earlier series stays until a new one is whole.
+      {"quit confirmation", libraries_and_earlier_series, "8\nY\nQ\n", 1},
       {"closing key",
        [&](FaultFolder& f) {
          libraries_and_earlier_series(f);
@@ -136,11 +124,8 @@ TEST(CourseMakerInputEnd, AtEveryPrompt) {
     std::string autos;
     for (int i = 1; i < course; ++i) autos += "A\n";
     ends.push_back({"menu of course " + std::to_string(course),
-                    [&](FaultFolder& f) {
-                      libraries_and_earlier_series(f);  // the answer Y asked to replace it
-                      f.gone("KRSX.MAK");
-                    },
-                    "8\nY\n" + autos, 1});
+                    // The answer Y asked to replace it, which happens once the new one is whole.
+                    libraries_and_earlier_series, "8\nY\n" + autos, 1});
   }
   // In the middle of a course picked by hand: three pieces taken, the fourth offered.
   ends.push_back(

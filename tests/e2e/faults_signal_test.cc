@@ -107,8 +107,7 @@ TEST(CourseMakerSignals, AtTheMenuThroughAPipe) {
     SCOPED_TRACE(c.name);
     FaultFolder folder;
     folder.put_library_set();
-    folder.put("KRSX.MAK", "an earlier series");  // replaced by the answer Y
-    folder.gone("KRSX.MAK");
+    folder.put("KRSX.MAK", "an earlier series");  // kept: the new one is not whole
     RunResult result = run_until_output(folder.path(), KRSXMAK_PATH, "8\nY\nA\n", "COURSE NO 2", c);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, std::string("KRSXMAK: ") + c.reason + "\n");
@@ -158,9 +157,10 @@ void TerminalSignals::stop_while_writing_the_first_library(const StopCase& c) {
     folder.put("KRSX.LB0", slow_series(folder.series()));
     folder.put_earlier_libraries();
     folder.expect(std::string(library::kHeaderFileName), folder.series().header_file());
-    folder.gone("KRSXLIB.M01");  // replaced by the answer, and unfinished at the signal
-    const std::filesystem::path library_file = folder.path() / "KRSXLIB.M01";
+    // The earlier KRSXLIB.M01 stays while the new one is written beside it.
     PtyScreen screen(folder.path(), KRSXLIB_PATH);
+    const std::filesystem::path library_file =
+        folder.path() / ("KRSXLIB.M01.part-" + std::to_string(screen.pid()));
     ASSERT_TRUE(library_maker_past_course_1(screen));
     // Longer than the earlier library: the run has begun to write it.
     ASSERT_TRUE(wait_for_growth(library_file, std::string("earlier library 1").size()))
@@ -183,7 +183,8 @@ void TerminalSignals::stop_while_writing_the_first_library(const StopCase& c) {
     deliver(screen, c.signal_number);
     ::kill(screen.pid(), SIGCONT);
     expect_ended(screen, c, "KRSXLIB");
-    if (c.signal_number == SIGINT && std::filesystem::exists(library_file)) {
+    if (c.signal_number == SIGINT &&
+        read_file(folder.path() / "KRSXLIB.M01") != "earlier library 1") {
       folder.expect("KRSXLIB.M01", folder.series().library_file(1));
     }
     folder.check_files();
@@ -197,8 +198,7 @@ TEST_F(TerminalSignals, CourseMakerAtTheMenuAndWhileChoosingAtRandom) {
       SCOPED_TRACE(std::string(c.name) + (during_work ? " while working" : " at the menu"));
       FaultFolder folder;
       folder.put_library_set();
-      folder.put("KRSX.MAK", "an earlier series");
-      folder.gone("KRSX.MAK");
+      folder.put("KRSX.MAK", "an earlier series");  // kept: the new one is not whole
       PtyScreen screen(folder.path(), KRSXMAK_PATH);
       ASSERT_TRUE(course_maker_at_first_candidate(screen));
       if (during_work) screen.type_line("A");
@@ -295,7 +295,9 @@ TEST_F(TerminalSignals, ATerminalResizedBelow80x25AndBack) {
     folder.put("KRSX.LB0", slow_series(folder.series()));
     PtyScreen screen(folder.path(), KRSXLIB_PATH);
     ASSERT_TRUE(library_maker_past_course_1(screen));
-    ASSERT_TRUE(wait_for_growth(folder.path() / "KRSXLIB.M01", 20000)) << screen.dump();
+    ASSERT_TRUE(wait_for_growth(
+        folder.path() / ("KRSXLIB.M01.part-" + std::to_string(screen.pid())), 20000))
+        << screen.dump();
     screen.resize(20, 70);
     ASSERT_TRUE(screen.wait_for_text("80x25")) << screen.dump();
     screen.resize(25, 80);

@@ -27,7 +27,7 @@ std::vector<std::string> names_with_libraries(int courses) {
   return names;
 }
 
-TEST(LibraryMakerDamage, DamagedGridStopsTheRunAndRemovesOnlyTheLibraryBeingWritten) {
+TEST(LibraryMakerDamage, DamagedGridStopsTheRunAndKeepsTheOlderLibraryOfItsCourse) {
   struct Case {
     const char* damage;
     int course;
@@ -49,7 +49,9 @@ TEST(LibraryMakerDamage, DamagedGridStopsTheRunAndRemovesOnlyTheLibraryBeingWrit
     EXPECT_NE(result.err.find(c.message), std::string::npos) << c.damage << ": " << result.err;
     EXPECT_NE(result.err.find(library::file_name(c.course)), std::string::npos) << result.err;
     EXPECT_EQ(result.out.find("終了しました"), std::string::npos) << c.damage;
-    EXPECT_EQ(file_names(dir.path()), names_with_libraries(c.course - 1)) << c.damage;
+    // The library being written is not made; the older one of its course stays as it was.
+    EXPECT_EQ(file_names(dir.path()), names_with_libraries(c.course)) << c.damage;
+    EXPECT_EQ(read_file(dir / library::file_name(c.course)), "an older library") << c.damage;
     EXPECT_EQ(read_file(dir / "KRSXLIB.HED"), series.header_file()) << c.damage;
     for (int course = 1; course < c.course; ++course) {
       EXPECT_TRUE(read_file(dir / library::file_name(course)) == series.library_file(course))
@@ -75,7 +77,8 @@ TEST(LibraryMakerDamage, CourseWithoutItsMapOrDirectionSectionIsReportedAndSkipp
   EXPECT_NE(result.out.find("    終了しました。"), std::string::npos);
   EXPECT_EQ(file_names(dir.path()),
             (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M03",
-                                      "KRSXLIB.M04", "KRSXLIB.M06", "KRSXLIB.M07"}));
+                                      "KRSXLIB.M04", "KRSXLIB.M05", "KRSXLIB.M06", "KRSXLIB.M07"}));
+  EXPECT_EQ(read_file(dir / "KRSXLIB.M05"), "an older library of course 5");  // kept
   for (int course : {1, 3, 4, 6, 7}) {
     EXPECT_TRUE(read_file(dir / library::file_name(course)) == series.library_file(course))
         << course;

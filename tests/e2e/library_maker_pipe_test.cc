@@ -135,7 +135,7 @@ TEST_F(LibraryMakerPipe, MarkerInsideTheBgmDataEndsTheHeaderFileThere) {
   EXPECT_TRUE(read_file(dir / "KRSXLIB.M01") == series.library_file(1));
 }
 
-TEST_F(LibraryMakerPipe, MapErrorAnsweredWithQRemovesTheLibraryBeingWritten) {
+TEST_F(LibraryMakerPipe, MapErrorAnsweredWithQDropsTheLibraryBeingWritten) {
   GeneratedSeries series(5, damage_of({"map-error=md2:100"}));
   write_file(dir / "KRSX.LB0", series.file.bytes);
   write_file(dir / "KRSXLIB.M02", "an older library");
@@ -148,9 +148,11 @@ TEST_F(LibraryMakerPipe, MapErrorAnsweredWithQRemovesTheLibraryBeingWritten) {
   EXPECT_NE(result.out.find("MAP ERROR LINE 99 : " + marks), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("続けますか(YES= ANY/QUIT= Q)? Q"), std::string::npos);
   EXPECT_EQ(result.out.find("終了しました"), std::string::npos);
+  // The library being written goes; the older one of its course stays as it was.
   EXPECT_EQ(file_names(dir.path()),
-            (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01"}));
+            (std::vector<std::string>{"KRSX.LB0", "KRSXLIB.HED", "KRSXLIB.M01", "KRSXLIB.M02"}));
   EXPECT_TRUE(read_file(dir / "KRSXLIB.M01") == series.library_file(1));
+  EXPECT_EQ(read_file(dir / "KRSXLIB.M02"), "an older library");
 }
 
 TEST_F(LibraryMakerPipe, MapErrorAnsweredOtherwiseWritesItsCodeAndGoesOn) {

@@ -73,12 +73,19 @@ std::unique_ptr<OpenedFile> FaultFileSystem::open_for_reading(const std::string&
 }
 
 std::unique_ptr<OpenedFile> FaultFileSystem::create_new(const std::string& name, int& error) {
-  if (plan_.read_only || plan_.create_error != 0) {
+  if (plan_.read_only ||
+      (plan_.create_error != 0 &&
+       (plan_.create_error_for.empty() || name.starts_with(plan_.create_error_for + ".part-")))) {
     error = plan_.read_only ? EROFS : plan_.create_error;
     return nullptr;
   }
   std::unique_ptr<OpenedFile> file = below_.create_new(name, error);
   if (!file) return nullptr;
+  // The new file made beside a name is made for that name.
+  if (!plan_.signalling_open.empty() && name.starts_with(plan_.signalling_open + ".part-")) {
+    plan_.signalling_open.clear();
+    std::raise(plan_.signal_number);
+  }
   return std::make_unique<FaultFile>(*this, std::move(file));
 }
 

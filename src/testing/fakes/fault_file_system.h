@@ -45,10 +45,14 @@ struct FaultPlan {
   // The nth write (1-based) raises signal_number in this process first (once); 0 for none.
   int signalling_write = 0;
   int signal_number = SIGTERM;
-  // Opening this name raises signal_number in this process once the file is open (or made).
+  // Opening this name raises signal_number in this process once the file is open (or made, or
+  // the new file beside it made).
   std::string signalling_open;
-  // Every file made new for a whole-file write (create_new) fails with this error; 0 for none.
+  // Every file made new (create_new: for a whole-file write, or beside an output of the
+  // dialogues) fails with this error, or only those made beside create_error_for when it is
+  // given; 0 for none.
   int create_error = 0;
+  std::string create_error_for;
   // Reservations of room ahead are refused (EOPNOTSUPP) unless granted here; granted, they end at
   // size_limit (and are refused at or past it with EFBIG), and a write within what is held never
   // fails for want of room, as the kernel keeps the room of fallocate(FALLOC_FL_KEEP_SIZE).
@@ -69,6 +73,7 @@ class FaultFileSystem : public FileSystem {
   int remove(const std::string& name) override;
   bool exists(const std::string& name) const override { return below_.exists(name); }
   std::vector<std::string> list() const override { return below_.list(); }
+  std::optional<std::int64_t> change_stamp() const override { return below_.change_stamp(); }
   std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) override;
   std::unique_ptr<OpenedFile> create_new(const std::string& name, int& error) override;
   int rename(const std::string& from, const std::string& to) override;

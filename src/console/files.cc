@@ -102,14 +102,14 @@ std::optional<std::string> FileTable::find(std::string_view name) const {
   return *same->second.begin();
 }
 
-void FileTable::note_twins(const std::string& on_disk, std::string_view name) {
+void FileTable::note_twins(const std::string& on_disk, std::string_view name, bool written) {
   auto same = names().find(lower_case_name(name));
   if (same == names_->end() || same->second.size() < 2) return;
   std::vector<std::string> others;
   for (const std::string& other : same->second) {
     if (other != on_disk) others.push_back(other);
   }
-  if (!others.empty()) add_note(case_twins_note(on_disk, others, false));
+  if (!others.empty()) add_note(case_twins_note(on_disk, others, written));
 }
 
 void FileTable::add_note(const std::string& note) {
@@ -163,7 +163,7 @@ class AbsentFile : public OpenedFile {
 
 }  // namespace
 
-void FileTable::open_input(std::string_view name, int number) {
+void FileTable::open_input(std::string_view name, int number, bool notes_twins) {
   throw_if_signalled();
   close(number);
   flush_writes_that_may_fail();
@@ -182,11 +182,11 @@ void FileTable::open_input(std::string_view name, int number) {
   if (!file && error == ENOENT) {
     // Gone since the folder was listed: the listing is made again.
     names_.reset();
-    open_input(name, number);
+    open_input(name, number, notes_twins);
     return;
   }
   if (!file) file_failure(*on_disk, "cannot open", error);
-  note_twins(*on_disk, name);
+  if (notes_twins) note_twins(*on_disk, name, false);
   bind(number, OpenFile{std::make_unique<BufferedFile>(std::move(file), *on_disk), 1, {}, {}});
 }
 
@@ -196,7 +196,7 @@ void FileTable::open_replacement(std::string_view name, int number) {
   flush_writes_that_may_fail();
   const std::string target = find(name).value_or(std::string(name));
   require_regular(target, "nothing is written over it");
-  note_twins(target, name);
+  note_twins(target, name, true);
   const bool earlier_file = system_.identify(target).kind == FileIdentity::Kind::regular;
   std::unique_ptr<OpenedFile> file;
   std::string part;

@@ -51,8 +51,9 @@ class FileTable {
   // Opens for reading and writing, creating an empty file when none exists.
   void open(std::string_view name, int number);
   // Opens for reading a file the program only reads. A name that nothing has opens as an empty
-  // file (length 0) that is not on disk: nothing is created.
-  void open_input(std::string_view name, int number);
+  // file (length 0) that is not on disk: nothing is created. Names that differ from the one read
+  // only in case are noted, unless the file is only measured before it is made anew.
+  void open_input(std::string_view name, int number, bool notes_twins = true);
   // Opens the file that is to take the place of name once it is whole: a new file beside it
   // ("NAME.part-PID", made where nothing had that name), read and written as any file, and marked
   // unfinished. The file of the name, if any, stays as it was until put_in_place(); an abnormal
@@ -134,7 +135,7 @@ class FileTable {
     std::string target;  // the name a replacement takes
   };
   void bind(int number, OpenFile opened);
-  void note_twins(const std::string& on_disk, std::string_view name);
+  void note_twins(const std::string& on_disk, std::string_view name, bool written);
   OpenFile& get(int number, std::string_view operation);
   std::optional<std::string> find(std::string_view name) const;
   // The folder's names by their lower-case form, listed at the first look after a wait and kept

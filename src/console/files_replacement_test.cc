@@ -162,8 +162,8 @@ TEST_F(FilesOnDisk, NamesThatAreNoRegularFileAreRefused) {
   EXPECT_EQ(failure_of([&] { files.open_input("KRSXLIB.HED", 1); }),
             "KRSXLIB.HED: is a folder, not a regular file: it is not read");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
-  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(),
-            3u);
+  EXPECT_EQ(
+      std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(), 3u);
 }
 
 // The new file is sent to the disk and renamed over the earlier one; a reader of the earlier
@@ -178,8 +178,8 @@ TEST_F(FilesOnDisk, APutInPlaceFileReplacesTheEarlierOneWhole) {
   std::ifstream now(dir_ / "KRSXLIB.HED", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(now), {}), "new header");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "earlier header");
-  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(),
-            1u);
+  EXPECT_EQ(
+      std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(), 1u);
 }
 
 // A file system that counts its listings, over the real folder.
@@ -240,10 +240,14 @@ TEST(Leftovers, NamesOfLeftovers) {
     const char* target;
     int pid;
   } cases[] = {
-      {"KRSX.MAK.part-4242", "KRSX.MAK", 4242},  {"KRSX.MAK.part-4242-2", "KRSX.MAK", 4242},
-      {"a.plan.part-17-100", "a.plan", 17},      {"KRSX.MAK.part-", "", 0},
-      {"KRSX.MAK.part-42x", "", 0},              {"KRSX.MAK.part-42-1", "", 0},
-      {".part-42", "", 0},                       {"KRSX.MAK", "", 0},
+      {"KRSX.MAK.part-4242", "KRSX.MAK", 4242},
+      {"KRSX.MAK.part-4242-2", "KRSX.MAK", 4242},
+      {"a.plan.part-17-100", "a.plan", 17},
+      {"KRSX.MAK.part-", "", 0},
+      {"KRSX.MAK.part-42x", "", 0},
+      {"KRSX.MAK.part-42-1", "", 0},
+      {".part-42", "", 0},
+      {"KRSX.MAK", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

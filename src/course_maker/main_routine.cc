@@ -50,7 +50,7 @@ bool CourseMaker::check_output_file() {
   check_file_names();
   // Only measured: the check makes no file, and the new series is written beside an earlier one,
   // which stays until the new one is whole.
-  files.open_input(state_.output_file_name, kOutput);
+  files.open_input(state_.output_file_name, kOutput, /*notes_twins=*/false);
   console_.set_colour(3);
   if (files.length(kOutput) > 0) {
     console_.set_colour(6);

@@ -72,6 +72,8 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   Result<OutputFile> target = OutputFile::prepare(output, inputs, ProgramNames::series);
   PlanBuild built;
   if (target) {
+    if (const std::string warning = target->lock_warning(); !warning.empty())
+      report << warning << "\n";
     built = build_from_plan(plan_path, directory);
   } else {
     built.faults.push_back({output, {}, target.message().substr(output.size() + 2)});

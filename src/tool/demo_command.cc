@@ -106,6 +106,7 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     out << first.message() << "\n";
     return kProblems;
   }
+  if (const std::string warning = first->lock_warning(); !warning.empty()) out << warning << "\n";
   std::vector<DemoFile> files = files_in(directory, seed, libraries);
   std::vector<Existing> found;
   bool refused = false;

@@ -24,7 +24,8 @@ LibraryFileState read_one(const FolderNames& folder, int number) {
     return state;
   }
   LibraryFileState state = library_file_state(number, &*bytes);
-  if (auto note = folder.twins_note(library::file_name(number))) state.findings.note("", *note);
+  if (auto note = folder.twins_note(library::file_name(number)))
+    state.findings.note(offset_place(0), *note);
   return state;
 }
 
@@ -89,7 +90,7 @@ LibrarySetState read_library_set(const std::string& directory, int count) {
   } else {
     state.header_size = header->size();
     if (auto note = folder.twins_note(std::string(library::kHeaderFileName)))
-      state.header_findings.note("", *note);
+      state.header_findings.note(offset_place(0), *note);
     // Checked as krsxtool info checks it: a header file cut short or of another kind is copied
     // into every series the course maker makes.
     const SeriesCheck check = check_series(*header);

@@ -37,6 +37,10 @@ class OutputFile {
   // The whole file, or the line to print.
   Result<void> write(std::string_view bytes);
   const std::string& path() const { return path_; }
+  // Where the folder's file system has no locks: the line to print once, else empty.
+  std::string lock_warning() const {
+    return lock_->held() ? std::string() : path_ + ": " + lock_->warning();
+  }
 
  private:
   OutputFile(std::string path, std::shared_ptr<FolderLock> lock)

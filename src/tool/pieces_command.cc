@@ -105,6 +105,11 @@ PiecesReport analyse(const std::string& directory, int count) {
     report.problems.push_back(
         {library::file_name(1), {offset_place(0), "no usable library file in the folder"}});
   }
+  for (const Finding& note : report.set.header_findings.notes)
+    report.notes.push_back({std::string(library::kHeaderFileName), note});
+  for (const LibraryFileState& file : report.set.files) {
+    for (const Finding& note : file.findings.notes) report.notes.push_back({file.name, note});
+  }
   for (int number : report.missing) {
     report.notes.push_back({library::file_name(number),
                             {offset_place(0), "missing: the course maker passes over it"}});

@@ -52,6 +52,7 @@ int render_plan(const std::string& plan_path, const std::string& directory,
     out << picture.message() << "\n";
     return kProblems;
   }
+  if (const std::string warning = picture->lock_warning(); !warning.empty()) out << warning << "\n";
   const PlanBuild built = build_from_plan(plan_path, directory);
   for (const std::string& fault : built.fault_lines) out << fault << "\n";
   if (!built.sound()) {
@@ -93,6 +94,7 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     out << picture.message() << "\n";
     return kProblems;
   }
+  if (const std::string warning = picture->lock_warning(); !warning.empty()) out << warning << "\n";
   FileReport report = read_report(input);
   for (const std::string& problem : problem_lines(report.name, report.findings()))
     out << problem << "\n";

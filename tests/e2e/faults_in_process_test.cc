@@ -164,6 +164,42 @@ TEST(InProcessFileFaults, CourseMakerEndsAsUnderTheKernelsLimit) {
   }
 }
 
+// A full disk while an output is written beside an earlier file of its name: the run ends where
+// the write fails, says that the earlier file keeps its room, and every earlier file stays.
+TEST(InProcessFileFaults, AFullDiskKeepsEveryEarlierFile) {
+  FaultFolder source;
+  Files earlier_libraries = {{"KRSX.LB0", source.series().file.bytes}};
+  earlier_libraries[std::string(library::kHeaderFileName)] = "earlier header file";
+  for (int course = 1; course <= 8; ++course)
+    earlier_libraries[library::file_name(course)] = "earlier library " + std::to_string(course);
+  Files earlier_series = library_set();
+  earlier_series["KRSX.MAK"] = "an earlier series";
+  const struct {
+    const char* what;
+    Files start;
+    const char* program;
+    Dialogue dialogue;
+    std::string answers;
+    std::string file;
+  } cases[] = {
+      {"KRSXLIB", earlier_libraries, "KRSXLIB", [](Console& c) { LibraryMaker(c).run(); },
+       convert_all_answers(), "KRSXLIB.HED"},
+      {"KRSXMAK", earlier_series, "KRSXMAK", [](Console& c) { CourseMaker(c).run(); },
+       auto_series_answers(), "KRSX.MAK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ending ending =
+        in_process(c.start, c.answers, failing_write(1, ENOSPC), c.program, c.dialogue, 3);
+    EXPECT_EQ(ending.status, 1);
+    EXPECT_EQ(ending.err, std::string(c.program) + ": " + c.file +
+                              ": cannot write: No space left on device (the earlier " + c.file +
+                              " is kept as it was, and its room with it, until a new one is "
+                              "whole)\n");
+    EXPECT_EQ(ending.files, c.start);
+  }
+}
+
 // The disk is full when the plan is written, after the series: the series is whole, the earlier
 // plan stays as it was, and no part of the new one is left.
 TEST(InProcessFileFaults, APlanThatCannotBeWrittenLeavesTheEarlierOne) {

@@ -125,16 +125,8 @@ TEST(KeptFiles, TheCourseMakerLeavesNoFileFromItsQuestions) {
        "8\n",
        1,
        {"KRSXMAK: "}},
-      {"Q at the question",
-       [](FaultFolder& f) { f.put_library_set(); },
-       "8\nQ\n",
-       0,
-       {}},
-      {"N, then 0",
-       [](FaultFolder& f) { f.put_library_set(); },
-       "8\nN\n0\n",
-       0,
-       {}},
+      {"Q at the question", [](FaultFolder& f) { f.put_library_set(); }, "8\nQ\n", 0, {}},
+      {"N, then 0", [](FaultFolder& f) { f.put_library_set(); }, "8\nN\n0\n", 0, {}},
       {"Y without KRSXLIB.HED keeps the earlier series",
        [](FaultFolder& f) {
          f.put_library_set();

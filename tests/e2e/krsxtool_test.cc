@@ -132,6 +132,33 @@ TEST_F(KrsxtoolTest, DemoNeverReplacesAFileItDidNotMake) {
   }
 }
 
+// The programs find a file whatever the case of its name, so a user's krsx.lb0 is the KRSX.LB0
+// the demo would write: it is kept, and nothing is written.
+TEST_F(KrsxtoolTest, DemoSeesTheUsersFileWhateverTheCaseOfItsName) {
+  const struct {
+    const char* name;
+    const char* demo_name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"krsx.lb0", "KRSX.LB0", {"demo", "."}},
+      {"Krsx.Lb1", "KRSX.LB1", {"demo", "."}},
+      {"KrsxLib.M05", "KRSXLIB.M05", {"demo", "--libraries", "."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir folder;
+    test::write_file(folder / c.name, "the user's own\n");
+    test::RunResult demo = test::run_in(folder.path(), KRSXTOOL_PATH, "", c.args);
+    EXPECT_EQ(demo.status, 1);
+    EXPECT_EQ(demo.out, std::string(c.name) + ": already there as " + c.demo_name +
+                            " whatever the case of its name, and not the demo's: it is kept, "
+                            "and nothing is written\n"
+                            "move those files away or give another DIR\n");
+    EXPECT_EQ(test::file_names(folder.path()), std::vector<std::string>{c.name});
+    EXPECT_EQ(test::read_file(folder / c.name), "the user's own\n");
+  }
+}
+
 TEST_F(KrsxtoolTest, DemoRunAgainKeepsItsOwnFilesAndTheUsersOthers) {
   ASSERT_EQ(tool({"demo", "--libraries", "."}).status, 0);
   test::write_file(dir_ / "KRSX.MAK", "a series the user made\n");
@@ -411,6 +438,52 @@ TEST_F(KrsxtoolTest, PiecesReportsHeaderLinesWhoseCodesAreNotLaneCodes) {
                                              "not with two codes of 0 and 1: a lane "
                                              "marked with anything but 0 counts as closed"));
   EXPECT_THAT(pieces.out, HasSubstr("  M09-7  0 1    x01   "));
+}
+
+// A header file cut short or of another kind is copied by the course maker into every series it
+// makes: pieces checks it as info does.
+TEST_F(KrsxtoolTest, PiecesChecksTheHeaderFileAsInfoDoes) {
+  ASSERT_EQ(tool({"demo", "--libraries", "."}).status, 0);
+  const std::string header = test::read_file(dir_ / "KRSXLIB.HED");
+  const std::string series = test::read_file(dir_ / "KRSX.LB0");
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* problem;
+  } cases[] = {
+      {"cut short", header.substr(0, 700), "the data length field of \"krsx.bgm\" reads"},
+      {"with a course behind it", header + series.substr(header.size(), 2000),
+       "the file ends inside row"},
+      {"a whole series", series, "more than the 131134 bytes a header file can hold"},
+      {"not a series at all", std::string(900, 'x'), "KRSXLIB.HED: offset 0: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_file(dir_ / "KRSXLIB.HED", c.bytes);
+    test::RunResult pieces = tool({"pieces"});
+    EXPECT_EQ(pieces.status, 1) << pieces.out;
+    EXPECT_THAT(pieces.out, HasSubstr(c.problem)) << pieces.out;
+    EXPECT_THAT(pieces.out, HasSubstr("KRSXLIB.HED: ")) << pieces.out;
+  }
+  test::write_file(dir_ / "KRSXLIB.HED", header);
+  EXPECT_EQ(tool({"pieces"}).status, 0);
+  // Of two names that differ only in case the one in upper case is read, and the other noted.
+  test::write_file(dir_ / "krsxlib.hed", "another header");
+  test::RunResult twins = tool({"pieces"});
+  EXPECT_EQ(twins.status, 0) << twins.out;
+  EXPECT_THAT(lines_of(twins.out),
+              Contains("KRSXLIB.HED: offset 0: note: KRSXLIB.HED was read; krsxlib.hed is there "
+                       "too, differing only in case, and was left alone"));
+}
+
+// A name in UTF-8 goes into JSON as it is; other bytes each as the character of their value.
+TEST_F(KrsxtoolTest, JsonCarriesUtf8NamesAsTheyAre) {
+  write_series("caf\xc3\xa9.mak", "");
+  write_series("caf\xe9.mak", "");
+  test::RunResult info = tool({"info", "--json", "caf\xc3\xa9.mak", "caf\xe9.mak"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_THAT(info.out, HasSubstr("\"file\": \"caf\xc3\xa9.mak\""));
+  EXPECT_THAT(info.out, HasSubstr("\"file\": \"caf\\u00e9.mak\""));
 }
 
 TEST_F(KrsxtoolTest, PiecesListsMissingNumbersAndHonoursTheCount) {

@@ -111,6 +111,7 @@ bool BufferedFile::load_whole() {
 }
 
 void BufferedFile::check_cache_after_wait() {
+  size_known_ = false;
   if (!cache_valid_) return;
   stamp_before_wait_ = file_->stamp();
   if (!stamp_before_wait_.known()) {
@@ -146,10 +147,14 @@ void BufferedFile::write(std::int64_t offset, std::string_view bytes) {
   if (buffer_.size() >= kWriteBufferBytes) flush();
 }
 
+// A file only read keeps its length until the next wait, as it keeps what was read of it.
 std::int64_t BufferedFile::size() {
+  if (size_known_ && !written_) return known_size_;
   flush();
   IoResult result = file_->size();
   if (result.error != 0) file_failure(name_, "cannot read its length", result.error);
+  known_size_ = result.count;
+  size_known_ = true;
   return result.count;
 }
 
@@ -201,6 +206,12 @@ void BufferedFile::ask_for_room(std::int64_t end) {
   }
   reserved_end_ = from + held.count;
   if (reserved_end_ < wanted_end) asks_ended_ = true;
+}
+
+void BufferedFile::release_cache() noexcept {
+  forget_cache();
+  cache_.reset();
+  cache_capacity_ = 0;
 }
 
 void BufferedFile::forget_cache() noexcept {

@@ -85,6 +85,10 @@ class BufferedFile {
   void drop_buffered_writes() noexcept;
   // Forgets the cached stretch, so that the next read sees the file as it is now.
   void forget_cache() noexcept;
+  // Forgets it and gives its memory back.
+  void release_cache() noexcept;
+  // Whether anything was written through this file.
+  bool written() const { return written_; }
   // The program is about to wait for the user: the next read keeps the cached bytes only if the
   // file's stamp is still the one it has now.
   void check_cache_after_wait();
@@ -116,6 +120,8 @@ class BufferedFile {
   bool cache_reaches_end_ = false;  // the file ended inside the cached stretch
   bool whole_ = false;
   bool written_ = false;
+  bool size_known_ = false;  // known_size_ holds the length since the last wait
+  std::int64_t known_size_ = 0;
   bool stamp_to_check_ = false;  // a wait came since the stamp below was taken
   FileStamp stamp_before_wait_;
   std::string buffer_;

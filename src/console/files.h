@@ -65,8 +65,9 @@ class FileTable {
   // Closes the unfinished file and removes it; the earlier file of its name stays as it was.
   void discard_unfinished();
   // Ends the run unless the name is missing or a regular file ("NAME: is a symbolic link, not a
-  // regular file: WHY"), so that a program refuses such a name before it writes anything.
-  void require_regular(std::string_view name, std::string_view why);
+  // regular file: WHY"), so that a program refuses such a name before it writes anything. Gives
+  // what has the name (Kind::none when nothing has it).
+  FileIdentity require_regular(std::string_view name, std::string_view why);
   // Which name on disk the name would open (the exact name in upper case first, then the name as
   // given, then the first in byte order of those that differ only in case), if any.
   std::optional<std::string> name_on_disk(std::string_view name) const { return find(name); }
@@ -131,9 +132,22 @@ class FileTable {
   struct OpenFile {
     std::unique_ptr<BufferedFile> file;
     std::int64_t position = 1;
-    std::string part;    // a replacement's own name on disk until it is put in place
-    std::string target;  // the name a replacement takes
+    std::string part;       // a replacement's own name on disk until it is put in place
+    std::string target;     // the name a replacement takes
+    bool input = false;     // opened by open_input, on disk
+    FileIdentity identity;  // an input's, as it was opened
   };
+  // An input closed since the last wait, kept open with what was read of it, so that opening it
+  // again before the next wait costs one look at its name: the same file must still have it
+  // (one put in its place is opened anew). Only the latest few keep their stretches.
+  static constexpr std::size_t kKeptStretches = 4;
+  struct KeptInput {
+    std::unique_ptr<BufferedFile> file;
+    FileIdentity identity;
+  };
+  void keep_input(OpenFile& closed);
+  KeptInput take_kept_input(const std::string& on_disk);
+  void forget_kept_input(const std::string& on_disk);
   void bind(int number, OpenFile opened);
   void note_twins(const std::string& on_disk, std::string_view name, bool written);
   OpenFile& get(int number, std::string_view operation);
@@ -157,6 +171,8 @@ class FileTable {
   bool reserving_ = false;
   mutable std::optional<NamesByCase> names_;
   static constexpr std::chrono::seconds kMostListingAge{1};
+  std::map<std::string, KeptInput> kept_inputs_;
+  std::vector<std::string> kept_order_;    // their names, the latest closed last
   mutable bool names_may_be_old_ = false;  // a wait for the user since the listing
   mutable std::int64_t listed_stamp_ = 0;
   mutable std::chrono::steady_clock::time_point listed_at_;

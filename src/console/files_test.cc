@@ -212,6 +212,36 @@ TEST_F(BufferedFilesTest, OnlyFilesReadAloneAndNotTooLargeAreHeldWhole) {
   EXPECT_EQ(counted_.reads(), 5);
 }
 
+// The course maker opens a library file for every candidate it tests: an input closed and
+// opened again before the next wait is taken as it was, with what was read of it, and after a
+// wait (or its removal, or another file put in its place) it is opened anew.
+TEST_F(BufferedFilesTest, AnInputOpenedAgainBeforeTheNextWaitIsTakenAsItWas) {
+  folder_.put("KRSXLIB.M01", std::string(20000, 'a'));
+  folder_.put("KRSXLIB.M02", std::string(20000, 'b'));
+  auto read_first = [&](const char* name) {
+    files_.open_input(name, 1);
+    EXPECT_EQ(files_.length(1), 20000);
+    files_.seek(1, 100);
+    std::string got = files_.read(1, 3);
+    files_.close(1);
+    return got;
+  };
+  EXPECT_EQ(read_first("KRSXLIB.M01"), "aaa");
+  EXPECT_EQ(read_first("KRSXLIB.M02"), "bbb");
+  EXPECT_EQ(read_first("krsxlib.m01"), "aaa");
+  EXPECT_EQ(counted_.reads(), 2);  // each file's stretch once
+
+  files_.settle();
+  folder_.put("KRSXLIB.M01", std::string(20000, 'c'));  // changed while the user was asked
+  EXPECT_EQ(read_first("KRSXLIB.M01"), "ccc");
+  EXPECT_EQ(counted_.reads(), 3);
+
+  files_.remove("KRSXLIB.M01");
+  files_.open_input("KRSXLIB.M01", 1);
+  EXPECT_EQ(files_.length(1), 0);  // gone, not the kept file
+  files_.close(1);
+}
+
 // The stretch is reused, not cleared, from one load to the next: a load that gets fewer bytes
 // must show no byte of the one before.
 TEST_F(BufferedFilesTest, AStretchLoadedAgainShowsOnlyWhatTheFileHasNow) {

@@ -205,13 +205,9 @@ void FileTable::open_input(std::string_view name, int number, bool notes_twins) 
 }
 
 void FileTable::keep_input(OpenFile& closed) {
+  closed.file->release_cache();
   const std::string name = closed.file->name();
-  forget_kept_input(name);
-  kept_order_.push_back(name);
   kept_inputs_[name] = KeptInput{std::move(closed.file), closed.identity};
-  if (kept_order_.size() > kKeptStretches) {
-    kept_inputs_[kept_order_[kept_order_.size() - 1 - kKeptStretches]].file->release_cache();
-  }
 }
 
 FileTable::KeptInput FileTable::take_kept_input(const std::string& on_disk) {
@@ -219,7 +215,6 @@ FileTable::KeptInput FileTable::take_kept_input(const std::string& on_disk) {
   if (kept == kept_inputs_.end()) return {};
   KeptInput taken = std::move(kept->second);
   kept_inputs_.erase(kept);
-  kept_order_.erase(std::find(kept_order_.begin(), kept_order_.end(), on_disk));
   return taken;
 }
 
@@ -387,13 +382,11 @@ void FileTable::close_all() {
   open_.clear();
   quick_.fill(nullptr);
   kept_inputs_.clear();
-  kept_order_.clear();
 }
 
 void FileTable::keep_unfinished_as_written() {
   flush();
   kept_inputs_.clear();
-  kept_order_.clear();
   for (auto& [number, file] : open_) {
     if (file.part.empty()) continue;
     file.file->flush();
@@ -425,7 +418,6 @@ void FileTable::settle() {
   flush();
   names_may_be_old_ = true;
   kept_inputs_.clear();
-  kept_order_.clear();
   for (auto& [number, file] : open_) file.file->check_cache_after_wait();
 }
 
@@ -449,7 +441,6 @@ void FileTable::abandon_unfinished() noexcept {
   quick_.fill(nullptr);
   open_.clear();  // the other files' writes go out as they close, as far as they can
   kept_inputs_.clear();
-  kept_order_.clear();
   if (unfinished_) {
     system_.remove(*unfinished_);
     names_.reset();

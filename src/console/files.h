@@ -137,10 +137,10 @@ class FileTable {
     bool input = false;     // opened by open_input, on disk
     FileIdentity identity;  // an input's, as it was opened
   };
-  // An input closed since the last wait, kept open with what was read of it, so that opening it
-  // again before the next wait costs one look at its name: the same file must still have it
-  // (one put in its place is opened anew). Only the latest few keep their stretches.
-  static constexpr std::size_t kKeptStretches = 4;
+  // An input closed since the last wait, kept open with its length, so that opening it again
+  // before the next wait costs one look at its name: the same file must still have it (one put
+  // in its place is opened anew). Its read stretch goes: few candidates come from a library read
+  // just before, and the memory of many stretches would be more than the reads they save.
   struct KeptInput {
     std::unique_ptr<BufferedFile> file;
     FileIdentity identity;
@@ -172,7 +172,6 @@ class FileTable {
   mutable std::optional<NamesByCase> names_;
   static constexpr std::chrono::seconds kMostListingAge{1};
   std::map<std::string, KeptInput> kept_inputs_;
-  std::vector<std::string> kept_order_;    // their names, the latest closed last
   mutable bool names_may_be_old_ = false;  // a wait for the user since the listing
   mutable std::int64_t listed_stamp_ = 0;
   mutable std::chrono::steady_clock::time_point listed_at_;

@@ -52,25 +52,51 @@ FileTable::FileTable(FileSystem& system) : system_(system) {}
 
 FileTable::~FileTable() = default;
 
-// A listing taken before a wait stays while the folder's change stamp stays, and at most a second:
-// a change within the stamp's granularity (the kernel's clock tick) shows within that second.
+// A listing taken before a wait stays while the folder's change stamp stays (a folder that is not
+// changed is listed once, however long the run waits and however many names it holds).
 const FileTable::NamesByCase& FileTable::names() const {
   if (names_ && names_may_be_old_) {
     names_may_be_old_ = false;
     const std::optional<std::int64_t> stamp = system_.change_stamp();
     if (!stamp || *stamp != listed_stamp_ ||
-        std::chrono::steady_clock::now() - listed_at_ >= kMostListingAge)
+        (stamp_was_recent_ && std::chrono::steady_clock::now() - listed_at_ >= kMostListingAge))
       names_.reset();
   }
   if (!names_) {
-    // The stamp before the listing: a change while it is made shows at the next look.
-    listed_stamp_ = system_.change_stamp().value_or(0);
+    // The stamp before the listing: a change while it is made shows at the next look. A change
+    // within the same tick of the kernel's clock as the stamp would leave it as it is, so a
+    // listing made less than a second after the folder changed is made again a second later.
+    const std::optional<std::int64_t> stamp = system_.change_stamp();
+    listed_stamp_ = stamp.value_or(0);
+    const std::int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+    stamp_was_recent_ =
+        stamp && wall - *stamp <
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(kMostListingAge).count();
     listed_at_ = std::chrono::steady_clock::now();
     names_.emplace();
-    for (std::string& name : system_.list())
+    for (std::string& name : system_.list()) {
+      if (wanted_ && !wanted_(name)) continue;
       (*names_)[lower_case_name(name)].insert(std::move(name));
+    }
   }
   return *names_;
+}
+
+// The table's own creates, renames and removes change the folder's stamp too; the listing, which
+// they keep current, stays when nobody else had changed the folder before them. Someone else's
+// change in the same moment is seen a second later, as after any recent change.
+std::optional<std::int64_t> FileTable::stamp_before_own_change() const {
+  if (!names_ || names_may_be_old_) return std::nullopt;
+  return system_.change_stamp();
+}
+
+void FileTable::after_own_change(const std::optional<std::int64_t>& before) {
+  if (!before || !names_ || *before != listed_stamp_) return;
+  listed_stamp_ = system_.change_stamp().value_or(0);
+  stamp_was_recent_ = true;
+  listed_at_ = std::chrono::steady_clock::now();
 }
 
 void FileTable::note_created(const std::string& name) {
@@ -112,6 +138,16 @@ void FileTable::note_twins(const std::string& on_disk, std::string_view name, bo
   if (!others.empty()) add_note(case_twins_note(on_disk, others, written));
 }
 
+std::vector<std::string> FileTable::names_holding(std::string_view text) const {
+  std::vector<std::string> found;
+  for (const auto& [lower, same] : names()) {
+    for (const std::string& name : same) {
+      if (name.find(text) != std::string::npos) found.push_back(name);
+    }
+  }
+  return found;
+}
+
 void FileTable::add_note(const std::string& note) {
   if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
 }
@@ -133,6 +169,7 @@ void FileTable::open(std::string_view name, int number) {
   flush_writes_that_may_fail();
   std::string on_disk = find(name).value_or(std::string(name));
   int error = 0;
+  const std::optional<std::int64_t> before = stamp_before_own_change();
   std::unique_ptr<OpenedFile> file = system_.open_or_create(on_disk, error);
   if (!file && only_reading_allowed(error) && system_.exists(on_disk)) {
     int read_error = 0;
@@ -142,6 +179,7 @@ void FileTable::open(std::string_view name, int number) {
   }
   if (!file) file_failure(on_disk, "cannot open", error);
   note_created(on_disk);
+  after_own_change(before);
   forget_kept_input(on_disk);
   bind(number,
        OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1, {}, {}, false, {}});
@@ -230,6 +268,7 @@ void FileTable::open_replacement(std::string_view name, int number) {
   const bool earlier_file = system_.identify(target).kind == FileIdentity::Kind::regular;
   std::unique_ptr<OpenedFile> file;
   std::string part;
+  const std::optional<std::int64_t> before = stamp_before_own_change();
   for (int attempt = 1; !file; ++attempt) {
     int error = 0;
     part = part_name(target, attempt);
@@ -240,6 +279,7 @@ void FileTable::open_replacement(std::string_view name, int number) {
   // Marked at once: no way of ending leaves the new file, not even empty.
   unfinished_ = part;
   note_created(part);
+  after_own_change(before);
   auto buffered = std::make_unique<BufferedFile>(std::move(file), target);
   if (earlier_file) {
     buffered->note_on_full_disk(
@@ -259,11 +299,13 @@ void FileTable::put_in_place(int number) {
   if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = nullptr;
   open_.erase(number);
   forget_kept_input(target);
+  const std::optional<std::int64_t> before = stamp_before_own_change();
   if (int error = system_.rename(part, target); error != 0)
     file_failure(target, "cannot write", error);
   if (unfinished_ == part) unfinished_.reset();
   note_removed(part);
   note_created(target);
+  after_own_change(before);
   if (int error = system_.sync_folder_of(target); error != 0)
     file_failure(target, "cannot write", error);
 }
@@ -282,9 +324,11 @@ void FileTable::discard_unfinished() {
   if (!unfinished_) return;
   const std::string name = *unfinished_;
   unfinished_.reset();
+  const std::optional<std::int64_t> before = stamp_before_own_change();
   if (int error = system_.remove(name); error != 0 && error != ENOENT)
     file_failure(name, "cannot delete", error);
   note_removed(name);
+  after_own_change(before);
 }
 
 bool FileTable::is_open(int number) const { return open_.count(number) != 0; }
@@ -350,9 +394,11 @@ void FileTable::remove(std::string_view name) {
   auto on_disk = find(name);
   if (!on_disk) file_failure(name, "cannot delete", ENOENT);
   forget_kept_input(*on_disk);
+  const std::optional<std::int64_t> before = stamp_before_own_change();
   if (int error = system_.remove(*on_disk); error != 0)
     file_failure(*on_disk, "cannot delete", error);
   note_removed(*on_disk);
+  after_own_change(before);
 }
 
 void FileTable::close(int number) {

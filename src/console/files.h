@@ -4,7 +4,7 @@
 // krsx.lb5; a new file takes the name as given. A failing operation ends the run (status 1) with
 // a message naming the file and the cause. The folder is listed once, not at every look for a
 // name, and listed again after a wait for the user only when its change stamp says it has changed
-// (FileSystem::change_stamp), or when the listing is a second old.
+// (FileSystem::change_stamp), or once more a second after a listing made right after a change.
 //
 // Reads and writes are buffered (see BufferedFile). Everything the table does besides reading,
 // writing, seeking and telling a position first sends on every buffered write that may still fail
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +74,15 @@ class FileTable {
   std::optional<std::string> name_on_disk(std::string_view name) const { return find(name); }
   // Notes for the user once the run has ended (names read that have a twin differing only in
   // case), one a line, each said once.
+  // Keeps of the folder's listing only the names wanted (those a program may look for, whatever
+  // their case), so that a folder of many other files costs little. A name that is not kept is
+  // still found under its exact name and in upper case, never in another case.
+  void look_only_at(std::function<bool(std::string_view name)> wanted) {
+    wanted_ = std::move(wanted);
+    names_.reset();
+  }
+  // The folder's names that hold the text, from the table's own listing.
+  std::vector<std::string> names_holding(std::string_view text) const;
   const std::vector<std::string>& notes() const { return notes_; }
   void add_note(const std::string& note);
   bool is_open(int number) const;
@@ -157,6 +167,8 @@ class FileTable {
   using NamesByCase = std::map<std::string, std::set<std::string>>;
   const NamesByCase& names() const;
   void note_created(const std::string& name);
+  std::optional<std::int64_t> stamp_before_own_change() const;
+  void after_own_change(const std::optional<std::int64_t>& before);
   void note_removed(const std::string& name);
 
   std::unique_ptr<FileSystem> owned_system_;
@@ -174,8 +186,10 @@ class FileTable {
   std::map<std::string, KeptInput> kept_inputs_;
   mutable bool names_may_be_old_ = false;  // a wait for the user since the listing
   mutable std::int64_t listed_stamp_ = 0;
+  mutable bool stamp_was_recent_ = false;  // the folder had changed within a second of the listing
   mutable std::chrono::steady_clock::time_point listed_at_;
   std::vector<std::string> notes_;
+  std::function<bool(std::string_view)> wanted_;
 };
 
 }  // namespace krsx

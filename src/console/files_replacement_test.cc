@@ -216,6 +216,19 @@ TEST_F(FilesOnDisk, TheFolderIsListedAgainOnlyWhenItHasChanged) {
   EXPECT_EQ(folder.listings, 2);
 }
 
+// Only the names wanted are kept of a listing; others are still found by their exact name.
+TEST(FileListing, OnlyTheNamesWantedAreKept) {
+  MemoryFileSystem folder;
+  for (const char* name : {"krsxlib.m01", "other.txt", "OTHER.DAT"}) folder.put(name, name);
+  FileTable files(folder);
+  files.look_only_at([](std::string_view name) { return name.starts_with("krsx"); });
+  EXPECT_EQ(files.names_holding("."), std::vector<std::string>{"krsxlib.m01"});
+  EXPECT_EQ(files.name_on_disk("KRSXLIB.M01"), "krsxlib.m01");
+  EXPECT_EQ(files.name_on_disk("other.txt"), "other.txt");
+  EXPECT_EQ(files.name_on_disk("other.dat"), "OTHER.DAT");  // in upper case
+  EXPECT_EQ(files.name_on_disk("Other.txt"), std::nullopt);
+}
+
 int unsupported_lock(int, int) {
   errno = EBADF;  // what NFS gives for flock on a folder opened for reading
   return -1;
@@ -269,7 +282,7 @@ TEST(Leftovers, OnlyThoseOfOurNamesWhoseProcessIsGone) {
   folder.put(own, "this run's own");
   auto ours = [](std::string_view name) { return name.starts_with("KRSX"); };
   auto alive = [](int pid) { return pid == 300; };
-  const std::vector<std::string> said = remove_leftovers(folder, ours, alive);
+  const std::vector<std::string> said = remove_leftovers(folder, folder.names(), ours, alive);
   EXPECT_EQ(folder.names(),
             (std::vector<std::string>{"KRSX.MAK", "KRSX.MAK.part-300", own, "notes.txt.part-100"}));
   ASSERT_EQ(said.size(), 2u);

@@ -37,12 +37,12 @@ LeftoverName leftover_name(std::string_view name) {
 
 bool process_alive(int pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-std::vector<std::string> remove_leftovers(FileSystem& folder,
+std::vector<std::string> remove_leftovers(FileSystem& folder, const std::vector<std::string>& names,
                                           const std::function<bool(std::string_view)>& ours,
                                           const std::function<bool(int)>& alive) {
   std::vector<std::string> removed;
   const int own = static_cast<int>(::getpid());
-  for (const std::string& name : folder.list()) {
+  for (const std::string& name : names) {
     const LeftoverName leftover = leftover_name(name);
     if (leftover.pid == 0 || leftover.pid == own || !ours(leftover.target)) continue;
     if (folder.identify(name).kind != FileIdentity::Kind::regular || alive(leftover.pid)) continue;

@@ -24,9 +24,10 @@ LeftoverName leftover_name(std::string_view name);
 // Whether a process of that number runs (kill with signal 0).
 bool process_alive(int pid);
 
-// Removes the leftovers among the folder's names whose target `ours` accepts and whose process
-// is neither this one nor alive; gives a line for the user for each one removed.
-std::vector<std::string> remove_leftovers(FileSystem& folder,
+// Removes the leftovers among names (the folder's, as listed already) whose target `ours`
+// accepts and whose process is neither this one nor alive; gives a line for the user for each one
+// removed.
+std::vector<std::string> remove_leftovers(FileSystem& folder, const std::vector<std::string>& names,
                                           const std::function<bool(std::string_view)>& ours,
                                           const std::function<bool(int)>& alive = process_alive);
 

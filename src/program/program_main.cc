@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/names.h"
 #include "base/version.h"
 #include "console/folder_lock.h"
 #include "console/leftovers.h"
@@ -17,6 +18,8 @@
 
 namespace krsx {
 namespace {
+
+constexpr std::string_view kProgramNamesBegin = "KRSX";
 
 // Whether the plan can be written where the command line puts it: its folder is there and takes
 // a new file, and nothing but a regular file has its name. Checked before the dialogue starts,
@@ -39,6 +42,12 @@ int usage_error(const char* program_name, const std::string& message) {
 int run_here(FrontEnd& front_end, const char* program_name, const ProgramOptions& options,
              const FolderLock& lock, const Dialogue& dialogue) {
   FileTable files(".");
+  // The programs look for their own names only (KRSX.LBn, KRSXLIB.*, KRSX.MAK) and the plan's new
+  // file: a folder of many other files is listed without keeping them.
+  files.look_only_at([&](std::string_view name) {
+    return same_name_ignoring_case(name.substr(0, kProgramNamesBegin.size()), kProgramNamesBegin) ||
+           (options.plan_file && name.starts_with(*options.plan_file));
+  });
   if (!lock.held()) {
     files.add_note(lock.warning());
   } else {
@@ -47,7 +56,9 @@ int run_here(FrontEnd& front_end, const char* program_name, const ProgramOptions
       return library::is_program_file_name(name, true) ||
              (options.plan_file && name == *options.plan_file);
     };
-    for (const std::string& note : remove_leftovers(files.system(), ours)) files.add_note(note);
+    const std::vector<std::string> candidates = files.names_holding(".part-");
+    for (const std::string& note : remove_leftovers(files.system(), candidates, ours))
+      files.add_note(note);
   }
   const std::optional<std::uint32_t> seed = options.seed;
   RunSources sources(seed);

@@ -74,12 +74,14 @@ int build_command(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (target) {
     if (const std::string warning = target->lock_warning(); !warning.empty())
       report << warning << "\n";
+    for (const std::string& removed : target->removed_leftovers()) report << removed << "\n";
     built = build_from_plan(plan_path, directory);
   } else {
     built.faults.push_back({output, {}, target.message().substr(output.size() + 2)});
     built.fault_lines.push_back(target.message());
   }
   for (const std::string& fault : built.fault_lines) report << fault << "\n";
+  for (const std::string& note : built.notes) report << "note: " << note << "\n";
   bool written = false;
   if (target && built.sound()) {
     Result<void> saved = target->write(built.bytes);

@@ -107,6 +107,7 @@ int demo_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kProblems;
   }
   if (const std::string warning = first->lock_warning(); !warning.empty()) out << warning << "\n";
+  for (const std::string& removed : first->removed_leftovers()) out << removed << "\n";
   std::vector<DemoFile> files = files_in(directory, seed, libraries);
   std::vector<Existing> found;
   bool refused = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "console/leftovers.h"
 #include "console/whole_file.h"
 #include "formats/library.h"
 
@@ -30,7 +31,21 @@ Result<OutputFile> OutputFile::prepare(const std::string& path,
     return Error{path + ": " + fit.message()};
   Result<FolderLock> lock = FolderLock::take(folder_of(path));
   if (!lock) return Error{path + ": " + lock.message()};
-  return OutputFile(path, std::make_shared<FolderLock>(std::move(*lock)));
+  const bool held = lock->held();
+  OutputFile output(path, std::make_shared<FolderLock>(std::move(*lock)));
+  if (held) {
+    // No other run writes there now: what a killed run left of this target goes.
+    PosixFileSystem folder(folder_of(path));
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::vector<std::string> candidates;
+    for (const std::string& there : folder.list()) {
+      if (there.starts_with(name + ".part-")) candidates.push_back(there);
+    }
+    auto ours = [&](std::string_view target) { return target == name; };
+    for (const std::string& line : remove_leftovers(folder, candidates, ours))
+      output.removed_.push_back(path + ": " + line);
+  }
+  return output;
 }
 
 Result<OutputFile> OutputFile::beside(const std::string& path) const {

@@ -2,7 +2,8 @@
 // file is locked for the command's run (console/folder_lock.h), the target is checked before
 // anything is read (console/whole_file.h: no folder, device or link, none of the command's
 // inputs, no name of the programs' files unless the command writes one of them), and the file
-// is written whole or not at all.
+// is written whole or not at all. Holding the lock, it removes the new files of the target that
+// a killed run left (console/leftovers.h).
 #pragma once
 
 #include <memory>
@@ -41,6 +42,8 @@ class OutputFile {
   std::string lock_warning() const {
     return lock_->held() ? std::string() : path_ + ": " + lock_->warning();
   }
+  // What prepare() did besides: the new files of a killed run for this target it removed.
+  const std::vector<std::string>& removed_leftovers() const { return removed_; }
 
  private:
   OutputFile(std::string path, std::shared_ptr<FolderLock> lock)
@@ -48,6 +51,7 @@ class OutputFile {
 
   std::string path_;
   std::shared_ptr<FolderLock> lock_;
+  std::vector<std::string> removed_;
 };
 
 }  // namespace krsx::tool

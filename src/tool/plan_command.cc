@@ -73,6 +73,7 @@ int plan_command(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kProblems;
   }
   RecoveredPlan recovered = recover_plan(*bytes, files);
+  for (const std::string& note : files.twin_notes()) err << "note: " << note << "\n";
   if (recovered.sound()) {
     // The plan must make this series again, byte for byte, or it is no plan of it.
     std::optional<Finding> difference = rebuild_fault(*bytes, recovered, files);

@@ -55,6 +55,15 @@ std::optional<std::string> FolderFiles::cause(const std::string& name) const {
   return known == files_.end() ? std::nullopt : known->second.cause;
 }
 
+std::vector<std::string> FolderFiles::twin_notes() const {
+  std::vector<std::string> notes;
+  if (!names_) return notes;
+  for (const auto& [name, read] : files_) {
+    if (std::optional<std::string> note = names_->twins_note(name)) notes.push_back(*note);
+  }
+  return notes;
+}
+
 std::vector<std::string> FolderFiles::set_paths() const {
   std::vector<std::string> paths;
   for (int number = 0; number <= library::kMostLibraries; ++number) {
@@ -145,6 +154,7 @@ PlanBuild build_from_plan(const std::string& plan_path, const std::string& direc
       give_causes(result.faults, files);
     }
   }
+  result.notes = files.twin_notes();
   for (series_build::Fault& fault : result.faults) {
     fault.file = fault.file.empty() ? plan_path : files.shown_name(fault.file);
     result.fault_lines.push_back(series_build::fault_line(fault));

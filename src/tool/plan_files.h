@@ -41,6 +41,9 @@ class FolderFiles {
   const std::string& directory() const { return directory_; }
   // The paths of the library file set that is there (KRSXLIB.HED, KRSXLIB.M01 to M80).
   std::vector<std::string> set_paths() const;
+  // For each file read whose name has twins that differ only in case: which was read, which
+  // were left alone (the programs read the same one).
+  std::vector<std::string> twin_notes() const;
 
  private:
   struct Read {
@@ -63,6 +66,7 @@ struct PlanBuild {
   std::string bytes;                     // the series file; empty after a fault
   std::vector<series_build::Fault> faults;
   std::vector<std::string> fault_lines;  // each fault as it is reported
+  std::vector<std::string> notes;        // names read that have twins differing only in case
 
   bool sound() const { return faults.empty(); }
   // The faults, those the plan reader only counted included.

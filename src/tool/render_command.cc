@@ -53,6 +53,7 @@ int render_plan(const std::string& plan_path, const std::string& directory,
     return kProblems;
   }
   if (const std::string warning = picture->lock_warning(); !warning.empty()) out << warning << "\n";
+  for (const std::string& removed : picture->removed_leftovers()) out << removed << "\n";
   const PlanBuild built = build_from_plan(plan_path, directory);
   for (const std::string& fault : built.fault_lines) out << fault << "\n";
   if (!built.sound()) {
@@ -95,6 +96,7 @@ int render_command(const Arguments& args, std::ostream& out, std::ostream& err) 
     return kProblems;
   }
   if (const std::string warning = picture->lock_warning(); !warning.empty()) out << warning << "\n";
+  for (const std::string& removed : picture->removed_leftovers()) out << removed << "\n";
   FileReport report = read_report(input);
   for (const std::string& problem : problem_lines(report.name, report.findings()))
     out << problem << "\n";

@@ -115,6 +115,23 @@ TEST(CourseMakerSignals, AtTheMenuThroughAPipe) {
   }
 }
 
+// A signal at the "create anew?" question: the check made no file, so none is left, and an
+// earlier series stays as it was.
+TEST(CourseMakerSignals, AtTheCreateQuestionThroughAPipe) {
+  for (const StopCase& c : kSignals) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", an earlier series" : ", none"));
+      FaultFolder folder;
+      folder.put_library_set();
+      if (earlier) folder.put("KRSX.MAK", "an earlier series");
+      RunResult result = run_until_output(folder.path(), KRSXMAK_PATH, "8\n", "QUIT= Q? ", c);
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.err, std::string("KRSXMAK: ") + c.reason + "\n");
+      folder.check_files();
+    }
+  }
+}
+
 class TerminalSignals : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -326,6 +326,48 @@ TEST_F(SafeWrites, LibraryFilesAreFoundWhateverTheCaseOfTheirNames) {
       << "a name given in another case is found too";
 }
 
+// The new file a killed build left beside its target goes with the next write there; one of a
+// process that runs, and one of another name, stay.
+TEST_F(SafeWrites, AKilledRunsNewFileIsRemovedByTheNextWrite) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::string dead = "again.mak.part-" + std::to_string(child);
+  const std::string alive = "again.mak.part-" + std::to_string(::getpid());
+  write_file(dir_ / dead, "half a series");
+  write_file(dir_ / alive, "another run's");
+  write_file(dir_ / ("other.mak.part-" + std::to_string(child)), "not this target's");
+  RunResult built = tool({"build", "my.plan", ".", "-o", "again.mak"});
+  EXPECT_EQ(built.status, 0) << built.out;
+  EXPECT_THAT(lines_of(built.out),
+              ::testing::Contains("again.mak: removed " + dead +
+                                  ", an unfinished again.mak that a run which ended without "
+                                  "tidying up (process " +
+                                  std::to_string(child) + ") left behind"));
+  EXPECT_FALSE(fs::exists(dir_ / dead));
+  EXPECT_TRUE(fs::exists(dir_ / alive));
+  EXPECT_TRUE(fs::exists(dir_ / ("other.mak.part-" + std::to_string(child))));
+}
+
+// Of two names that differ only in case, build and plan read the one in upper case, as the
+// programs do, and say that the other is there.
+TEST_F(SafeWrites, NamesThatDifferOnlyInCaseAreNoted) {
+  const std::string m03 = read_file(dir_ / "KRSXLIB.M03");
+  write_file(dir_ / "krsxlib.m03", "another file");
+  const std::string note =
+      "note: KRSXLIB.M03 was read; krsxlib.m03 is there too, differing only in case, and was "
+      "left alone";
+  RunResult built = tool({"build", "my.plan", ".", "-o", "again.mak"});
+  EXPECT_EQ(built.status, 0) << built.out;
+  EXPECT_THAT(lines_of(built.out), ::testing::Contains(note));
+  EXPECT_EQ(read_file(dir_ / "again.mak"), read_file(dir_ / "KRSX.LB0"));
+  RunResult plan = tool({"plan", "KRSX.LB0"});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_THAT(lines_of(plan.err), ::testing::Contains(note));
+  EXPECT_EQ(read_file(dir_ / "KRSXLIB.M03"), m03);
+}
+
 // krsxtool plan gives a plan only when it makes the series again, byte for byte.
 TEST_F(SafeWrites, PlanRecoveryChecksItself) {
   const std::string series = read_file(dir_ / "KRSX.LB0");

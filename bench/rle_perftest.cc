@@ -45,7 +45,8 @@ BENCHMARK(BM_EncodeGrid);
 // The same rows encoded one after another into one grid buffer, as a writer of whole grids would.
 void BM_EncodeGridInPlace(benchmark::State& state) {
   const auto rows = sample_rows();
-  std::string grid(rows.size() * krsx::rle::kMaxEncodedRowBytes, '\0');
+  std::string grid(rows.size() * krsx::rle::kMaxEncodedRowBytes + krsx::rle::kEncodeRoomBytes,
+                   '\0');
   std::size_t bytes = 0;
   for (auto _ : state) {
     char* to = grid.data();

@@ -131,11 +131,13 @@ echo "|---|---|---|---|---|"
 for build in "${builds[@]}"; do
   b=$(basename "$build")
   w=$(med "${lib_wall[$build]}")
-  echo "| KRSXLIB, ten series, wall vs cp --remove-destination ($copy ms) | $b | $(ratio "$w" "$copy")× ($w ms) | $(ratio "$limit_lib" "$copy")× ($limit_lib ms, minimal C, ten processes) | ≤ 1.5× |"
+  echo "| KRSXLIB, ten series, wall vs cp --remove-destination ($copy ms) | $b | $(ratio "$w" "$copy")× ($w ms) | $(ratio "$limit_lib" "$copy")× ($limit_lib ms, minimal C, ten processes) | ≤ 1.0× |"
   m=$(med "${mak_cpu[$build]}")
-  echo "| KRSXMAK, AUTO over 80 libraries, pipe, CPU | $b | $m ms ($(ratio "$m" "$limit_mak")× the limit) | $limit_mak ms (minimal C) | ≤ 8 ms |"
-  [ -n "${term_cpu[$build]:-}" ] &&
-    echo "| the same in an 80x25 terminal, CPU | $b | $(med "${term_cpu[$build]}") ms | — | ≤ 15 ms |"
+  echo "| KRSXMAK, AUTO over 80 libraries, pipe, CPU | $b | $m ms ($(ratio "$m" "$limit_mak")× the limit) | $limit_mak ms (minimal C) | ≤ 1.5× |"
+  if [ -n "${term_cpu[$build]:-}" ]; then
+    t=$(med "${term_cpu[$build]}")
+    echo "| the same in an 80x25 terminal, CPU | $b | $t ms ($(ratio "$t" "$limit_mak")× the limit) | $limit_mak ms (minimal C) | ≤ 2× |"
+  fi
   echo "| peak resident memory KRSXLIB / pipe / terminal | $b | $(mib "${lib_rss[$build]}") / $(mib "${mak_rss[$build]}") / $(mib "${term_rss[$build]:-0}") MiB | $(mib "$empty_rss") (empty static), $(mib "$cp_rss") (cp) | ≤ 3.5 MiB each |"
   if [ -n "${pieces80[$build]:-}" ]; then
     p8=$(med "${pieces8[$build]}"); p80=$(med "${pieces80[$build]}")
@@ -151,7 +153,7 @@ for build in "${builds[@]}"; do
       --benchmark_format=csv 2> /dev/null |
     awk -F, -v b="$(basename "$build")" '$1 == "name" { for (i = 1; i <= NF; ++i) if ($i == "bytes_per_second") c = i }
       $1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); v[$1] = $c / 1e9 }
-      END { printf "| codec encode / decode (GB/s) | %s | %.2f / %.2f | row copy %.2f | ≥ 2 / ≥ 2 |\n", b,
+      END { printf "| codec encode / decode (GB/s) | %s | %.2f / %.2f | row copy %.2f | ≥ 2 / ≥ 3 |\n", b,
             v["BM_EncodeGridInPlace"], ("BM_DecodeGridSpan" in v) ? v["BM_DecodeGridSpan"] : v["BM_DecodeGridWindows"], v["BM_CopyGrid"] }'
 done
 

@@ -34,6 +34,7 @@ BufferedFile::~BufferedFile() {
 
 std::string_view BufferedFile::read(std::int64_t offset, std::size_t count) {
   if (count == 0) return {};
+  if (stamp_to_check_) check_stamp();
   if (count > kReadCacheBytes) {
     if (!buffer_.empty() && buffer_end() > offset) flush();
     large_read_.resize(count);
@@ -48,6 +49,7 @@ std::string_view BufferedFile::read(std::int64_t offset, std::size_t count) {
 }
 
 std::string_view BufferedFile::read_stretch(std::int64_t offset) {
+  if (stamp_to_check_) check_stamp();
   if (!cache_holds(offset, 1)) load_cache(offset, 1);
   std::int64_t cache_end = cache_offset_ + static_cast<std::int64_t>(cache_size_);
   if (offset >= cache_end) return {};
@@ -62,6 +64,7 @@ bool BufferedFile::cache_holds(std::int64_t offset, std::size_t count) const {
 }
 
 void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
+  if (whole_ && load_whole()) return;
   std::int64_t start = std::max<std::int64_t>(0, offset - kLookBehind);
   start -= start % kLookBehind;
   if (offset + static_cast<std::int64_t>(count) >
@@ -72,15 +75,60 @@ void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
   cache_valid_ = false;
   // Only what the file gives is ever looked at, so the stretch is not cleared first (new char[]
   // leaves it as it is; not every C++ library has make_unique_for_overwrite yet).
-  if (!cache_) cache_ = std::unique_ptr<char[]>(new char[kReadCacheBytes]);
+  if (!cache_) {
+    cache_ = std::unique_ptr<char[]>(new char[kReadCacheBytes]);
+    cache_capacity_ = kReadCacheBytes;
+  }
   cache_size_ = read_through(start, cache_.get(), kReadCacheBytes);
   cache_offset_ = start;
   cache_reaches_end_ = cache_size_ < kReadCacheBytes;
   cache_valid_ = true;
 }
 
+// The whole file in one read, one byte more than its length asked for: a file that grew
+// meanwhile is read in stretches instead.
+bool BufferedFile::load_whole() {
+  if (written_) return false;
+  IoResult length = file_->size();
+  if (length.error != 0 || length.count > kWholeFileBytes) return false;
+  const auto wanted = static_cast<std::size_t>(length.count) + 1;
+  cache_valid_ = false;
+  if (cache_capacity_ < wanted) {
+    cache_.reset();  // the old stretch goes before the new one is made
+    cache_ = std::unique_ptr<char[]>(new char[wanted]);
+    cache_capacity_ = wanted;
+  }
+  cache_size_ = read_through(0, cache_.get(), wanted);
+  if (cache_size_ == wanted) {
+    cache_size_ = 0;
+    whole_ = false;
+    return false;
+  }
+  cache_offset_ = 0;
+  cache_reaches_end_ = true;
+  cache_valid_ = true;
+  return true;
+}
+
+void BufferedFile::check_cache_after_wait() {
+  size_known_ = false;
+  if (!cache_valid_) return;
+  stamp_before_wait_ = file_->stamp();
+  if (!stamp_before_wait_.known()) {
+    forget_cache();
+    return;
+  }
+  stamp_to_check_ = true;
+}
+
+void BufferedFile::check_stamp() {
+  stamp_to_check_ = false;
+  if (cache_valid_ && file_->stamp() != stamp_before_wait_) forget_cache();
+}
+
 void BufferedFile::write(std::int64_t offset, std::string_view bytes) {
   if (bytes.empty()) return;
+  written_ = true;
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
   const bool held = room_held(offset, end);
   if (cache_valid_ && end > cache_offset_) forget_cache();
@@ -99,10 +147,14 @@ void BufferedFile::write(std::int64_t offset, std::string_view bytes) {
   if (buffer_.size() >= kWriteBufferBytes) flush();
 }
 
+// A file only read keeps its length until the next wait, as it keeps what was read of it.
 std::int64_t BufferedFile::size() {
+  if (size_known_ && !written_) return known_size_;
   flush();
   IoResult result = file_->size();
   if (result.error != 0) file_failure(name_, "cannot read its length", result.error);
+  known_size_ = result.count;
+  size_known_ = true;
   return result.count;
 }
 
@@ -156,9 +208,16 @@ void BufferedFile::ask_for_room(std::int64_t end) {
   if (reserved_end_ < wanted_end) asks_ended_ = true;
 }
 
+void BufferedFile::release_cache() noexcept {
+  forget_cache();
+  cache_.reset();
+  cache_capacity_ = 0;
+}
+
 void BufferedFile::forget_cache() noexcept {
   cache_valid_ = false;
   cache_size_ = 0;
+  stamp_to_check_ = false;
 }
 
 std::size_t BufferedFile::read_through(std::int64_t offset, char* into, std::size_t size) {

@@ -4,7 +4,11 @@
 //
 // - Reads are served from one cached stretch of at most kReadCacheBytes (a big file is never
 //   held whole); a read outside it loads the stretch around it. A read larger than the cache
-//   goes straight to the file.
+//   goes straight to the file. A file that is only read may be held whole instead (read_whole(),
+//   up to kWholeFileBytes), so that searching it again from an earlier place reads nothing.
+// - Across a wait for the user the cached bytes are kept while the file's stamp (its size and
+//   the times of its last change) stays as it was before the wait; a file system that cannot
+//   tell has them read again.
 // - Writes collect in one contiguous stretch of at most kWriteBufferBytes: a write that lies in
 //   it or continues it joins it, any other write first sends the stretch on. What is buffered
 //   is seen by every read and by size(), so the file reads as if each write had gone out at
@@ -43,6 +47,8 @@ class BufferedFile {
   // The room asked for ahead of a write that passes the held room: a few courses of a series.
   static constexpr std::int64_t kReservationStep = 64 * 1024;
   static constexpr int kEarlyFlushesBeforeReserving = 8;
+  // The largest file read_whole() holds whole: more than any series file the programs make.
+  static constexpr std::int64_t kWholeFileBytes = 1024 * 1024;
 
   BufferedFile(std::unique_ptr<OpenedFile> file, std::string name);
   ~BufferedFile();
@@ -79,10 +85,22 @@ class BufferedFile {
   void drop_buffered_writes() noexcept;
   // Forgets the cached stretch, so that the next read sees the file as it is now.
   void forget_cache() noexcept;
+  // Forgets it and gives its memory back.
+  void release_cache() noexcept;
+  // Whether anything was written through this file.
+  bool written() const { return written_; }
+  // The program is about to wait for the user: the next read keeps the cached bytes only if the
+  // file's stamp is still the one it has now.
+  void check_cache_after_wait();
+  // From now on, a stretch that must be loaded is the whole file when it is no larger than
+  // kWholeFileBytes and nothing was written through this file.
+  void read_whole() { whole_ = true; }
 
  private:
   bool cache_holds(std::int64_t offset, std::size_t count) const;
   void load_cache(std::int64_t offset, std::size_t count);
+  bool load_whole();
+  void check_stamp();
   std::int64_t buffer_end() const {
     return buffer_offset_ + static_cast<std::int64_t>(buffer_.size());
   }
@@ -93,12 +111,19 @@ class BufferedFile {
 
   std::unique_ptr<OpenedFile> file_;
   std::string name_;
-  std::unique_ptr<char[]> cache_;  // kReadCacheBytes, made by the first read that needs it
-  std::size_t cache_size_ = 0;     // how much of it the file filled
-  std::string large_read_;         // what the last read larger than the cache got
+  std::unique_ptr<char[]> cache_;  // cache_capacity_ bytes, made by the first read that needs it
+  std::size_t cache_capacity_ = 0;
+  std::size_t cache_size_ = 0;  // how much of it the file filled
+  std::string large_read_;      // what the last read larger than the cache got
   std::int64_t cache_offset_ = 0;
   bool cache_valid_ = false;
   bool cache_reaches_end_ = false;  // the file ended inside the cached stretch
+  bool whole_ = false;
+  bool written_ = false;
+  bool size_known_ = false;  // known_size_ holds the length since the last wait
+  std::int64_t known_size_ = 0;
+  bool stamp_to_check_ = false;  // a wait came since the stamp below was taken
+  FileStamp stamp_before_wait_;
   std::string buffer_;
   std::int64_t buffer_offset_ = 0;
   std::string full_disk_note_;

@@ -76,9 +76,17 @@ void Console::print(std::string_view sjis_bytes) {
   refresh(false);
 }
 
+// As print() and the line's end, with the display told of both at once.
 void Console::print_line(std::string_view sjis_bytes) {
-  print(sjis_bytes);
-  shown().line_ended();
+  throw_if_signalled();
+  if (sjis_bytes.empty()) {
+    shown().line_ended();
+  } else {
+    shown().printed_line(sjis_bytes);
+    text_.put(sjis_bytes);
+    refresh(false);
+    shown();  // the files, as before the line's end on its own
+  }
   text_.new_line();
   refresh(false);
 }

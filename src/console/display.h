@@ -18,6 +18,12 @@ class Display {
   // Transcript displays write it out; screen displays ignore it.
   virtual void printed(std::string_view sjis) { (void)sjis; }
   virtual void line_ended() {}
+  // A print of a whole line (not empty) and its end, as printed() and line_ended() would tell
+  // it; a transcript that leaves the line out passes over it without looking at it again.
+  virtual void printed_line(std::string_view sjis) {
+    printed(sjis);
+    line_ended();
+  }
   // The cursor was moved or the screen was cleared: a transcript starts a new line.
   virtual void cursor_moved() {}
   // The cursor was moved to row and column; a transcript may tell writes over the same place.

@@ -25,6 +25,17 @@ struct IoResult {
   int error = 0;
 };
 
+// What tells a file's contents changed without reading them: its size and the times of its last
+// change (of the bytes, and of the file's own record, which no program can set back). Unknown
+// when the file system cannot tell.
+struct FileStamp {
+  std::int64_t size = -1;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool known() const { return size >= 0; }
+  bool operator==(const FileStamp&) const = default;
+};
+
 class OpenedFile {
  public:
   virtual ~OpenedFile() = default;
@@ -34,6 +45,9 @@ class OpenedFile {
   // Up to size bytes at offset, extending the file as needed; a shorter count is no failure.
   virtual IoResult write_at(std::int64_t offset, const char* from, std::size_t size) = 0;
   virtual IoResult size() = 0;
+  // The file's stamp as it is now; unknown (the default) when it cannot be had, and then whatever
+  // was read of the file is read again after the user could have changed it.
+  virtual FileStamp stamp() { return {}; }
   // Sends what was written to the disk (fsync); 0, or the error number.
   virtual int sync() { return 0; }
   // Holds the room for the bytes [offset, offset + length) without changing the file's size, so

@@ -25,6 +25,7 @@ class ReadOnlyFile : public OpenedFile {
   }
   IoResult write_at(std::int64_t, const char*, std::size_t) override { return IoResult{0, error_}; }
   IoResult size() override { return file_->size(); }
+  FileStamp stamp() override { return file_->stamp(); }
 
  private:
   std::unique_ptr<OpenedFile> file_;
@@ -151,12 +152,12 @@ void FileTable::add_note(const std::string& note) {
   if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
 }
 
-void FileTable::require_regular(std::string_view name, std::string_view why) {
+FileIdentity FileTable::require_regular(std::string_view name, std::string_view why) {
   const std::optional<std::string> on_disk = find(name);
-  if (!on_disk) return;
+  if (!on_disk) return {};
   const FileIdentity identity = system_.identify(*on_disk);
   if (identity.kind == FileIdentity::Kind::none || identity.kind == FileIdentity::Kind::regular)
-    return;
+    return identity;
   fail(*on_disk + ": is " + kind_text(identity.kind) + ", not a regular file: " + std::string(why));
 }
 
@@ -179,7 +180,9 @@ void FileTable::open(std::string_view name, int number) {
   if (!file) file_failure(on_disk, "cannot open", error);
   note_created(on_disk);
   after_own_change(before);
-  bind(number, OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1, {}, {}});
+  forget_kept_input(on_disk);
+  bind(number,
+       OpenFile{std::make_unique<BufferedFile>(std::move(file), on_disk), 1, {}, {}, false, {}});
 }
 
 void FileTable::bind(int number, OpenFile opened) {
@@ -210,10 +213,20 @@ void FileTable::open_input(std::string_view name, int number, bool notes_twins) 
          OpenFile{std::make_unique<BufferedFile>(std::make_unique<AbsentFile>(), std::string(name)),
                   1,
                   {},
+                  {},
+                  false,
                   {}});
     return;
   }
-  require_regular(*on_disk, "it is not read");
+  if (KeptInput kept = take_kept_input(*on_disk); kept.file) {
+    const FileIdentity now = system_.identify(*on_disk);
+    if (now.kind == FileIdentity::Kind::regular && now.same_file(kept.identity)) {
+      if (notes_twins) note_twins(*on_disk, name, false);
+      bind(number, OpenFile{std::move(kept.file), 1, {}, {}, true, kept.identity});
+      return;
+    }
+  }
+  const FileIdentity identity = require_regular(*on_disk, "it is not read");
   int error = 0;
   std::unique_ptr<OpenedFile> file = system_.open_for_reading(*on_disk, error);
   if (!file && error == ENOENT) {
@@ -224,8 +237,26 @@ void FileTable::open_input(std::string_view name, int number, bool notes_twins) 
   }
   if (!file) file_failure(*on_disk, "cannot open", error);
   if (notes_twins) note_twins(*on_disk, name, false);
-  bind(number, OpenFile{std::make_unique<BufferedFile>(std::move(file), *on_disk), 1, {}, {}});
+  bind(number,
+       OpenFile{
+           std::make_unique<BufferedFile>(std::move(file), *on_disk), 1, {}, {}, true, identity});
 }
+
+void FileTable::keep_input(OpenFile& closed) {
+  closed.file->release_cache();
+  const std::string name = closed.file->name();
+  kept_inputs_[name] = KeptInput{std::move(closed.file), closed.identity};
+}
+
+FileTable::KeptInput FileTable::take_kept_input(const std::string& on_disk) {
+  auto kept = kept_inputs_.find(on_disk);
+  if (kept == kept_inputs_.end()) return {};
+  KeptInput taken = std::move(kept->second);
+  kept_inputs_.erase(kept);
+  return taken;
+}
+
+void FileTable::forget_kept_input(const std::string& on_disk) { take_kept_input(on_disk); }
 
 void FileTable::open_replacement(std::string_view name, int number) {
   throw_if_signalled();
@@ -255,7 +286,7 @@ void FileTable::open_replacement(std::string_view name, int number) {
         " (the earlier " + target +
         " is kept as it was, and its room with it, until a new one is whole)");
   }
-  bind(number, OpenFile{std::move(buffered), 1, part, target});
+  bind(number, OpenFile{std::move(buffered), 1, part, target, false, {}});
 }
 
 void FileTable::put_in_place(int number) {
@@ -267,6 +298,7 @@ void FileTable::put_in_place(int number) {
   const std::string target = file.target;
   if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = nullptr;
   open_.erase(number);
+  forget_kept_input(target);
   const std::optional<std::int64_t> before = stamp_before_own_change();
   if (int error = system_.rename(part, target); error != 0)
     file_failure(target, "cannot write", error);
@@ -361,6 +393,7 @@ void FileTable::remove(std::string_view name) {
   flush_writes_that_may_fail();
   auto on_disk = find(name);
   if (!on_disk) file_failure(name, "cannot delete", ENOENT);
+  forget_kept_input(*on_disk);
   const std::optional<std::int64_t> before = stamp_before_own_change();
   if (int error = system_.remove(*on_disk); error != 0)
     file_failure(*on_disk, "cannot delete", error);
@@ -381,6 +414,7 @@ void FileTable::close(int number) {
   flush_writes_that_may_fail();
   found->second.file->flush();
   if (number >= 0 && number < kQuickNumbers) quick_[static_cast<std::size_t>(number)] = nullptr;
+  if (found->second.input && !found->second.file->written()) keep_input(found->second);
   open_.erase(found);
 }
 
@@ -393,10 +427,12 @@ void FileTable::close_all() {
   for (int number : replacements) close(number);
   open_.clear();
   quick_.fill(nullptr);
+  kept_inputs_.clear();
 }
 
 void FileTable::keep_unfinished_as_written() {
   flush();
+  kept_inputs_.clear();
   for (auto& [number, file] : open_) {
     if (file.part.empty()) continue;
     file.file->flush();
@@ -427,8 +463,11 @@ void FileTable::flush_writes_that_may_fail() {
 void FileTable::settle() {
   flush();
   names_may_be_old_ = true;
-  for (auto& [number, file] : open_) file.file->forget_cache();
+  kept_inputs_.clear();
+  for (auto& [number, file] : open_) file.file->check_cache_after_wait();
 }
+
+void FileTable::read_whole(int number) { get(number, "read").file->read_whole(); }
 
 void FileTable::set_unfinished(std::string_view name) {
   flush_writes_that_may_fail();
@@ -447,6 +486,7 @@ void FileTable::abandon_unfinished() noexcept {
   }
   quick_.fill(nullptr);
   open_.clear();  // the other files' writes go out as they close, as far as they can
+  kept_inputs_.clear();
   if (unfinished_) {
     system_.remove(*unfinished_);
     names_.reset();

@@ -66,8 +66,9 @@ class FileTable {
   // Closes the unfinished file and removes it; the earlier file of its name stays as it was.
   void discard_unfinished();
   // Ends the run unless the name is missing or a regular file ("NAME: is a symbolic link, not a
-  // regular file: WHY"), so that a program refuses such a name before it writes anything.
-  void require_regular(std::string_view name, std::string_view why);
+  // regular file: WHY"), so that a program refuses such a name before it writes anything. Gives
+  // what has the name (Kind::none when nothing has it).
+  FileIdentity require_regular(std::string_view name, std::string_view why);
   // Which name on disk the name would open (the exact name in upper case first, then the name as
   // given, then the first in byte order of those that differ only in case), if any.
   std::optional<std::string> name_on_disk(std::string_view name) const { return find(name); }
@@ -117,9 +118,13 @@ class FileTable {
   void flush_writes_that_may_fail();
   // From now on the files opened ask for the room of their writes to be held ahead of them.
   void hold_writes_in_reserved_room() { reserving_ = true; }
-  // Flushes, and forgets what was read ahead and the folder's names: the program is about to
-  // wait for the user, who may change the files meanwhile.
+  // Flushes, and forgets the folder's names: the program is about to wait for the user, who may
+  // change the files meanwhile. What was read ahead is read again unless the file's stamp (its
+  // size and times of change) is the same after the wait.
   void settle();
+  // The file is read whole into memory at its first read (up to BufferedFile::kWholeFileBytes,
+  // and while nothing is written to it), so that searching it again reads nothing.
+  void read_whole(int number);
 
   // The output file that is still being written. On an abnormal end it is removed, because the
   // other program or the game would take a partial file for a sound one.
@@ -137,9 +142,22 @@ class FileTable {
   struct OpenFile {
     std::unique_ptr<BufferedFile> file;
     std::int64_t position = 1;
-    std::string part;    // a replacement's own name on disk until it is put in place
-    std::string target;  // the name a replacement takes
+    std::string part;       // a replacement's own name on disk until it is put in place
+    std::string target;     // the name a replacement takes
+    bool input = false;     // opened by open_input, on disk
+    FileIdentity identity;  // an input's, as it was opened
   };
+  // An input closed since the last wait, kept open with its length, so that opening it again
+  // before the next wait costs one look at its name: the same file must still have it (one put
+  // in its place is opened anew). Its read stretch goes: few candidates come from a library read
+  // just before, and the memory of many stretches would be more than the reads they save.
+  struct KeptInput {
+    std::unique_ptr<BufferedFile> file;
+    FileIdentity identity;
+  };
+  void keep_input(OpenFile& closed);
+  KeptInput take_kept_input(const std::string& on_disk);
+  void forget_kept_input(const std::string& on_disk);
   void bind(int number, OpenFile opened);
   void note_twins(const std::string& on_disk, std::string_view name, bool written);
   OpenFile& get(int number, std::string_view operation);
@@ -165,6 +183,7 @@ class FileTable {
   bool reserving_ = false;
   mutable std::optional<NamesByCase> names_;
   static constexpr std::chrono::seconds kMostListingAge{1};
+  std::map<std::string, KeptInput> kept_inputs_;
   mutable bool names_may_be_old_ = false;  // a wait for the user since the listing
   mutable std::int64_t listed_stamp_ = 0;
   mutable bool stamp_was_recent_ = false;  // the folder had changed within a second of the listing

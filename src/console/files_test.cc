@@ -164,6 +164,82 @@ TEST_F(BufferedFilesTest, ASeriesIsReadInBoundedStretchesNotWhole) {
   EXPECT_EQ(counted_.reads(), 14);
 }
 
+// A file the program only reads, held whole: the many searches from an earlier place read it
+// once, and a wait for the user keeps it as long as the file's stamp says it did not change.
+TEST_F(BufferedFilesTest, AFileReadWholeIsReadOnceAndKeptAcrossWaitsWhileUnchanged) {
+  std::string series;
+  for (int i = 0; i < 200000; ++i) series += static_cast<char>('A' + i % 23);
+  folder_.put("KRSX.LB0", series);
+  files_.open("KRSX.LB0", 1);
+  files_.read_whole(1);
+  for (int search = 0; search < 3; ++search) {
+    for (std::int64_t at = 1 + search; at <= 200000; at += 40000) {
+      files_.seek(1, at);
+      EXPECT_EQ(files_.read(1, 64), series.substr(static_cast<std::size_t>(at - 1), 64));
+    }
+    files_.settle();
+  }
+  EXPECT_EQ(counted_.reads(), 2);  // the whole file, and the read that finds its end
+
+  int error = 0;
+  auto other = folder_.open_or_create("KRSX.LB0", error);  // the user changes it while asked
+  other->write_at(5, "xyz", 3);
+  files_.seek(1, 1);
+  EXPECT_EQ(files_.read(1, 10), series.substr(0, 5) + "xyz" + series.substr(8, 2));
+  EXPECT_EQ(counted_.reads(), 4);
+}
+
+TEST_F(BufferedFilesTest, OnlyFilesReadAloneAndNotTooLargeAreHeldWhole) {
+  const std::int64_t large = BufferedFile::kWholeFileBytes + 1;
+  folder_.put("LARGE", std::string(static_cast<std::size_t>(large), 'a'));
+  files_.open("LARGE", 1);
+  files_.read_whole(1);
+  EXPECT_EQ(files_.read(1, 10), std::string(10, 'a'));
+  EXPECT_EQ(counted_.reads(), 1);  // a stretch
+  files_.seek(1, large - 20000);
+  EXPECT_EQ(files_.read(1, 10), std::string(10, 'a'));
+  EXPECT_EQ(counted_.reads(), 2);  // another
+
+  folder_.put("WRITTEN", std::string(30000, 'b'));
+  files_.open("WRITTEN", 2);
+  files_.read_whole(2);
+  files_.write(2, 1, "c");
+  files_.seek(2, 1);
+  EXPECT_EQ(files_.read(2, 3), "cbb");
+  files_.seek(2, 29990);
+  EXPECT_EQ(files_.read(2, 3), "bbb");
+  // A stretch for each read, after the write went out; the last one finds the end.
+  EXPECT_EQ(counted_.reads(), 5);
+}
+
+// The course maker opens a library file for every candidate it tests: an input closed and
+// opened again before the next wait is taken as it was (its length known, its stretch read
+// again), and after a wait (or its removal, or another file put in its place) it is opened anew.
+TEST_F(BufferedFilesTest, AnInputOpenedAgainBeforeTheNextWaitIsTakenAsItWas) {
+  folder_.put("KRSXLIB.M01", std::string(20000, 'a'));
+  folder_.put("KRSXLIB.M02", std::string(20000, 'b'));
+  auto read_first = [&](const char* name) {
+    files_.open_input(name, 1);
+    EXPECT_EQ(files_.length(1), 20000);
+    files_.seek(1, 100);
+    std::string got = files_.read(1, 3);
+    files_.close(1);
+    return got;
+  };
+  EXPECT_EQ(read_first("KRSXLIB.M01"), "aaa");
+  EXPECT_EQ(read_first("KRSXLIB.M02"), "bbb");
+  EXPECT_EQ(read_first("krsxlib.m01"), "aaa");
+
+  files_.settle();
+  folder_.put("KRSXLIB.M01", std::string(20000, 'c'));  // changed while the user was asked
+  EXPECT_EQ(read_first("KRSXLIB.M01"), "ccc");
+
+  files_.remove("KRSXLIB.M01");
+  files_.open_input("KRSXLIB.M01", 1);
+  EXPECT_EQ(files_.length(1), 0);  // gone, not the kept file
+  files_.close(1);
+}
+
 // The stretch is reused, not cleared, from one load to the next: a load that gets fewer bytes
 // must show no byte of the one before.
 TEST_F(BufferedFilesTest, AStretchLoadedAgainShowsOnlyWhatTheFileHasNow) {

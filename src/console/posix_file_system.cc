@@ -57,7 +57,8 @@ std::int64_t file_size_limit() {
 
 class PosixFile : public OpenedFile {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  // size_at_open: the length the open's own fstat saw, which the first size() gives.
+  PosixFile(int fd, std::int64_t size_at_open) : fd_(fd), size_at_open_(size_at_open) {}
   ~PosixFile() override {
     release();
     ::close(fd_);
@@ -69,12 +70,26 @@ class PosixFile : public OpenedFile {
     return outcome(::pread(fd_, into, size, offset));
   }
   IoResult write_at(std::int64_t offset, const char* from, std::size_t size) override {
+    size_at_open_ = -1;
     return outcome(::pwrite(fd_, from, size, offset));
   }
   IoResult size() override {
+    if (size_at_open_ >= 0) {
+      const std::int64_t size = size_at_open_;
+      size_at_open_ = -1;
+      return IoResult{size, 0};
+    }
     struct stat info {};
     if (::fstat(fd_, &info) != 0) return IoResult{0, errno};
     return IoResult{info.st_size, 0};
+  }
+  FileStamp stamp() override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return {};
+    auto nanoseconds = [](const struct timespec& time) {
+      return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return FileStamp{info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
   }
   int sync() override { return ::fsync(fd_) == 0 ? 0 : errno; }
 
@@ -120,6 +135,7 @@ class PosixFile : public OpenedFile {
   }
 
   int fd_;
+  std::int64_t size_at_open_;  // -1 once given or written
   std::int64_t reserved_end_ = 0;
 };
 
@@ -133,15 +149,15 @@ std::unique_ptr<OpenedFile> open_regular(const std::filesystem::path& path, int 
     return nullptr;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+  const bool measured = ::fstat(fd, &info) == 0;
+  if (measured && !S_ISREG(info.st_mode)) {
     ::close(fd);
     error = EISDIR;
     return nullptr;
   }
-  // Reads and writes of a regular file never wait anyway; the flag goes for tidiness.
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  return std::make_unique<PosixFile>(fd);
+  // Reads and writes of a regular file never wait, so the flag stays: clearing it would cost two
+  // calls for every file the course maker opens.
+  return std::make_unique<PosixFile>(fd, measured ? static_cast<std::int64_t>(info.st_size) : -1);
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {

@@ -135,7 +135,10 @@ std::string TextPlane::row_bytes(int row) const {
 GraphicsPlane::GraphicsPlane() = default;
 
 GraphicsPlane::GraphicsPlane(const GraphicsPlane& other)
-    : revision_(other.revision_), band_revisions_(other.band_revisions_), stroke_(other.stroke_) {
+    : revision_(other.revision_),
+      band_revisions_(other.band_revisions_),
+      block_revisions_(other.block_revisions_),
+      stroke_(other.stroke_) {
   if (!other.pixels_) return;
   make_pixels();
   std::copy_n(other.pixels_.get(), static_cast<std::size_t>(kPixelWidth) * kPixelHeight,
@@ -156,6 +159,7 @@ void GraphicsPlane::clear() {
   stroke_ = PixelBox{};
   ++revision_;
   for (auto& band : band_revisions_) ++band;
+  for (auto& block : block_revisions_) ++block;
 }
 
 }  // namespace krsx

@@ -1,8 +1,9 @@
 // The emulated screen: an 80x25 text plane of Shift-JIS cells in eight colours and a 640x400
 // graphics plane behind it. Rows and columns are 1-based, pixels 0-based. Both planes count
 // their changes so that a display can tell whether anything needs drawing; the graphics plane
-// also counts them per band of 16 pixel rows (the pixels behind one text row), so that a display
-// can redraw only the rows whose pixels changed.
+// also counts them per band of 16 pixel rows (the pixels behind one text row), and per 8x16 block
+// of a band (the pixels behind one text cell), so that a display can redraw only the rows and the
+// cells whose pixels changed.
 #pragma once
 
 #include <algorithm>
@@ -77,6 +78,8 @@ class TextPlane {
 
 constexpr int kBandHeight = 16;
 constexpr int kBands = kPixelHeight / kBandHeight;
+constexpr int kBlockWidth = 8;  // the pixels of a band behind one text column
+constexpr int kBlocksAcross = kPixelWidth / kBlockWidth;
 
 // A rectangle of pixels, edges included; empty while right < left.
 struct PixelBox {
@@ -109,6 +112,11 @@ class GraphicsPlane {
   std::uint64_t band_revision(int band) const {
     return band_revisions_[static_cast<std::size_t>(band)];
   }
+  // The changes to the 8x16 pixels behind text column `block` + 1 of band `band` (0-based both);
+  // only whether it moved tells anything.
+  std::uint32_t block_revision(int band, int block) const {
+    return block_revisions_[static_cast<std::size_t>(band * kBlocksAcross + block)];
+  }
   // Pixels outside the plane are passed over.
   void plot(int x, int y, int colour) {
     if (!inside(x, y)) return;
@@ -117,6 +125,8 @@ class GraphicsPlane {
         static_cast<std::uint8_t>(colour & 7);
     ++revision_;
     ++band_revisions_[static_cast<std::size_t>(y / kBandHeight)];
+    ++block_revisions_[static_cast<std::size_t>((y / kBandHeight) * kBlocksAcross +
+                                                x / kBlockWidth)];
     add_to_stroke(x, y);
   }
   // Pixels x to x + count - 1 of row y in the colours given; those outside the plane are passed
@@ -133,6 +143,10 @@ class GraphicsPlane {
     revision_ += static_cast<std::uint64_t>(to - from);
     band_revisions_[static_cast<std::size_t>(y / kBandHeight)] +=
         static_cast<std::uint64_t>(to - from);
+    std::uint32_t* blocks =
+        &block_revisions_[static_cast<std::size_t>((y / kBandHeight) * kBlocksAcross)];
+    for (int block = (x + from) / kBlockWidth; block <= (x + to - 1) / kBlockWidth; ++block)
+      ++blocks[block];
     add_row_to_stroke(x + from, x + to - 1, y);
   }
   void clear();
@@ -173,6 +187,7 @@ class GraphicsPlane {
   std::unique_ptr<std::uint8_t[]> pixels_;
   std::uint64_t revision_ = 0;
   std::array<std::uint64_t, kBands> band_revisions_{};
+  std::array<std::uint32_t, kBands * kBlocksAcross> block_revisions_{};
   PixelBox stroke_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "console/sjis.h"
 
 namespace krsx {
@@ -129,6 +132,51 @@ TEST(GraphicsPlane, CountsChangesPerBandOf16Rows) {
   plane.clear();
   auto cleared = bands();
   for (int band = 0; band < kBands; ++band) EXPECT_NE(cleared[band], after[band]) << band;
+}
+
+// A display redraws only the cells whose pixels changed, so a row of pixels must count in every
+// 8-pixel block it touches, at its edges too, and in no other.
+TEST(GraphicsPlane, CountsChangesPerBlockBehindEachTextCell) {
+  GraphicsPlane plane;
+  auto blocks = [&] {
+    std::vector<std::uint32_t> revisions;
+    for (int band = 0; band < kBands; ++band)
+      for (int block = 0; block < kBlocksAcross; ++block)
+        revisions.push_back(plane.block_revision(band, block));
+    return revisions;
+  };
+  const std::uint8_t colours[25] = {1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6,
+                                    7, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4};
+  struct Plot {
+    int x, y, count;
+    std::vector<std::pair<int, int>> touched;  // band, block
+  };
+  const Plot plots[] = {
+      {172, 20, 25, {{1, 21}, {1, 22}, {1, 23}, {1, 24}}},  // x 172 to 196
+      {176, 35, 8, {{2, 22}}},                              // one block exactly
+      {-3, 399, 5, {{24, 0}}},                              // cut at the left edge
+      {630, 0, 25, {{0, 78}, {0, 79}}},                     // cut at the right edge
+      {10, 400, 5, {}},                                     // below the plane
+  };
+  for (const Plot& p : plots) {
+    const auto before = blocks();
+    plane.plot_row(p.x, p.y, colours, p.count);
+    const auto after = blocks();
+    for (int band = 0; band < kBands; ++band)
+      for (int block = 0; block < kBlocksAcross; ++block) {
+        const std::size_t at = static_cast<std::size_t>(band * kBlocksAcross + block);
+        const bool touched = std::find(p.touched.begin(), p.touched.end(),
+                                       std::pair{band, block}) != p.touched.end();
+        EXPECT_EQ(after[at] != before[at], touched)
+            << p.x << "," << p.y << ": " << band << " " << block;
+      }
+  }
+  const auto before = blocks();
+  plane.plot(639, 17, 3);  // band 1, the last block
+  EXPECT_NE(blocks()[static_cast<std::size_t>(kBlocksAcross + 79)], before[kBlocksAcross + 79]);
+  plane.clear();
+  const auto cleared = blocks();
+  for (std::size_t at = 0; at < cleared.size(); ++at) EXPECT_NE(cleared[at], before[at]) << at;
 }
 
 }  // namespace

@@ -198,6 +198,7 @@ class CourseMaker {
   int draw_value();
   void reverse_preference();
   bool repeat_check();  // false: refused as a repeat
+  void show_search_count();
   void check_any_piece_fits();
 
   // Piece loading and encoding.

@@ -54,7 +54,7 @@ void CourseMaker::load_piece() {
     } else {
       console_.print_line("       ");
     }
-    char encoded[rle::kMaxEncodedRowBytes];
+    char encoded[rle::kEncodeRoomBytes];
     files.write(kOutput, state_.output_position,
                 std::string_view(encoded, rle::encode_row_to(row, encoded)));
     state_.output_position = files.position(kOutput);

@@ -2,6 +2,8 @@
 // of orientation, and the check that keeps a series from using a piece twice the same way round.
 // Sets library_number, piece_number and reverse_flag; reads series_history, keeps repeat_count and
 // history_window_start; check_any_piece_fits reads the header lines of every library as file 1.
+#include <algorithm>
+
 #include "console/basic_text.h"
 #include "course_maker/course_maker.h"
 #include "course_maker/messages.h"
@@ -48,16 +50,15 @@ void CourseMaker::reverse_preference() {
 bool CourseMaker::repeat_check() {
   const int code = state_.course_plan[as_index(state_.course_position)].piece_code;
   const int count = state_.series_piece_count;
+  const int first_place = state_.history_window_start + 1;
   bool repeat = false;
-  for (int place = state_.history_window_start + 1; place <= count && !repeat; ++place) {
-    console_.locate(16, 1);
-    console_.print("SERCH");
-    console_.print_line("         ");
-    console_.locate(16, 1);
-    console_.print("SERCH");
-    console_.print_number(static_cast<float>(state_.repeat_count));
-    console_.print_line();
-    repeat = state_.series_history[as_index(place)] == code;
+  if (first_place <= count) {
+    // The counter is shown again for every place compared, up to the first repeat, and the count
+    // does not change meanwhile: each showing writes the same bytes at the same place, so the
+    // screen and the transcript after the first are those after the last.
+    show_search_count();
+    const auto history = state_.series_history.begin();
+    repeat = std::find(history + first_place, history + count + 1, code) != history + count + 1;
   }
   if (!repeat) {
     state_.repeat_count = 0;
@@ -73,6 +74,16 @@ bool CourseMaker::repeat_check() {
   state_.history_window_start = static_cast<int>(round_half_even(static_cast<float>(count) / 2.0f));
   if (state_.repeat_count > kDeadEndRepeats) state_.history_window_start = count - 1;
   return false;
+}
+
+void CourseMaker::show_search_count() {
+  console_.locate(16, 1);
+  console_.print("SERCH");
+  console_.print_line("         ");
+  console_.locate(16, 1);
+  console_.print("SERCH");
+  console_.print_number(static_cast<float>(state_.repeat_count));
+  console_.print_line();
 }
 
 void CourseMaker::check_any_piece_fits() {

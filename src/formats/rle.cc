@@ -4,12 +4,18 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace krsx::rle {
 
 namespace {
 
 constexpr std::string_view kRowEnd{"\0\2\r\n", 4};
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+#if !defined(__SSE2__)
 constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
 
 // Eight bytes, the one at the lowest address in the lowest bits.
@@ -29,20 +35,33 @@ unsigned nonzero_bytes(std::uint64_t word) {
   std::uint64_t high = (((word & kLow7) + kLow7) | word) & ~kLow7;  // 0x80 in every nonzero byte
   return static_cast<unsigned>(((high >> 7) * 0x0102040810204080u) >> 56);
 }
+#endif
 
 // Bit i is set when cell i is the last of its run: cell i+1 differs, or i is the last cell.
-// Reads cells[0] to cells[count - 1] and, in the last word, up to 8 bytes beyond them when
-// count is not a whole row; the caller provides that room.
+// Reads cells[0] to cells[24] (a whole row, or a shorter one with room behind it).
 std::uint32_t run_ends(const unsigned char* cells, std::size_t count) {
-  std::uint32_t ends = 0;
+  std::uint32_t same = 0;  // bit i: cell i equals cell i + 1
+#if defined(__SSE2__)
+  // Two overlapping comparisons of 16 neighbours each cover the boundaries before cell 24, and
+  // read no further than cell 24.
+  auto equal_neighbours = [cells](int from) {
+    const auto* at = reinterpret_cast<const __m128i*>(cells + from);
+    const auto* next = reinterpret_cast<const __m128i*>(cells + from + 1);
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), _mm_loadu_si128(next))));
+  };
+  static_assert(series::kCells == 25);
+  same = equal_neighbours(0) | (equal_neighbours(8) << 8);
+#else
   // The last cell always ends a run, so the words need only cover the boundaries before it.
   for (std::size_t at = 0; at + 1 < count; at += 8) {
-    ends |=
-        static_cast<std::uint32_t>(nonzero_bytes(load_word(cells + at) ^ load_word(cells + at + 1)))
-        << at;
+    same |= static_cast<std::uint32_t>(
+                ~nonzero_bytes(load_word(cells + at) ^ load_word(cells + at + 1)) & 0xffu)
+            << at;
   }
+#endif
   std::uint32_t last = std::uint32_t{1} << (count - 1);
-  return (ends & (last - 1)) | last;
+  return (~same & (last - 1)) | last;
 }
 
 // The lowest set bit of a mask that is never zero, without the case for zero.
@@ -59,6 +78,9 @@ void copy_short(char* to, const unsigned char* from, int count) {
   for (int i = 0; i < count; ++i) to[i] = static_cast<char>(from[i]);
 }
 
+// Room behind a row's cells for the fixed-size copies of literal runs.
+constexpr std::size_t kPaddedCells = 64;
+
 // kSlack copies of byte, as four word stores rather than a call.
 void fill_slack(char* to, std::uint8_t byte) {
   const std::uint64_t word = kOnes * byte;
@@ -68,14 +90,16 @@ void fill_slack(char* to, std::uint8_t byte) {
 }  // namespace
 
 // Works on masks of the row's cells: where runs end, which cells are runs of one, and from
-// those the starts of the encoded pieces.
+// those the starts of the encoded pieces. A literal run is copied as 16 or 32 bytes at once, of
+// which only its own count is kept: out's room (kEncodeRoomBytes) takes the rest.
 std::size_t encode_row_to(std::string_view row, char* out) {
   const std::size_t count = std::min<std::size_t>(row.size(), series::kCells);
   char* end = out;
   if (count != 0) {
-    // A whole row is read in place, its words ending at its last cell; a shorter one is copied
-    // into room that the words may pass over.
-    unsigned char padded[series::kCells + 16];
+    // A whole row's runs are found in place; a shorter one, and the cells of literal runs, are
+    // read from a copy with room behind it (the row is copied only when it holds a literal run,
+    // and its runs are not searched in the copy, whose reads would wait for its writes).
+    alignas(16) unsigned char padded[kPaddedCells];
     const unsigned char* cells = reinterpret_cast<const unsigned char*>(row.data());
     if (count < series::kCells) {
       std::memset(padded, 0, sizeof padded);
@@ -87,9 +111,15 @@ std::size_t encode_row_to(std::string_view row, char* out) {
     const std::uint32_t lone = starts & ends;
     // Two or more runs of one side by side form one literal run; a run of one alone is 1, b.
     const std::uint32_t literal = lone & ((lone << 1) | (lone >> 1));
+    if (literal != 0 && cells != padded) {
+      std::memcpy(padded, row.data(), series::kCells);
+      std::memset(padded + series::kCells, 0, kPaddedCells - series::kCells);
+      cells = padded;
+    }
     // Each piece ends where the next begins; a mark behind the last cell ends the last one.
     std::uint32_t pieces =
         (starts & ~literal) | (literal & ~(literal << 1)) | (std::uint32_t{1} << count);
+    constexpr int kShortCopy = 16;
     for (int at = 0; at != static_cast<int>(count);) {
       pieces &= pieces - 1;
       const int next = first_set(pieces);
@@ -97,7 +127,9 @@ std::size_t encode_row_to(std::string_view row, char* out) {
       if ((literal >> at) & 1) {
         end[0] = '\0';
         end[1] = static_cast<char>(length);
-        copy_short(end + 2, cells + at, length);
+        std::memcpy(end + 2, cells + at, kShortCopy);
+        if (length > kShortCopy)
+          std::memcpy(end + 2 + kShortCopy, cells + at + kShortCopy, kShortCopy);
         end += 2 + length;
       } else {
         end[0] = static_cast<char>(length);
@@ -113,7 +145,7 @@ std::size_t encode_row_to(std::string_view row, char* out) {
 }
 
 std::string encode_row(std::string_view row) {
-  char encoded[kMaxEncodedRowBytes];
+  char encoded[kEncodeRoomBytes];
   return std::string(encoded, encode_row_to(row, encoded));
 }
 

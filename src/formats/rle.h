@@ -16,8 +16,10 @@ namespace krsx::rle {
 // Runs of two or more are repeat runs; a lone single is the repeat run 1, b; two or more singles
 // in a row form one literal run. 6 to 42 bytes.
 std::string encode_row(std::string_view row);
-// The same encoding written to out, which has room for kMaxEncodedRowBytes; returns its size.
+// The same encoding written to out, which has room for kEncodeRoomBytes; returns its size (at
+// most kMaxEncodedRowBytes). The bytes of out behind that size are scratch, written over.
 inline constexpr std::size_t kMaxEncodedRowBytes = 42;
+inline constexpr std::size_t kEncodeRoomBytes = 64;
 std::size_t encode_row_to(std::string_view row, char* out);
 
 // Decodes a grid one byte at a time, carrying run state from row to row, so that a literal run

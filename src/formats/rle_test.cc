@@ -470,8 +470,22 @@ TEST(EncodeRowTest, EveryRunLengthAtEveryColumnAndShortRows) {
                  static_cast<char>(cell(random) % (round % 3 == 0 ? 2 : 256)));
     row.resize(static_cast<std::size_t>(round % 28));  // 0 to 27 bytes, the row end ignored
     EXPECT_EQ(encode_row(row), reference_encoding(row)) << round;
-    char encoded[kMaxEncodedRowBytes];
-    EXPECT_EQ(std::string(encoded, encode_row_to(row, encoded)), reference_encoding(row)) << round;
+    char encoded[kEncodeRoomBytes];
+    const std::size_t size = encode_row_to(row, encoded);
+    EXPECT_LE(size, kMaxEncodedRowBytes);
+    EXPECT_EQ(std::string(encoded, size), reference_encoding(row)) << round;
+  }
+}
+
+// A row of exactly its 25 cells, with nothing readable behind it (a sanitizer build sees a read
+// past them), encodes as any other.
+TEST(EncodeRowTest, ReadsNoByteBehindTheCells) {
+  for (const std::string& cells :
+       {std::string(25, 'a'), costliest_row(), std::string("abcdefghijklmnopqrstuvwxy")}) {
+    std::vector<char> exact(cells.begin(), cells.end());
+    char encoded[kEncodeRoomBytes];
+    const std::size_t size = encode_row_to(std::string_view(exact.data(), exact.size()), encoded);
+    EXPECT_EQ(std::string(encoded, size), reference_encoding(cells)) << cells;
   }
 }
 

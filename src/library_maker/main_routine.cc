@@ -72,6 +72,8 @@ bool LibraryMaker::open_series() {
   state_.input_name = "krsx.LB" + std::to_string(state_.series_digit);
   FileTable& files = console_.files();
   files.open_input(state_.input_name, kInput);
+  // Each course's sections are searched from the same place on: the series is read once.
+  files.read_whole(kInput);
   if (files.length(kInput) != 0) {
     check_series_start();
     return true;

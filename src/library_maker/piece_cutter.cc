@@ -108,8 +108,11 @@ std::uint8_t LibraryMaker::next_grid_byte() {
 }
 
 void LibraryMaker::read_grid_window() {
+  // The window is a copy of the stretch, of no more than a grid's bytes, so that a series held
+  // whole is not held twice.
+  constexpr std::size_t kWindowBytes = 32 * 1024;
   console_.files().seek(kInput, state_.grid_read_position);
-  state_.grid_window.assign(console_.files().read_stretch(kInput));
+  state_.grid_window.assign(console_.files().read_stretch(kInput).substr(0, kWindowBytes));
   state_.grid_window_next = 0;
   if (state_.grid_window.empty()) {
     grid_damaged(state_.row_counter == 0 ? "the file ends inside the section header"

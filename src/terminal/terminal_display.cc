@@ -141,16 +141,33 @@ void TerminalDisplay::leave_text_cells_out(const TextPlane& text) {
 }
 
 // A row's cells come from its own text cells and the 16 pixel rows behind it, so a row is drawn
-// again only when one of those changed. Rows that pixel pictures cover show no block pixels.
+// again only when one of those changed; when only pixels changed, only the blank cells whose
+// pixels changed (a cell's block is a function of its pixels and its place). Rows that pixel
+// pictures cover show no block pixels.
 void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics) {
   for (int row = 1; row <= kTextRows; ++row) {
     bool blocks = graphics_.kind == GraphicsChoice::blocks ||
                   (graphics_.kind == GraphicsChoice::sixel && row > kSixelRows);
     RenderedRow& source = at_place(rendered_rows_, row);
     const std::uint64_t band = blocks ? graphics.band_revision(row - 1) : 0;
-    if (rendered_ && source.band_revision == band && source.cells == text.row_cells(row)) continue;
-    render_row(text, blocks ? &graphics : nullptr, row, at_place(wanted_, row));
-    source.cells = text.row_cells(row);
+    const bool same_text = rendered_ && source.cells == text.row_cells(row);
+    if (same_text && source.band_revision == band) continue;
+    ShownLine& line = at_place(wanted_, row);
+    if (same_text) {
+      for (int column = 1; column <= kTextColumns; ++column) {
+        if (at_place(source.block_revisions, column) !=
+                graphics.block_revision(row - 1, column - 1) &&
+            shows_pixels(at_place(source.cells, column)))
+          at_place(line, column) = render_pixels(graphics, row, column);
+      }
+    } else {
+      render_row(text, blocks ? &graphics : nullptr, row, line);
+      source.cells = text.row_cells(row);
+    }
+    if (blocks) {
+      for (int column = 1; column <= kTextColumns; ++column)
+        at_place(source.block_revisions, column) = graphics.block_revision(row - 1, column - 1);
+    }
     source.band_revision = band;
   }
 }

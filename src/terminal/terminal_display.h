@@ -105,10 +105,12 @@ class TerminalDisplay : public Display {
   std::shared_ptr<ResizeWatch> resize_;
   std::string buffer_;
   ShownScreen wanted_{};
-  // What each row of wanted_ was rendered from: its text cells and its band of pixels.
+  // What each row of wanted_ was rendered from: its text cells and its band of pixels, and the
+  // revision of the pixels behind each cell.
   struct RenderedRow {
     std::array<Cell, kTextColumns> cells{};
     std::uint64_t band_revision = 0;
+    std::array<std::uint32_t, kTextColumns> block_revisions{};
   };
   std::array<RenderedRow, kTextRows> rendered_rows_{};
   ShownScreen shown_{};

@@ -34,6 +34,23 @@ void PlainDisplay::printed(std::string_view sjis) {
   line_open_ = true;
 }
 
+// The dialogue wipes rows with blanks and writes labels again at the place where they stand: a
+// whole line written at a place, blank or the bytes of the last line again, is left out, so its
+// print and its end would change nothing but start the next line (printed() and line_ended()
+// come to the same under these conditions).
+void PlainDisplay::printed_line(std::string_view sjis) {
+  const bool left_out = !waited_ && line_positioned_ && !line_open_ && current_written_ == 0 &&
+                        converted_ == 0 &&
+                        (sjis.find_first_not_of(' ') == std::string_view::npos ||
+                         (last_raw_whole_ && sjis == last_raw_));
+  if (left_out) {
+    start_line();
+    return;
+  }
+  printed(sjis);
+  line_ended();
+}
+
 void PlainDisplay::echoed(std::string_view sjis) {
   if (!waited_) printed(sjis);
 }

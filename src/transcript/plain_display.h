@@ -45,6 +45,7 @@ class PlainDisplay : public Display {
 
   void printed(std::string_view sjis) override;
   void line_ended() override;
+  void printed_line(std::string_view sjis) override;
   void echoed(std::string_view sjis) override;
   void cursor_moved() override;
   void cursor_placed(int row, int column) override;

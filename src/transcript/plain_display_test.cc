@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,80 @@ TEST_F(PlainDisplayTest, CaptionsFollowTheLinesTheyExplainMarked) {
                              "M_LIB M01-0\n"
                              "[en] Piece M01-0 (library 1, piece 0)\n"
                            : plain);
+  }
+}
+
+// A whole line told at once must leave the same transcript, and ask for the files' writes at the
+// same moments, as its print and its end told one after the other: runs of wipes, labels written
+// again, counters, prompts with waits, lines cut after a lead byte, on both kinds of terminal.
+TEST_F(PlainDisplayTest, AWholeLineAtOnceIsItsPrintAndItsEnd) {
+  const std::vector<std::string> lines = {"       ",
+                                          "REVERSE",
+                                          "M_LIB M07-3",
+                                          "SERCH         ",
+                                          "SERCH 0 ",
+                                          "SERCH 1 ",
+                                          "",
+                                          " ",
+                                          sjis("ｺｰｽを破棄し"),
+                                          std::string("\x82", 1),
+                                          std::string("ab\x82", 3),
+                                          "REVERSE  "};
+  std::mt19937 random(2024);
+  for (int round = 0; round < 300; ++round) {
+    const bool typing_here = round % 2 == 1;
+    int fds[2][2];
+    ASSERT_EQ(::pipe(fds[0]), 0);
+    ASSERT_EQ(::pipe(fds[1]), 0);
+    std::vector<int> changes[2];
+    {
+      PlainDisplay whole(fds[0][1], typing_here), parts(fds[1][1], typing_here);
+      int step = 0;
+      whole.on_visible_change([&] { changes[0].push_back(step); });
+      parts.on_visible_change([&] { changes[1].push_back(step); });
+      for (; step < 40; ++step) {
+        const int what = static_cast<int>(random() % 10);
+        const std::string& line = lines[random() % lines.size()];
+        const int row = 5 + static_cast<int>(random() % 3);
+        if (what < 5) {
+          whole.cursor_placed(row, 2);
+          parts.cursor_placed(row, 2);
+        } else if (what == 5) {
+          whole.cursor_moved();
+          parts.cursor_moved();
+        } else if (what == 6) {
+          whole.printed(line);
+          parts.printed(line);
+          continue;
+        } else if (what == 7) {
+          whole.printed("SELECT ? ");
+          parts.printed("SELECT ? ");
+          whole.refresh(text_, graphics_, true);
+          parts.refresh(text_, graphics_, true);
+          whole.echoed("N");
+          parts.echoed("N");
+        }
+        if (line.empty()) {
+          whole.line_ended();
+        } else {
+          whole.printed_line(line);
+        }
+        parts.printed(line);
+        parts.line_ended();
+      }
+      whole.close(text_, graphics_);
+      parts.close(text_, graphics_);
+    }
+    std::string out[2];
+    for (int side = 0; side < 2; ++side) {
+      ::close(fds[side][1]);
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fds[side][0], buffer, sizeof buffer)) > 0;)
+        out[side].append(buffer, static_cast<std::size_t>(n));
+      ::close(fds[side][0]);
+    }
+    EXPECT_EQ(out[0], out[1]) << "round " << round;
+    EXPECT_EQ(changes[0], changes[1]) << "round " << round;
   }
 }
 

@@ -18,8 +18,6 @@ constexpr const char* kQuadrants[16] = {" ",      "\u2598", "\u259D", "\u2580", 
                                         "\u259E", "\u259B", "\u2597", "\u259A", "\u2590", "\u259C",
                                         "\u2584", "\u2599", "\u259F", "\u2588"};
 
-bool is_blank(const Cell& cell) { return cell.kind == CellKind::single && cell.byte == ' '; }
-
 }  // namespace
 
 ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
@@ -47,7 +45,7 @@ void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, S
   for (int column = 1; column <= kTextColumns; ++column) {
     const Cell& cell = at_place(cells, column);
     ShownCell& shown = at_place(line, column);
-    if (is_blank(cell)) {
+    if (shows_pixels(cell)) {
       shown = graphics ? render_pixels(*graphics, row, column)
                        : ShownCell{" ", kInitialColour, 0, Part::single};
       continue;

@@ -35,5 +35,9 @@ ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
 void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line);
 // The block character and colours for the pixels behind one text cell.
 ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
+// Whether a text cell lets the pixels behind it show (a blank).
+inline bool shows_pixels(const Cell& cell) {
+  return cell.kind == CellKind::single && cell.byte == ' ';
+}
 
 }  // namespace krsx

@@ -37,6 +37,7 @@ class FaultFile : public OpenedFile {
     return system_.write(*below_, offset, from, size, room_held);
   }
   IoResult size() override { return system_.size(*below_); }
+  FileStamp stamp() override { return below_->stamp(); }
   int sync() override { return below_->sync(); }
   IoResult reserve(std::int64_t offset, std::int64_t length) override {
     IoResult held = system_.reserve(offset, length);

@@ -11,7 +11,8 @@ namespace {
 
 class MemoryFile : public OpenedFile {
  public:
-  explicit MemoryFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemoryFile(std::shared_ptr<MemoryFileSystem::Stored> stored)
+      : stored_(std::move(stored)), bytes_(&stored_->bytes) {}
 
   IoResult read_at(std::int64_t offset, char* into, std::size_t size) override {
     if (offset < 0) return IoResult{0, EINVAL};
@@ -26,14 +27,21 @@ class MemoryFile : public OpenedFile {
     std::size_t at = static_cast<std::size_t>(offset);
     if (bytes_->size() < at + size) bytes_->resize(at + size, '\0');
     if (size != 0) std::memcpy(bytes_->data() + at, from, size);
+    ++stored_->changes;
     return IoResult{static_cast<std::int64_t>(size), 0};
   }
   IoResult size() override { return IoResult{static_cast<std::int64_t>(bytes_->size()), 0}; }
+  // The count of writes stands for the times: every write changes the stamp.
+  FileStamp stamp() override {
+    const auto changes = static_cast<std::int64_t>(stored_->changes);
+    return FileStamp{static_cast<std::int64_t>(bytes_->size()), changes, changes};
+  }
   // Memory has room for whatever the programs write.
   IoResult reserve(std::int64_t, std::int64_t length) override { return IoResult{length, 0}; }
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  std::shared_ptr<MemoryFileSystem::Stored> stored_;
+  std::string* bytes_;
 };
 
 }  // namespace
@@ -43,9 +51,9 @@ std::unique_ptr<OpenedFile> MemoryFileSystem::open_or_create(const std::string& 
     error = EISDIR;
     return nullptr;
   }
-  std::shared_ptr<std::string>& bytes = files_[name];
-  if (!bytes) bytes = std::make_shared<std::string>();
-  return std::make_unique<MemoryFile>(bytes);
+  std::shared_ptr<Stored>& stored = files_[name];
+  if (!stored) stored = std::make_shared<Stored>();
+  return std::make_unique<MemoryFile>(stored);
 }
 
 int MemoryFileSystem::remove(const std::string& name) {
@@ -119,7 +127,7 @@ FileIdentity MemoryFileSystem::identify(const std::string& name, bool) const {
 }
 
 void MemoryFileSystem::put(const std::string& name, std::string_view bytes) {
-  files_[name] = std::make_shared<std::string>(bytes);
+  files_[name] = std::make_shared<Stored>(Stored{std::string(bytes), 0});
 }
 
 void MemoryFileSystem::make_folder(const std::string& name) { folders_.insert(name); }
@@ -127,7 +135,7 @@ void MemoryFileSystem::make_folder(const std::string& name) { folders_.insert(na
 std::optional<std::string> MemoryFileSystem::contents(const std::string& name) const {
   auto found = files_.find(name);
   if (found == files_.end()) return std::nullopt;
-  return *found->second;
+  return found->second->bytes;
 }
 
 std::vector<std::string> MemoryFileSystem::names() const {

@@ -6,6 +6,7 @@
 // end fills the gap with zero bytes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,8 +41,14 @@ class MemoryFileSystem : public FileSystem {
   // Empties the folder (open files keep their bytes).
   void clear();
 
+  // A file's bytes, and how many writes changed them (what its stamp tells).
+  struct Stored {
+    std::string bytes;
+    std::uint64_t changes = 0;
+  };
+
  private:
-  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::map<std::string, std::shared_ptr<Stored>> files_;
   std::set<std::string> folders_;
 };
 

@@ -151,6 +151,9 @@ class FilesOnDisk : public ::testing::Test {
 // A link, a FIFO or a folder under a name is refused, saying what it is, and nothing waits for a
 // FIFO that nobody writes to.
 TEST_F(FilesOnDisk, NamesThatAreNoRegularFileAreRefused) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the page's file system holds only the files the page puts there";
+#endif
   std::filesystem::create_directory_symlink("../nowhere", dir_ / "KRSX.MAK");
   ASSERT_EQ(::mkfifo((dir_ / "KRSX.LB0").c_str(), 0444), 0);
   std::filesystem::create_directory(dir_ / "KRSXLIB.HED");

@@ -71,6 +71,11 @@ TEST_F(FilesTest, NamesMatchWhateverTheirCase) {
 // The folder is listed once and kept current by the table's own creates and removes; what others
 // change is seen after the next wait for the user.
 TEST_F(FilesTest, TheNamesListedOnceFollowTheTablesOwnChangesAndTheFolderAfterAWait) {
+#ifdef __EMSCRIPTEN__
+  // The page puts files in only between runs, so nothing but the run changes its folder while a
+  // program runs; its in-memory folder does not show a change made meanwhile as a disk does.
+  GTEST_SKIP() << "the page's files change only between runs";
+#endif
   put("KRSXLIB.M01", "one");
   FileTable files(dir_);
   EXPECT_TRUE(files.exists("krsxlib.m01"));

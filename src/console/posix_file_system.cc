@@ -180,6 +180,15 @@ std::unique_ptr<OpenedFile> PosixFileSystem::create_new(const std::string& name,
 }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+  // The page's in-memory file system renames over an existing file without forgetting the
+  // replaced one by name: a later file of that name would then go to the forgotten file and never
+  // show in the folder. The replaced file is removed first; nothing runs in between there.
+  struct stat target;
+  if (::lstat(path_of(to).c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+      ::unlink(path_of(to).c_str()) != 0)
+    return errno;
+#endif
   return ::rename(path_of(from).c_str(), path_of(to).c_str()) == 0 ? 0 : errno;
 }
 

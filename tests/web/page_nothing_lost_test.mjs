@@ -161,9 +161,9 @@ test(
     async () => {
       const cases = [
         {
-          what: 'an interrupted course maker deletes the KRSX.MAK of the run before',
+          what: 'a finished course maker replaces the KRSX.MAK of the run before',
           files: {...demo, 'KRSX.MAK': mine('the only copy of my series')},
-          act: () => typedRun(page, 'KRSXMAK', ['8', 'Y']),
+          act: () => typedRun(page, 'KRSXMAK', ['8', 'Y', ...Array(8).fill('A'), '', '']),
           name: 'KRSX.MAK',
         },
         {

@@ -177,11 +177,13 @@ test(
           Buffer.compare(folder['KRSXLIB.M01'], demo['KRSXLIB.M01']) === 0,
           'the library as krsxtool demo makes it');
 
-      // The course maker deletes the old series before it finds no header file: so does the folder.
+      // Without a header file the course maker stops, and the earlier series stays as it was: in
+      // the page and in the folder.
       await page.evaluate(() => krsx.removeFile('KRSXLIB.HED'));
+      const earlier = folder['KRSX.MAK'];
       assert.equal(await typedRun(page, 'KRSXMAK', ['8', 'Y', '']), 0);
-      await page.waitForFunction(() => !window.standInFolder.has('KRSX.MAK'));
       folder = await folderNow(page);
+      assert.ok(Buffer.compare(folder['KRSX.MAK'], earlier) === 0, 'the earlier series is kept');
       assert.ok(folder['KRSXLIB.HED'], 'a file the page let go of, not a run, stays in the folder');
       assert.equal(folder['NOTES.TXT'].toString(), 'mine');
     });

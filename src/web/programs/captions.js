@@ -4,8 +4,8 @@
 'use strict';
 
 (function() {
-const panel = document.getElementById('krsx-captions');
-const shown = document.getElementById('krsx-captions-on');
+const panel = /** @type {HTMLElement} */ (document.getElementById('krsx-captions'));
+const shown = /** @type {HTMLInputElement} */ (document.getElementById('krsx-captions-on'));
 
 function update() {
   const module = krsx.module;

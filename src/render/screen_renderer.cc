@@ -15,8 +15,9 @@ std::optional<char32_t> first_code_point(const std::string& utf8) {
   std::uint8_t lead = byte(0);
   std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   if (utf8.size() < length) return std::nullopt;
-  char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3F);
+  const char32_t lead_bits = length == 1 ? 0xFFu : 0x3Fu >> (length - 1);
+  char32_t code = lead & lead_bits;
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3Fu);
   return code;
 }
 

@@ -6,7 +6,7 @@ import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {openBrowser, openPage} from './browser.mjs';
-import {demoFolder, folderFiles, removeFolder} from './runs.mjs';
+import {closeDemoPage, openDemoPage} from './runs.mjs';
 import {pageFiles} from './stand_in_folder.mjs';
 
 let browser;
@@ -14,18 +14,8 @@ let page;
 let demo;
 const kMostTabs = 60;  // more Tab presses than the page has controls before any of them
 
-before(async () => {
-  browser = await openBrowser();
-  page = await openPage(browser, process.env.KRSX_PAGE);
-  const folder = demoFolder(true);
-  demo = folderFiles(folder);
-  removeFolder(folder);
-});
-
-after(async () => {
-  assert.deepEqual(page.krsxErrors, [], 'errors in the page');
-  await browser.close();
-});
+before(async () => ({browser, page, demo} = await openDemoPage()));
+after(() => closeDemoPage({browser, page}));
 
 // Presses Tab until the element selector names has the focus.
 async function tabTo(selector) {

@@ -5,26 +5,15 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
-import {openBrowser, openPage} from './browser.mjs';
-import {demoFolder, folderFiles, nativeRun, removeFolder} from './runs.mjs';
+import {closeDemoPage, nativeRun, openDemoPage} from './runs.mjs';
 import {pageFiles} from './stand_in_folder.mjs';
 
 let browser;
 let page;
 let demo;
 
-before(async () => {
-  browser = await openBrowser();
-  page = await openPage(browser, process.env.KRSX_PAGE);
-  const folder = demoFolder(true);
-  demo = folderFiles(folder);
-  removeFolder(folder);
-});
-
-after(async () => {
-  assert.deepEqual(page.krsxErrors, [], 'errors in the page');
-  await browser.close();
-});
+before(async () => ({browser, page, demo} = await openDemoPage()));
+after(() => closeDemoPage({browser, page}));
 
 async function putOnPage(files) {
   const given =

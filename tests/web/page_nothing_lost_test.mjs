@@ -5,26 +5,15 @@
 // can be picked again.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {openBrowser, openPage} from './browser.mjs';
-import {assertSameFiles, demoFolder, folderFiles, removeFolder} from './runs.mjs';
+import {assertSameFiles, closeDemoPage, openDemoPage} from './runs.mjs';
 import {folderNow, installFolder, pageFiles, typedRun} from './stand_in_folder.mjs';
 
 let browser;
 let page;
 let demo;
 
-before(async () => {
-  browser = await openBrowser();
-  page = await openPage(browser, process.env.KRSX_PAGE);
-  const folder = demoFolder(true);
-  demo = folderFiles(folder);
-  removeFolder(folder);
-});
-
-after(async () => {
-  assert.deepEqual(page.krsxErrors, [], 'errors in the page');
-  await browser.close();
-});
+before(async () => ({browser, page, demo} = await openDemoPage()));
+after(() => closeDemoPage({browser, page}));
 
 const kAllCourses = ['0', '', '', '', '', '', '', '', ''];  // KRSXLIB: series 0, every course
 const mine = (text) => Buffer.from(text);

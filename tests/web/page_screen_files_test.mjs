@@ -6,26 +6,16 @@ import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {comparePictures, openBrowser, openPage} from './browser.mjs';
-import {assertSameFiles, check, demoFolder, folderFiles, pageRun, putFiles, removeFolder, tempFolder, tools} from './runs.mjs';
+import {comparePictures} from './browser.mjs';
+import {assertSameFiles, check, closeDemoPage, openDemoPage, pageRun, putFiles, removeFolder, tempFolder, tools} from './runs.mjs';
 import {folderNow, installFolder, pageFiles, typedRun} from './stand_in_folder.mjs';
 
 let browser;
 let page;
 let demo;
 
-before(async () => {
-  browser = await openBrowser();
-  page = await openPage(browser, process.env.KRSX_PAGE);
-  const folder = demoFolder(true);
-  demo = folderFiles(folder);
-  removeFolder(folder);
-});
-
-after(async () => {
-  assert.deepEqual(page.krsxErrors, [], 'errors in the page');
-  await browser.close();
-});
+before(async () => ({browser, page, demo} = await openDemoPage()));
+after(() => closeDemoPage({browser, page}));
 
 test('a screenshot equals the window renderer\'s picture of the same screen', async () => {
   const cases = [

@@ -4,6 +4,8 @@ import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'nod
 import {spawnSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import assert from 'node:assert/strict';
+import {openBrowser, openPage} from './browser.mjs';
 
 export const tools = {
   KRSXLIB: process.env.KRSXLIB,
@@ -141,4 +143,23 @@ export function assertSameFiles(assert, actual, expected, what) {
         what + ': ' + name + ' differs (' + actual[name].length + ' bytes against ' +
             expected[name].length + ')');
   }
+}
+
+/**
+ * The browser and the page one test file shares, with the demo's files as krsxtool demo
+ * --libraries makes them; the tests' before hook opens them.
+ */
+export async function openDemoPage() {
+  const browser = await openBrowser();
+  const page = await openPage(browser, process.env.KRSX_PAGE);
+  const folder = demoFolder(true);
+  const demo = folderFiles(folder);
+  removeFolder(folder);
+  return {browser, page, demo};
+}
+
+/** The after hook: no error reached the page's console, and the browser is closed. */
+export async function closeDemoPage({browser, page}) {
+  assert.deepEqual(page.krsxErrors, [], 'errors in the page');
+  await browser.close();
 }

@@ -37,7 +37,7 @@ void append_one_byte_glyph(std::string& out, std::uint8_t byte, bool one_column)
     out += static_cast<char>(byte);
   } else if (is_halfwidth_katakana(byte)) {
     // U+FF61 to U+FF9F, in the same order as 0xA1 to 0xDF.
-    append_three_byte_utf8(out, 0xFF61 + (byte - 0xA1));
+    append_three_byte_utf8(out, 0xFF61u + (byte - 0xA1u));
   } else {
     out += '?';
   }

@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {(folder / "PLAN").string(), folder.string(), "-o", output.string()}, out, err);
   const bool written = std::filesystem::exists(output);
   if ((status == 0) != written || (status != 0 && status != 1)) std::abort();
-  if (std::filesystem::exists(folder / "KRSX.MAK.part")) std::abort();
+  // No unfinished new file (KRSX.MAK.part-PID) is left beside the output.
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("KRSX.MAK.part")) std::abort();
   // A series of eight courses of 510 rows, two sections each: at least the header file and
   // 16 x (32 + 3060) bytes.
   if (written && std::filesystem::file_size(output) < 16 * (32 + 3060)) std::abort();
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reading.sound()) {
     // A plan that does not read is refused with the place of each fault, or, when it is plainly
     // no text (or a series, header or library file), as not a course plan.
-    const std::string report = out.str();
+    const std::string report = err.str();  // the faults are diagnostics: standard error
     if (status != 1) std::abort();
     if (report.find(": line ") == std::string::npos &&
         report.find("no line gives") == std::string::npos &&

@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
   // A problem on standard error comes after the report before it, also in a terminal that shows
   // both streams.
   std::cerr.tie(&out);
+  // Untied before out is gone: the library flushes standard error's tied stream again at exit.
+  struct Untie {
+    ~Untie() { std::cerr.tie(nullptr); }
+  } untie;
   krsx::tool::Arguments args(argv + 1, argv + argc);
   int status = krsx::tool::kSound;
   try {

@@ -44,6 +44,8 @@ class CaptionChecks : public Display {
  private:
   void look(const TextPlane& text) {
     for (int row = 1; row <= kTextRows; ++row) {
+      // A row's bytes seen before were looked up then: most changes touch a row or two.
+      if (!seen_rows_.insert(text.row_bytes(row)).second) continue;
       std::string line = captions::row_text(text, row);
       if (!checked_.insert(line).second) continue;
       if (std::string left = captions::uncaptioned(line); !left.empty())
@@ -53,6 +55,7 @@ class CaptionChecks : public Display {
   }
   std::uint64_t seen_ = ~std::uint64_t{0};
   std::set<std::string> checked_;
+  std::set<std::string> seen_rows_;  // rows as Shift-JIS bytes
 };
 
 std::vector<float> varied_fractions() {

@@ -39,6 +39,9 @@ async function answer(text) {
 }
 
 test('by the keyboard alone from the game\'s KRSX.DAT to a new KRSX.DAT', async () => {
+  // File choosers taken by the test from here on: asking for one only as the key is pressed can
+  // come too late on a busy machine, and the browser's own dialog (none, headless) opens instead.
+  page.on('filechooser', () => {});
   await page.evaluate(async () => {
     await krsx.clearFiles();
     await krsx.forgetPrevious();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "testing/program_failure.h"
 #include "console/files.h"
 #include "console/folder_lock.h"
 #include "console/leftovers.h"
@@ -20,16 +21,7 @@
 namespace krsx {
 namespace {
 
-std::string failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, kStatusFailure);
-    return end.reason;
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
-}
+using test::failure_of;
 
 const std::string kPart = part_name("KRSX.MAK", 1);
 

@@ -1,3 +1,4 @@
+#include "testing/program_failure.h"
 #include "console/files.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,7 @@ class FilesTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
-  std::string failure_of(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.status, kStatusFailure);
-      return end.reason;
-    }
-    ADD_FAILURE() << "no failure";
-    return {};
-  }
+  std::string failure_of(const std::function<void()>& action) { return test::failure_of(action); }
   std::filesystem::path dir_;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-run figures, each beside the limit of its job measured in the same run: converting ten
-# synthetic series with KRSXLIB (beside `cp --remove-destination` of its outputs and the minimal
-# C program of the same file work), a whole AUTO series over their eighty library files with
+# synthetic series with KRSXLIB (beside `cp --remove-destination` of its outputs, the same copies
+# synced to the disk, and the minimal C program of the same file work, with and without the
+# syncs), a whole AUTO series over their eighty library files with
 # KRSXMAK through a pipe (beside the minimal C program of its file work) and in a pseudo-terminal,
 # the peak resident memory of each (beside an empty static program and cp), the codec (beside a
 # row copy), krsxtool pieces on 8 and 80 libraries, and with FUZZ_BUILDS the fuzz targets. Given
@@ -58,14 +59,14 @@ mkdir eight && cp set/KRSXLIB.HED set/KRSXLIB.M0[1-8] eight/
 
 # What each series' conversion wrote, its files' names and sizes: worked out before the timed
 # loops, so that they time the copies and nothing else.
-declare -a copy_args minimal_args
+declare -a copy_args minimal_args output_names
 for n in 0 1 2 3 4 5 6 7 8 9; do
-  names="../set/KRSXLIB.HED"; sizes="KRSXLIB.HED=$(wc -c < set/KRSXLIB.HED)"
+  names="../set/KRSXLIB.HED"; sizes="KRSXLIB.HED=$(wc -c < set/KRSXLIB.HED)"; outputs=KRSXLIB.HED
   for m in $(seq $((8 * n + 1)) $((8 * n + 8))); do
     name=$(printf 'KRSXLIB.M%02d' "$m")
-    names+=" ../set/$name"; sizes+=" $name=$(wc -c < "set/$name")"
+    names+=" ../set/$name"; sizes+=" $name=$(wc -c < "set/$name")"; outputs+=" $name"
   done
-  copy_args[n]=$names; minimal_args[n]=$sizes
+  copy_args[n]=$names; minimal_args[n]=$sizes; output_names[n]=$outputs
 done
 convert_ten() {  # the ten conversions as one timed loop in folder $2 with KRSXLIB of build $1
   (cd "$2" && { time for n in 0 1 2 3 4 5 6 7 8 9; do "$1/KRSXLIB" < "../answers$n.txt" > /dev/null; done; } 2>&1)
@@ -74,16 +75,22 @@ copy_ten() {  # cp of each series' outputs, one process a series
   # shellcheck disable=SC2086
   (cd copies && { time for n in 0 1 2 3 4 5 6 7 8 9; do cp --remove-destination ${copy_args[n]} .; done; } 2>&1)
 }
-minimal_ten() {  # the minimal program of the same file work, one process a series
+# The same copies made to last as KRSXLIB's outputs do: cp, then coreutils' sync of each file it
+# wrote and of the folder (fsync of each), one sync process a series.
+synced_copy_ten() {
   # shellcheck disable=SC2086
-  (cd minimal && { time for n in 0 1 2 3 4 5 6 7 8 9; do "$work/convert_files" "KRSX.LB$n" ${minimal_args[n]}; done; } 2>&1)
+  (cd copies && { time for n in 0 1 2 3 4 5 6 7 8 9; do cp --remove-destination ${copy_args[n]} . && sync ${output_names[n]} .; done; } 2>&1)
+}
+minimal_ten() {  # the minimal program of the same file work, one process a series ($1: --sync)
+  # shellcheck disable=SC2086
+  (cd minimal && { time for n in 0 1 2 3 4 5 6 7 8 9; do "$work/convert_files" ${1:-} "KRSX.LB$n" ${minimal_args[n]}; done; } 2>&1)
 }
 mkdir copies minimal
 for n in 0 1 2 3 4 5 6 7 8 9; do cp "KRSX.LB$n" copies/; cp "KRSX.LB$n" minimal/; done
 library_inputs=(set/KRSXLIB.HED set/KRSXLIB.M??)
 
 declare -A lib_wall mak_cpu term_cpu pieces8 pieces80 lib_rss mak_rss term_rss
-copy_walls=(); minimal_walls=(); minimal_mak=()
+copy_walls=(); synced_copy_walls=(); minimal_walls=(); synced_minimal_walls=(); minimal_mak=()
 for build in "${builds[@]}"; do mkdir -p "run-$(basename "$build")"; cp KRSX.LB? "run-$(basename "$build")/"; done
 for round in $(seq "$ROUNDS"); do
   for build in "${builds[@]}"; do
@@ -99,7 +106,9 @@ for round in $(seq "$ROUNDS"); do
     fi
   done
   copy_walls+=("$(copy_ten | awk '{ printf "%.0f", $1 * 1000 }')")
+  synced_copy_walls+=("$(synced_copy_ten | awk '{ printf "%.0f", $1 * 1000 }')")
   minimal_walls+=("$(minimal_ten | awk '{ printf "%.0f", $1 * 1000 }')")
+  synced_minimal_walls+=("$(minimal_ten --sync | awk '{ printf "%.0f", $1 * 1000 }')")
   read -r _ cpu < <(timed /dev/null "$work/course_files" set/KRSX.MAK "$mak_bytes" "${library_inputs[@]}")
   minimal_mak+=("$cpu")
 done
@@ -120,7 +129,9 @@ rm -f set/KRSX.MAK
 empty_rss=$(peak_kib /dev/null "$work/empty")
 cp_rss=$(peak_kib /dev/null cp --remove-destination set/KRSXLIB.M01 copies/)
 copy=$(printf '%s\n' "${copy_walls[@]}" | median)
+synced_copy=$(printf '%s\n' "${synced_copy_walls[@]}" | median)
 limit_lib=$(printf '%s\n' "${minimal_walls[@]}" | median)
+synced_limit_lib=$(printf '%s\n' "${synced_minimal_walls[@]}" | median)
 limit_mak=$(printf '%s\n' "${minimal_mak[@]}" | median)
 med() { tr ' ' '\n' <<< "$1" | grep . | median; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.2f", k / 1024 }'; }
@@ -132,6 +143,7 @@ for build in "${builds[@]}"; do
   b=$(basename "$build")
   w=$(med "${lib_wall[$build]}")
   echo "| KRSXLIB, ten series, wall vs cp --remove-destination ($copy ms) | $b | $(ratio "$w" "$copy")× ($w ms) | $(ratio "$limit_lib" "$copy")× ($limit_lib ms, minimal C, ten processes) | ≤ 1.0× |"
+  echo "| the same vs cp and sync of each output and the folder ($synced_copy ms) | $b | $(ratio "$w" "$synced_copy")× ($w ms) | $(ratio "$synced_limit_lib" "$synced_copy")× ($synced_limit_lib ms, minimal C made to last as KRSXLIB's) | ≤ 1.0× |"
   m=$(med "${mak_cpu[$build]}")
   echo "| KRSXMAK, AUTO over 80 libraries, pipe, CPU | $b | $m ms ($(ratio "$m" "$limit_mak")× the limit) | $limit_mak ms (minimal C) | ≤ 1.5× |"
   if [ -n "${term_cpu[$build]:-}" ]; then

@@ -354,7 +354,8 @@ void Console::refresh(bool waiting) {
 // everything, and so have every write that may fail sent on before each change.
 Display& Console::shown(bool before_a_wait) {
   if (before_a_wait) {
-    machine_.files.settle();
+    const Keyboard& keyboard = machine_.keyboard;
+    machine_.files.settle(!(keyboard.gives_lines() && keyboard.line_typed_ahead()));
   } else if (!display_tells_changes_) {
     machine_.files.flush_writes_that_may_fail();
   }

@@ -306,6 +306,13 @@ void FileTable::put_in_place(int number) {
   note_removed(part);
   note_created(target);
   after_own_change(before);
+  folder_unsynced_for_ = target;
+}
+
+void FileTable::sync_folder() {
+  if (!folder_unsynced_for_) return;
+  const std::string target = *folder_unsynced_for_;
+  folder_unsynced_for_.reset();
   if (int error = system_.sync_folder_of(target); error != 0)
     file_failure(target, "cannot write", error);
 }
@@ -428,6 +435,7 @@ void FileTable::close_all() {
   open_.clear();
   quick_.fill(nullptr);
   kept_inputs_.clear();
+  sync_folder();
 }
 
 void FileTable::keep_unfinished_as_written() {
@@ -460,8 +468,9 @@ void FileTable::flush_writes_that_may_fail() {
   writes_may_fail_ = false;
 }
 
-void FileTable::settle() {
+void FileTable::settle(bool somebody_waits) {
   flush();
+  if (somebody_waits) sync_folder();
   names_may_be_old_ = true;
   kept_inputs_.clear();
   for (auto& [number, file] : open_) file.file->check_cache_after_wait();
@@ -492,6 +501,10 @@ void FileTable::abandon_unfinished() noexcept {
     names_.reset();
     unfinished_.reset();
   }
+  // The files put in place before the end keep their names after a power cut too, as far as the
+  // disk can.
+  if (folder_unsynced_for_) system_.sync_folder_of(*folder_unsynced_for_);
+  folder_unsynced_for_.reset();
 }
 
 }  // namespace krsx

@@ -60,8 +60,10 @@ class FileTable {
   // unfinished. The file of the name, if any, stays as it was until put_in_place(); an abnormal
   // end, close() or discard_unfinished() remove the new file instead.
   void open_replacement(std::string_view name, int number);
-  // Sends the replacement's writes on and to the disk, closes it, renames it over its name and
-  // sends the folder to the disk; from then on no way of ending takes it away.
+  // Sends the replacement's writes on and to the disk, closes it and renames it over its name;
+  // from then on no way of ending takes it away. The folder, and with it the new name, is sent to
+  // the disk before the next wait that somebody waits at (settle) and at the end of the run: a
+  // power cut before that leaves the earlier file of the name, whole, or the new one.
   void put_in_place(int number);
   // Closes the unfinished file and removes it; the earlier file of its name stays as it was.
   void discard_unfinished();
@@ -120,8 +122,12 @@ class FileTable {
   void hold_writes_in_reserved_room() { reserving_ = true; }
   // Flushes, and forgets the folder's names: the program is about to wait for the user, who may
   // change the files meanwhile. What was read ahead is read again unless the file's stamp (its
-  // size and times of change) is the same after the wait.
-  void settle();
+  // size and times of change) is the same after the wait. When somebody waits (the answer was
+  // not typed ahead), the folder of the files put in place since is sent to the disk first.
+  void settle(bool somebody_waits = true);
+  // Sends to the disk the folder of the files put in place since it was last sent; a failure ends
+  // the run naming the last of them.
+  void sync_folder();
   // The file is read whole into memory at its first read (up to BufferedFile::kWholeFileBytes,
   // and while nothing is written to it), so that searching it again reads nothing.
   void read_whole(int number);
@@ -178,6 +184,8 @@ class FileTable {
   static constexpr int kQuickNumbers = 4;
   std::array<OpenFile*, kQuickNumbers> quick_{};
   std::optional<std::string> unfinished_;
+  // The last file put in place since the folder was sent to the disk (sync_folder).
+  std::optional<std::string> folder_unsynced_for_;
   bool writes_buffered_ = false;  // a write since the last flush
   bool writes_may_fail_ = false;  // one outside held room since the last flush of such writes
   bool reserving_ = false;

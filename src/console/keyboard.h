@@ -36,6 +36,9 @@ class Keyboard {
   virtual bool gives_lines() const = 0;
   // Line keyboards: the next line without its line end; nullopt at the end of input.
   virtual std::optional<std::string> read_line() { return std::nullopt; }
+  // True when the next read_line() returns at once with what was typed ahead, so that nobody
+  // waits at it (the console then leaves what it does for a person waiting to a later wait).
+  virtual bool line_typed_ahead() const { return false; }
   // What the console is about to wait for with read_key(true): a key of a line being typed, or
   // one key alone. A front end that tells its user that the program waits (the page) keeps it.
   enum class Wait { line, key };

@@ -181,5 +181,47 @@ TEST_F(MainRoutine, ASignalAsAnOutputIsMadeLeavesNoEmptyFile) {
   }
 }
 
+// Each output reaches the disk before it takes its name, and the folder with the new names
+// before the program waits for somebody: at every question after a file was made when each answer
+// is typed at its question, once at the end when the answers were all there before.
+TEST_F(MainRoutine, OutputsReachTheDiskBeforeTheirNamesAndTheFolderBeforeSomebodyWaits) {
+  for (const bool typed_ahead : {false, true}) {
+    SCOPED_TRACE(typed_ahead ? "answers typed ahead" : "each answer typed at its question");
+    MemoryFolder here;
+    here.write("KRSX.LB0", series.bytes());
+    FaultFileSystem disk(here.file_system(), FaultPlan{});
+    HeadlessRun run(disk, convert_all(), typed_ahead);
+    ASSERT_EQ(run.end.status, 0) << run.end.reason;
+    const std::vector<std::string>& steps = disk.disk_steps();
+    int renames = 0;
+    int folder_syncs = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      if (steps[i] == "sync folder") ++folder_syncs;
+      if (!steps[i].starts_with("rename ")) continue;
+      ++renames;
+      const std::string part = steps[i].substr(7, steps[i].find(' ', 7) - 7);
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(steps[i - 1], "sync " + part);
+    }
+    EXPECT_EQ(renames, 9);  // the header file and eight libraries
+    // Typed at the questions: the header file and each library but the last are followed by a
+    // question; the last library by the end of the run.
+    EXPECT_EQ(folder_syncs, typed_ahead ? 1 : 9);
+    EXPECT_EQ(steps.back(), "sync folder");
+  }
+}
+
+// The folder's failure to reach the disk ends the run as a failed write of the file last put in
+// place, before the screen asks anything more.
+TEST_F(MainRoutine, AFolderThatCannotReachTheDiskFailsTheRunNamingTheFile) {
+  write_series();
+  FaultPlan plan;
+  plan.folder_sync_error = EIO;
+  FaultFileSystem disk(folder.file_system(), plan);
+  HeadlessRun run(disk, convert_all());
+  EXPECT_EQ(run.end.status, 1);
+  EXPECT_EQ(run.end.reason, "KRSXLIB.HED: cannot write: Input/output error");
+}
+
 }  // namespace
 }  // namespace krsx::test

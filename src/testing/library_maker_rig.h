@@ -149,6 +149,9 @@ class SnapshotKeyboard : public Keyboard {
     if (next_ >= lines_.size()) return std::nullopt;
     return lines_[next_++];
   }
+  // As a pipe whose answers are all there already (true), or as a person who types each one.
+  bool line_typed_ahead() const override { return typed_ahead && next_ < lines_.size(); }
+  bool typed_ahead = false;
   const Console* console = nullptr;
   // screens[answer][row - 1]
   std::vector<std::vector<std::string>> screens;
@@ -184,11 +187,12 @@ struct HeadlessRun {
   HeadlessRun(const MemoryFolder& folder, std::vector<std::string> answers)
       : HeadlessRun(folder.file_system(), std::move(answers)) {}
   // On another file system, such as one with faults over the test's folder.
-  HeadlessRun(FileSystem& system, std::vector<std::string> answers)
+  HeadlessRun(FileSystem& system, std::vector<std::string> answers, bool typed_ahead = false)
       : keyboard(std::move(answers)),
         files(system),
         console(Machine{display, keyboard, clock, random, files}) {
     keyboard.console = &console;
+    keyboard.typed_ahead = typed_ahead;
     end = run_dialogue(console, [](Console& on) {
       LibraryMaker(on).run();
       end_program(-1, "run() returned");

@@ -21,6 +21,8 @@ class PipeKeyboard : public Keyboard {
   bool gives_lines() const override { return true; }
   // The next line in Shift-JIS without its line end; nullopt at the end of input.
   std::optional<std::string> read_line() override;
+  // A whole line is in the buffer already.
+  bool line_typed_ahead() const override { return buffer_.find('\n') != std::string::npos; }
 
  private:
   // Reads more into the buffer; false at the end of input.

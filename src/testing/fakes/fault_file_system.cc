@@ -27,8 +27,8 @@ FaultPlan signalling_write(int nth, int signal_number) {
 
 class FaultFile : public OpenedFile {
  public:
-  FaultFile(FaultFileSystem& system, std::unique_ptr<OpenedFile> below)
-      : system_(system), below_(std::move(below)) {}
+  FaultFile(FaultFileSystem& system, std::unique_ptr<OpenedFile> below, std::string name)
+      : system_(system), below_(std::move(below)), name_(std::move(name)) {}
   IoResult read_at(std::int64_t offset, char* into, std::size_t size) override {
     return system_.read(*below_, offset, into, size);
   }
@@ -38,7 +38,10 @@ class FaultFile : public OpenedFile {
   }
   IoResult size() override { return system_.size(*below_); }
   FileStamp stamp() override { return below_->stamp(); }
-  int sync() override { return below_->sync(); }
+  int sync() override {
+    system_.steps_.push_back("sync " + name_);
+    return below_->sync();
+  }
   IoResult reserve(std::int64_t offset, std::int64_t length) override {
     IoResult held = system_.reserve(offset, length);
     if (held.error == 0) reserved_end_ = std::max(reserved_end_, offset + held.count);
@@ -49,6 +52,7 @@ class FaultFile : public OpenedFile {
  private:
   FaultFileSystem& system_;
   std::unique_ptr<OpenedFile> below_;
+  std::string name_;
   std::int64_t reserved_end_ = 0;
 };
 
@@ -63,13 +67,13 @@ std::unique_ptr<OpenedFile> FaultFileSystem::open_or_create(const std::string& n
     plan_.signalling_open.clear();
     std::raise(plan_.signal_number);
   }
-  return std::make_unique<FaultFile>(*this, std::move(file));
+  return std::make_unique<FaultFile>(*this, std::move(file), name);
 }
 
 std::unique_ptr<OpenedFile> FaultFileSystem::open_for_reading(const std::string& name, int& error) {
   std::unique_ptr<OpenedFile> file = below_.open_for_reading(name, error);
   if (!file) return nullptr;
-  return std::make_unique<FaultFile>(*this, std::move(file));
+  return std::make_unique<FaultFile>(*this, std::move(file), name);
 }
 
 std::unique_ptr<OpenedFile> FaultFileSystem::create_new(const std::string& name, int& error) {
@@ -86,11 +90,17 @@ std::unique_ptr<OpenedFile> FaultFileSystem::create_new(const std::string& name,
     plan_.signalling_open.clear();
     std::raise(plan_.signal_number);
   }
-  return std::make_unique<FaultFile>(*this, std::move(file));
+  return std::make_unique<FaultFile>(*this, std::move(file), name);
 }
 
 int FaultFileSystem::rename(const std::string& from, const std::string& to) {
+  steps_.push_back("rename " + from + " " + to);
   return plan_.read_only ? EROFS : below_.rename(from, to);
+}
+
+int FaultFileSystem::sync_folder_of(const std::string& name) {
+  steps_.push_back("sync folder");
+  return plan_.folder_sync_error != 0 ? plan_.folder_sync_error : below_.sync_folder_of(name);
 }
 
 int FaultFileSystem::remove(const std::string& name) {

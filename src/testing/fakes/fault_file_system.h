@@ -6,7 +6,7 @@
 // the same failures real with the kernel.
 //
 // It also counts the calls that reach the file system below, so a test can see how many reads
-// and writes the file table makes.
+// and writes the file table makes, and keeps the steps that send files to the disk in order.
 #pragma once
 
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "console/file_system.h"
 
@@ -57,6 +58,8 @@ struct FaultPlan {
   // size_limit (and are refused at or past it with EFBIG), and a write within what is held never
   // fails for want of room, as the kernel keeps the room of fallocate(FALLOC_FL_KEEP_SIZE).
   bool grant_reservations = false;
+  // Sending the folder to the disk fails with this error; 0 for none.
+  int folder_sync_error = 0;
 };
 
 // The plans that tests make most: the nth write and every later one failing with error, writes
@@ -77,7 +80,7 @@ class FaultFileSystem : public FileSystem {
   std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) override;
   std::unique_ptr<OpenedFile> create_new(const std::string& name, int& error) override;
   int rename(const std::string& from, const std::string& to) override;
-  int sync_folder_of(const std::string& name) override { return below_.sync_folder_of(name); }
+  int sync_folder_of(const std::string& name) override;
   int can_create_beside(const std::string& name) const override {
     return plan_.read_only ? EROFS : below_.can_create_beside(name);
   }
@@ -90,6 +93,9 @@ class FaultFileSystem : public FileSystem {
   int reads() const { return reads_; }
   int writes() const { return writes_; }
   int reservations() const { return reservations_; }
+  // Each file sent to the disk ("sync NAME"), rename ("rename FROM TO") and folder sent to the
+  // disk ("sync folder"), in the order they came.
+  const std::vector<std::string>& disk_steps() const { return steps_; }
 
  private:
   friend class FaultFile;
@@ -105,6 +111,7 @@ class FaultFileSystem : public FileSystem {
   int reads_ = 0;
   int writes_ = 0;
   int reservations_ = 0;
+  std::vector<std::string> steps_;
 };
 
 }  // namespace krsx

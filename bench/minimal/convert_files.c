@@ -3,9 +3,9 @@
  * The lower limit of what KRSXLIB can cost on this machine for the same files.
  *   convert_files [--sync] SERIES NAME=SIZE...   (the bytes written are the series file's,
  *   repeated)
- * With --sync each output is made as KRSXLIB makes it, so that a power cut leaves either the
- * earlier file or the new one: written beside under NAME.part, synced, renamed over NAME, and the
- * folder synced. */
+ * With --sync each output is made as KRSXLIB makes it from answers typed ahead, so that a power
+ * cut leaves either the earlier file or the new one: written beside under NAME.part, synced and
+ * renamed over NAME; the folder is synced once at the end. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -21,8 +21,10 @@ static int write_output(const char* name, const char* bytes, size_t size, int sy
   if (out < 0 || pwrite(out, bytes, size, 0) != (ssize_t)size) return -1;
   if (sync && fsync(out) != 0) return -1;
   close(out);
-  if (!sync) return 0;
-  if (rename(part, name) != 0) return -1;
+  return sync ? rename(part, name) : 0;
+}
+
+static int sync_folder(void) {
   int folder = open(".", O_RDONLY | O_DIRECTORY);
   if (folder < 0 || fsync(folder) != 0) return -1;
   return close(folder);
@@ -48,5 +50,6 @@ int main(int argc, char** argv) {
     if (size > (size_t)got) size = (size_t)got;
     if (write_output(argv[i], series, size, sync) != 0) return perror(argv[i]), 1;
   }
+  if (sync && sync_folder() != 0) return perror("."), 1;
   return 0;
 }

@@ -166,6 +166,9 @@ class FileTable {
   // current by the table's own creates and removes.
   using NamesByCase = std::map<std::string, std::set<std::string>>;
   const NamesByCase& names() const;
+  // Whether the listing (or the table's own making) shows the name as a regular file.
+  bool listed_as_regular(const std::string& on_disk) const;
+  FileIdentity require_regular_on_disk(const std::string& on_disk, std::string_view why);
   void note_created(const std::string& name);
   std::optional<std::int64_t> stamp_before_own_change() const;
   void after_own_change(const std::optional<std::int64_t>& before);
@@ -182,6 +185,8 @@ class FileTable {
   bool writes_may_fail_ = false;  // one outside held room since the last flush of such writes
   bool reserving_ = false;
   mutable std::optional<NamesByCase> names_;
+  // What the listing told of the kinds of its names, where it told (kept with names_).
+  mutable std::map<std::string, FileIdentity::Kind> listed_kinds_;
   static constexpr std::chrono::seconds kMostListingAge{1};
   std::map<std::string, KeptInput> kept_inputs_;
   mutable bool names_may_be_old_ = false;  // a wait for the user since the listing

@@ -327,6 +327,11 @@ void Console::plot_row(float x, float y, const std::uint8_t* colours, int count)
       plot(static_cast<float>(left + i), static_cast<float>(row), colours[i]);
     return;
   }
+  // A display refreshed only before waits draws nothing at the refreshes between.
+  if (refresh_only_before_waits_) {
+    graphics_.plot_row(left, row, colours, count);
+    return;
+  }
   for (int done = 0; done < count;) {
     const auto to_refresh =
         static_cast<int>(kPlotsPerRefresh - graphics_.revision() % kPlotsPerRefresh);

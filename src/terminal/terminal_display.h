@@ -65,6 +65,8 @@ class TerminalDisplay : public Display {
   void show_captions(bool on) { captions_ = on; }
 
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
+  // It draws the text plane, never the print stream.
+  bool repeated_line_changes_nothing() const override { return true; }
   void beep() override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
 

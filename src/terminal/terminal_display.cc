@@ -398,7 +398,7 @@ void TerminalDisplay::draw_captions() {
   const int room = caption_rows(rows);
   std::vector<std::string> wanted;
   if (room > 0 && text_ != nullptr && !closing_) {
-    captions::ScreenCaptions shown = captions::screen_captions(*text_, waiting_);
+    captions::ScreenCaptions shown = captioner_.captions(*text_, waiting_);
     const bool tab_shows_view = graphics_.kind == GraphicsChoice::blocks && view_.has_piece() &&
                                 view_.place_for(rows, columns, kTextRows + 1 + room).row == 0;
     if (tab_shows_view && shown.at_prompt) shown.waiting += kTabHint;

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "captions/captions.h"
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "terminal/cells/screen_cells.h"
@@ -154,6 +155,7 @@ class TerminalDisplay : public Display {
   bool waiting_ = false;
   bool closing_ = false;
   std::vector<std::string> shown_captions_;
+  captions::ScreenCaptioner captioner_;  // rows looked through at the last frame
 };
 
 }  // namespace krsx

@@ -253,10 +253,9 @@ ScreenCaptions ScreenCaptioner::captions(const TextPlane& text, bool waiting) {
   bool legend = false;
   for (int row = 1; row <= kTextRows; ++row) {
     Row& kept = rows_[static_cast<std::size_t>(row - 1)];
-    std::string bytes = text.row_bytes(row);
-    if (!kept.known || kept.bytes != bytes) {
+    if (!kept.known || kept.cells != text.row_cells(row)) {
       kept.found = find_texts(row_text(text, row));
-      kept.bytes = std::move(bytes);
+      kept.cells = text.row_cells(row);
       kept.known = true;
     }
     for (const Found& f : kept.found) {

@@ -78,7 +78,7 @@ class ScreenCaptioner {
 
  private:
   struct Row {
-    std::string bytes;  // Shift-JIS, as TextPlane::row_bytes gives them
+    std::array<Cell, kTextColumns> cells{};
     std::vector<Found> found;
     bool known = false;
   };

@@ -73,8 +73,8 @@ struct Side {
 };
 
 TEST(RepeatedLines, APassedOverLineLeavesWhatTellingItLeaves) {
-  const std::vector<std::string> lines = {"REVERSE", "       ", "M_LIB M07-3", "", "SERCH 1 ",
-                                          sjis("ｺｰｽを破棄し"), std::string(75, 'x')};
+  const std::vector<std::string> lines = {"REVERSE",  "       ",           "M_LIB M07-3",       "",
+                                          "SERCH 1 ", sjis("ｺｰｽを破棄し"), std::string(75, 'x')};
   std::mt19937 random(2027);
   int lines_told[2] = {0, 0};
   for (int round = 0; round < 200; ++round) {

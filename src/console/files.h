@@ -15,10 +15,12 @@
 // buffered meanwhile.
 //
 // The files a program only reads are opened by open_input(): nothing is created, and a name that
-// is a link, a FIFO, a device or a folder ends the run saying what it is (no open waits). The
-// files it makes are opened by open_replacement(): the bytes go into a new file beside the name,
-// which takes the name only when put_in_place() finds it whole and has sent it to the disk; until
-// then the earlier file of the name stays, and it stays for good when the run ends otherwise.
+// is a link, a FIFO, a device or a folder ends the run saying what it is (no open waits; a name
+// the listing shows as a regular file is not looked at before its open, which refuses anything
+// else by itself). The files it makes are opened by open_replacement(): the bytes go into a new
+// file beside the name, which takes the name only when put_in_place() finds it whole and has sent
+// it to the disk; until then the earlier file of the name stays, and it stays for good when the
+// run ends otherwise.
 #pragma once
 
 #include <array>

@@ -243,23 +243,33 @@ std::vector<std::string> ScreenCaptions::lines() const {
 }
 
 ScreenCaptions screen_captions(const TextPlane& text, bool waiting) {
+  return ScreenCaptioner().captions(text, waiting);
+}
+
+ScreenCaptions ScreenCaptioner::captions(const TextPlane& text, bool waiting) {
   ScreenCaptions out;
   std::string labels;
   std::string key_wait;
   bool legend = false;
   for (int row = 1; row <= kTextRows; ++row) {
-    for (Found& f : find_texts(row_text(text, row))) {
+    Row& kept = rows_[static_cast<std::size_t>(row - 1)];
+    if (!kept.known || kept.cells != text.row_cells(row)) {
+      kept.found = find_texts(row_text(text, row));
+      kept.cells = text.row_cells(row);
+      kept.known = true;
+    }
+    for (const Found& f : kept.found) {
       switch (f.kind) {
         case Kind::prompt:
           if (waiting && row == text.cursor_row()) {
-            out.waiting = std::move(f.english);
+            out.waiting = f.english;
             out.at_prompt = true;
           }
           break;
-        case Kind::key_wait: key_wait = std::move(f.english); break;
+        case Kind::key_wait: key_wait = f.english; break;
         case Kind::message:
           if (out.messages.empty() || out.messages.back() != f.english)
-            out.messages.push_back(std::move(f.english));
+            out.messages.push_back(f.english);
           break;
         case Kind::label: labels += (labels.empty() ? "" : ", ") + f.english; break;
         case Kind::legend: legend = true; break;

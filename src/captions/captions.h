@@ -9,6 +9,7 @@
 // window's strip and the page's panel all show them whole.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,21 @@ struct ScreenCaptions {
   std::vector<std::string> lines() const;
 };
 ScreenCaptions screen_captions(const TextPlane& text, bool waiting);
+
+// The same for a display that asks at every frame: the texts found in a row are kept with the
+// row's bytes, so that a row unchanged since the last frame is not looked through again.
+class ScreenCaptioner {
+ public:
+  ScreenCaptions captions(const TextPlane& text, bool waiting);
+
+ private:
+  struct Row {
+    std::array<Cell, kTextColumns> cells{};
+    std::vector<Found> found;
+    bool known = false;
+  };
+  std::array<Row, kTextRows> rows_{};
+};
 
 // The course maker's candidate on show, from its label ("M_LIB M05-3") and its "REVERSE" mark;
 // an empty name when no label stands on the screen.

@@ -119,6 +119,35 @@ TEST(Captions, OfTheSearchScreenNameThePromptTheMessagesThePieceAndTheLegend) {
   EXPECT_EQ(piece.title(), "Piece M05-3, mirrored");
 }
 
+// A captioner asked at every frame keeps the texts of the rows it has seen: whatever changes
+// between the frames, it says what a fresh look says.
+TEST(Captions, AskedFrameAfterFrameSayWhatAFreshLookSays) {
+  const std::vector<std::pair<int, std::string>> changes = {{5, " M_LIB M05-3"},
+                                                            {6, " REVERSE"},
+                                                            {16, " ﾘﾋﾟｰﾄ"},
+                                                            {6, "        "},
+                                                            {5, " M_LIB M12-4"},
+                                                            {14, "SELECT ? "},
+                                                            {16, "        "},
+                                                            {24, "KRSXLIB.M09がありません。"},
+                                                            {5, " V_LIB M12-0"},
+                                                            {14, "         "},
+                                                            {24, "                          "}};
+  TextPlane text = screen({{3, " COURSE NO 1 "}, {20, "道 草 水 "}});
+  ScreenCaptioner captioner;
+  for (const auto& [row, utf8] : changes) {
+    text.locate(row, 1);
+    text.put(sjis(utf8));
+    text.locate(14, 10);
+    for (bool waiting : {true, false}) {
+      const ScreenCaptions kept = captioner.captions(text, waiting);
+      const ScreenCaptions fresh = screen_captions(text, waiting);
+      EXPECT_EQ(kept.lines(), fresh.lines()) << row << " " << utf8;
+      EXPECT_EQ(kept.at_prompt, fresh.at_prompt) << row << " " << utf8;
+    }
+  }
+}
+
 TEST(Captions, OfAKeyWaitComeFromItsTextWhereNoPromptWaits) {
   TextPlane text = screen({{5, " KRSXLIB.HED"},
                            {7, "       KRSXLIB.HEDがありません。"},

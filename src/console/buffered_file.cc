@@ -79,7 +79,7 @@ void BufferedFile::load_cache(std::int64_t offset, std::size_t count) {
     cache_ = std::unique_ptr<char[]>(new char[kReadCacheBytes]);
     cache_capacity_ = kReadCacheBytes;
   }
-  cache_size_ = read_through(start, cache_.get(), kReadCacheBytes);
+  cache_size_ = read_through(start, cache_.get(), kReadCacheBytes, known_end());
   cache_offset_ = start;
   cache_reaches_end_ = cache_size_ < kReadCacheBytes;
   cache_valid_ = true;
@@ -98,7 +98,7 @@ bool BufferedFile::load_whole() {
     cache_ = std::unique_ptr<char[]>(new char[wanted]);
     cache_capacity_ = wanted;
   }
-  cache_size_ = read_through(0, cache_.get(), wanted);
+  cache_size_ = read_through(0, cache_.get(), wanted, length.count);
   if (cache_size_ == wanted) {
     cache_size_ = 0;
     whole_ = false;
@@ -220,9 +220,16 @@ void BufferedFile::forget_cache() noexcept {
   stamp_to_check_ = false;
 }
 
-std::size_t BufferedFile::read_through(std::int64_t offset, char* into, std::size_t size) {
+// A file only read keeps its length until the next wait (size()), so a read that reaches it has
+// found the end: no further read is made to see it.
+std::int64_t BufferedFile::known_end() const {
+  return size_known_ && !written_ && buffer_.empty() ? known_size_ : kEndUnknown;
+}
+
+std::size_t BufferedFile::read_through(std::int64_t offset, char* into, std::size_t size,
+                                       std::int64_t end) {
   std::size_t got = 0;
-  while (got < size) {
+  while (got < size && offset + static_cast<std::int64_t>(got) < end) {
     IoResult result =
         file_->read_at(offset + static_cast<std::int64_t>(got), into + got, size - got);
     if (result.error == EINTR) {

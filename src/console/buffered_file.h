@@ -104,7 +104,12 @@ class BufferedFile {
   std::int64_t buffer_end() const {
     return buffer_offset_ + static_cast<std::int64_t>(buffer_.size());
   }
-  std::size_t read_through(std::int64_t offset, char* into, std::size_t size);
+  static constexpr std::int64_t kEndUnknown = INT64_MAX;
+  std::int64_t known_end() const;
+  // Up to size bytes from offset, fewer where the file ends (found by a read that gives none, or
+  // by reaching end, where the file is known to end).
+  std::size_t read_through(std::int64_t offset, char* into, std::size_t size,
+                           std::int64_t end = kEndUnknown);
   void write_through(std::int64_t offset, std::string_view bytes);
   bool room_held(std::int64_t offset, std::int64_t end);
   void ask_for_room(std::int64_t end);

@@ -1,17 +1,32 @@
 #include "console/clock_random.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace krsx {
+namespace {
+
+// "HH:MM:SS", as strftime's "%H:%M:%S" writes it, without the formatting machinery: the auto
+// mode asks for the time at every draw.
+std::string clock_text(unsigned hours, unsigned minutes, unsigned seconds) {
+  std::string text = "00:00:00";
+  auto two_digits = [&](std::size_t at, unsigned value) {
+    text[at] = static_cast<char>('0' + value / 10 % 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
+  };
+  two_digits(0, hours);
+  two_digits(3, minutes);
+  two_digits(6, seconds);
+  return text;
+}
+
+}  // namespace
 
 std::string SystemClock::time_of_day() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char buffer[16];
-  std::strftime(buffer, sizeof buffer, "%H:%M:%S", &local);
-  return buffer;
+  return clock_text(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                    static_cast<unsigned>(local.tm_sec));
 }
 
 SystemRandom::SystemRandom() : engine_(std::random_device{}()) {}
@@ -31,10 +46,7 @@ float SeededSource::fraction() { return fraction_of(static_cast<std::uint32_t>(e
 std::string SeededSource::time_of_day() {
   constexpr std::uint32_t kSecondsPerDay = 24 * 60 * 60;
   const auto seconds = static_cast<std::uint32_t>(engine_() % kSecondsPerDay);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
-  return buffer;
+  return clock_text(seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 }  // namespace krsx

@@ -63,7 +63,47 @@ void Console::clear_screen() {
 void Console::locate(int row, int column) {
   throw_if_signalled();
   text_.locate(row, column);
+  if (!place_pending_ && repeatable_.valid && repeatable_.told == told_ &&
+      repeatable_.revision == text_.revision() && repeatable_.row == text_.cursor_row() &&
+      repeatable_.column == text_.cursor_column()) {
+    // As shown() would, but the display hears of the place only if the repeat does not follow.
+    if (!display_tells_changes_) machine_.files.flush_writes_that_may_fail();
+    place_pending_ = true;
+    pending_row_ = row;
+    pending_column_ = column;
+    return;
+  }
   shown().cursor_placed(row, column);
+}
+
+void Console::tell_pending_place() {
+  if (!place_pending_) return;
+  place_pending_ = false;
+  ++told_;
+  machine_.display.cursor_placed(pending_row_, pending_column_);
+}
+
+// The line the display passed over last, printed again at its place with nothing between: the
+// cells hold its bytes in its colour already, and a line end below row 24 scrolls nothing.
+bool Console::repeats_placed_line(std::string_view sjis) const {
+  return place_pending_ && text_.colour() == repeatable_.colour && sjis == repeatable_.bytes;
+}
+
+// Kept only for a line of one-byte characters that ends inside its row, above the rows that
+// scroll: printed again there, it changes no cell, and the cursor goes where it went.
+void Console::note_placed_line(int row, int column, int colour, std::string_view sjis) {
+  repeatable_.valid =
+      row < kScrollRows && column + static_cast<int>(sjis.size()) <= kTextColumns &&
+      std::all_of(sjis.begin(), sjis.end(),
+                  [](char byte) { return static_cast<std::uint8_t>(byte) < 0x81; }) &&
+      machine_.display.repeated_line_changes_nothing();
+  if (!repeatable_.valid) return;
+  repeatable_.row = row;
+  repeatable_.column = column;
+  repeatable_.colour = colour;
+  repeatable_.bytes.assign(sjis);
+  repeatable_.told = told_;
+  repeatable_.revision = text_.revision();
 }
 
 void Console::set_colour(int colour) { text_.set_colour(colour); }
@@ -79,6 +119,19 @@ void Console::print(std::string_view sjis_bytes) {
 // As print() and the line's end, with the display told of both at once.
 void Console::print_line(std::string_view sjis_bytes) {
   throw_if_signalled();
+  if (repeats_placed_line(sjis_bytes)) {
+    // The same as below, for the files and the refreshes; the cells and the display already
+    // are what the line makes them.
+    place_pending_ = false;
+    if (!display_tells_changes_) machine_.files.flush_writes_that_may_fail();
+    text_.locate(repeatable_.row, repeatable_.column + static_cast<int>(sjis_bytes.size()));
+    refresh(false);
+    text_.locate(repeatable_.row + 1, 1);
+    refresh(false);
+    return;
+  }
+  const int row = text_.cursor_row();
+  const int column = text_.cursor_column();
   if (sjis_bytes.empty()) {
     shown().line_ended();
   } else {
@@ -89,6 +142,11 @@ void Console::print_line(std::string_view sjis_bytes) {
   }
   text_.new_line();
   refresh(false);
+  if (sjis_bytes.empty()) {
+    repeatable_.valid = false;
+  } else {
+    note_placed_line(row, column, text_.colour(), sjis_bytes);
+  }
 }
 
 void Console::print_number(float value) { print(number_to_text(value) + " "); }
@@ -327,6 +385,11 @@ void Console::plot_row(float x, float y, const std::uint8_t* colours, int count)
       plot(static_cast<float>(left + i), static_cast<float>(row), colours[i]);
     return;
   }
+  // A display refreshed only before waits draws nothing at the refreshes between.
+  if (refresh_only_before_waits_) {
+    graphics_.plot_row(left, row, colours, count);
+    return;
+  }
   for (int done = 0; done < count;) {
     const auto to_refresh =
         static_cast<int>(kPlotsPerRefresh - graphics_.revision() % kPlotsPerRefresh);
@@ -344,7 +407,9 @@ float Console::random_fraction() { return machine_.random.fraction(); }
 // A wait ends what was drawn before it: what follows is a new stroke (GraphicsPlane::stroke).
 void Console::refresh(bool waiting) {
   if (!waiting && refresh_only_before_waits_) return;
-  shown(waiting).refresh(text_, graphics_, waiting);
+  // A refresh that does not wait draws the planes as they are, and so tells nothing that would
+  // keep a repeated line from being passed over.
+  shown(waiting, /*tells=*/waiting).refresh(text_, graphics_, waiting);
   if (waiting) graphics_.start_stroke();
 }
 
@@ -352,13 +417,15 @@ void Console::refresh(bool waiting) {
 // ends the run before the screen shows more than it did when every write went out at once. A
 // display that tells of its visible changes has the files flushed at those; the rest are shown
 // everything, and so have every write that may fail sent on before each change.
-Display& Console::shown(bool before_a_wait) {
+Display& Console::shown(bool before_a_wait, bool tells) {
   if (before_a_wait) {
     const Keyboard& keyboard = machine_.keyboard;
     machine_.files.settle(!(keyboard.gives_lines() && keyboard.line_typed_ahead()));
   } else if (!display_tells_changes_) {
     machine_.files.flush_writes_that_may_fail();
   }
+  tell_pending_place();
+  if (tells) ++told_;
   return machine_.display;
 }
 

@@ -7,6 +7,7 @@
 // and a write within held room, which cannot fail, waits in any case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,10 @@ class Console {
   FileTable& files() { return machine_.files; }
   const TextPlane& text() const { return text_; }
   const GraphicsPlane& graphics() const { return graphics_; }
-  Display& display() { return machine_.display; }
+  Display& display() {
+    tell_pending_place();
+    return machine_.display;
+  }
 
  private:
   std::string read_typed_line(bool down_arrow_answers);
@@ -82,14 +86,40 @@ class Console {
   void echo(std::string_view sjis);
   void refresh(bool waiting);
   // The display, once the files are flushed (and, before a wait for the user, settled).
-  Display& shown(bool before_a_wait = false);
+  // tells: the call is more than a refresh that does not wait (see told_).
+  Display& shown(bool before_a_wait = false, bool tells = true);
   [[noreturn]] void input_ended();
+  // A line printed at a placed cursor that may be printed there again to no effect.
+  bool repeats_placed_line(std::string_view sjis) const;
+  void note_placed_line(int row, int column, int colour, std::string_view sjis);
+  void tell_pending_place();
 
   Machine machine_;
   bool display_tells_changes_;
   bool refresh_only_before_waits_;
   TextPlane text_;
   GraphicsPlane graphics_;
+  // Calls on the display so far, but refreshes that do not wait: "nothing told in between" is
+  // this count unchanged.
+  std::uint64_t told_ = 0;
+  // A locate at the place of the repeatable line tells the display only when something other
+  // than that line follows it.
+  bool place_pending_ = false;
+  int pending_row_ = 0;
+  int pending_column_ = 0;
+  // The last whole line printed, while printing it again at its place would leave the planes as
+  // they are and the display would pass over it (Display::repeated_line_changes_nothing): as
+  // long as nothing is told to the display and the text plane does not change.
+  struct PlacedLine {
+    bool valid = false;
+    int row = 0;
+    int column = 0;
+    int colour = 0;
+    std::string bytes;
+    std::uint64_t told = 0;
+    std::uint64_t revision = 0;
+  };
+  PlacedLine repeatable_;
 };
 
 }  // namespace krsx

@@ -40,6 +40,14 @@ class Display {
   // come in groups of a few dozen pixels per call, every other change with a call of its own.
   virtual void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) = 0;
   virtual void beep() {}
+  // Whether a whole line just printed at a placed cursor (cursor_placed, then printed_line),
+  // told again at the same place with nothing told in between (but refreshes that do not wait),
+  // would change nothing here and
+  // call nothing back; the console then passes over such a repeat (the course maker writes the
+  // same label before every row of a piece). A display that ignores what is printed, and reads
+  // the text plane only, says so always; the default is no.
+  virtual bool repeated_line_changes_nothing() const { return false; }
+
   // The run ends: the last screen stays readable and the terminal is given back.
   virtual void close(const TextPlane& text, const GraphicsPlane& graphics) {
     refresh(text, graphics, true);

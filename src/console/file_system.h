@@ -36,6 +36,18 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// What has a name, as lstat (or stat) sees it.
+struct FileIdentity {
+  enum class Kind { none, regular, directory, link, fifo, device, other } kind = Kind::none;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  int error = 0;  // why the name could not be looked at, when it is not ENOENT
+  bool same_file(const FileIdentity& other) const {
+    return kind != Kind::none && other.kind != Kind::none && device == other.device &&
+           inode == other.inode;
+  }
+};
+
 class OpenedFile {
  public:
   virtual ~OpenedFile() = default;
@@ -62,18 +74,16 @@ class OpenedFile {
   }
   // Gives back what is held beyond the file's end.
   virtual void release() noexcept {}
+  // What the open file is, as its open found it (a regular file's device and inode); unknown
+  // (Kind::none) where the file system does not tell, and then the name is looked at instead.
+  virtual FileIdentity identity() const { return {}; }
 };
 
-// What has a name, as lstat (or stat) sees it.
-struct FileIdentity {
-  enum class Kind { none, regular, directory, link, fifo, device, other } kind = Kind::none;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  int error = 0;  // why the name could not be looked at, when it is not ENOENT
-  bool same_file(const FileIdentity& other) const {
-    return kind != Kind::none && other.kind != Kind::none && device == other.device &&
-           inode == other.inode;
-  }
+// A name of the folder and what the listing itself tells it is (readdir's d_type), Kind::none
+// where it tells nothing, so that a name listed as a regular file needs no look of its own.
+struct ListedName {
+  std::string name;
+  FileIdentity::Kind kind = FileIdentity::Kind::none;
 };
 
 // What a kind of file is, for a message that follows its name: "a folder", "a symbolic link",
@@ -99,6 +109,12 @@ class FileSystem {
   virtual bool exists(const std::string& name) const = 0;
   // Every name in the folder, in no particular order; none when it cannot be read.
   virtual std::vector<std::string> list() const = 0;
+  // The same names with what the listing tells of their kinds; by default it tells nothing.
+  virtual std::vector<ListedName> list_with_kinds() const {
+    std::vector<ListedName> listed;
+    for (std::string& name : list()) listed.push_back(ListedName{std::move(name)});
+    return listed;
+  }
   // A number that changes when a name is added to the folder or taken from it (the folder's
   // modification time in nanoseconds), or nothing where that cannot be told: a listing is then
   // as old as the last wait for the user.

@@ -76,9 +76,11 @@ const FileTable::NamesByCase& FileTable::names() const {
                      std::chrono::duration_cast<std::chrono::nanoseconds>(kMostListingAge).count();
     listed_at_ = std::chrono::steady_clock::now();
     names_.emplace();
-    for (std::string& name : system_.list()) {
-      if (wanted_ && !wanted_(name)) continue;
-      (*names_)[lower_case_name(name)].insert(std::move(name));
+    listed_kinds_.clear();
+    for (ListedName& listed : system_.list_with_kinds()) {
+      if (wanted_ && !wanted_(listed.name)) continue;
+      if (listed.kind != FileIdentity::Kind::none) listed_kinds_[listed.name] = listed.kind;
+      (*names_)[lower_case_name(listed.name)].insert(std::move(listed.name));
     }
   }
   return *names_;
@@ -99,12 +101,16 @@ void FileTable::after_own_change(const std::optional<std::int64_t>& before) {
   listed_at_ = std::chrono::steady_clock::now();
 }
 
+// The table makes regular files only.
 void FileTable::note_created(const std::string& name) {
-  if (names_) (*names_)[lower_case_name(name)].insert(name);
+  if (!names_) return;
+  (*names_)[lower_case_name(name)].insert(name);
+  listed_kinds_[name] = FileIdentity::Kind::regular;
 }
 
 void FileTable::note_removed(const std::string& name) {
   if (!names_) return;
+  listed_kinds_.erase(name);
   auto same = names_->find(lower_case_name(name));
   if (same == names_->end()) return;
   same->second.erase(name);
@@ -152,13 +158,30 @@ void FileTable::add_note(const std::string& note) {
   if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
 }
 
+bool FileTable::listed_as_regular(const std::string& on_disk) const {
+  auto listed = listed_kinds_.find(on_disk);
+  return names_ && listed != listed_kinds_.end() && listed->second == FileIdentity::Kind::regular;
+}
+
+// A name the listing shows as a regular file is not looked at again: its open refuses a link
+// (O_NOFOLLOW) and anything else that is not a regular file (fstat), and only then is it looked
+// at for the message. The device and inode are then unknown.
 FileIdentity FileTable::require_regular(std::string_view name, std::string_view why) {
   const std::optional<std::string> on_disk = find(name);
   if (!on_disk) return {};
-  const FileIdentity identity = system_.identify(*on_disk);
+  if (listed_as_regular(*on_disk)) {
+    FileIdentity listed;
+    listed.kind = FileIdentity::Kind::regular;
+    return listed;
+  }
+  return require_regular_on_disk(*on_disk, why);
+}
+
+FileIdentity FileTable::require_regular_on_disk(const std::string& on_disk, std::string_view why) {
+  const FileIdentity identity = system_.identify(on_disk);
   if (identity.kind == FileIdentity::Kind::none || identity.kind == FileIdentity::Kind::regular)
     return identity;
-  fail(*on_disk + ": is " + kind_text(identity.kind) + ", not a regular file: " + std::string(why));
+  fail(on_disk + ": is " + kind_text(identity.kind) + ", not a regular file: " + std::string(why));
 }
 
 bool FileTable::exists(std::string_view name) const { return find(name).has_value(); }
@@ -226,7 +249,11 @@ void FileTable::open_input(std::string_view name, int number, bool notes_twins) 
       return;
     }
   }
-  const FileIdentity identity = require_regular(*on_disk, "it is not read");
+  constexpr std::string_view kWhy = "it is not read";
+  // Listed as a regular file, the name is not looked at before the open, which refuses anything
+  // else; what it was is looked at then, for the same message as a look before.
+  const bool listed_regular = listed_as_regular(*on_disk);
+  FileIdentity identity = listed_regular ? FileIdentity{} : require_regular(*on_disk, kWhy);
   int error = 0;
   std::unique_ptr<OpenedFile> file = system_.open_for_reading(*on_disk, error);
   if (!file && error == ENOENT) {
@@ -235,7 +262,12 @@ void FileTable::open_input(std::string_view name, int number, bool notes_twins) 
     open_input(name, number, notes_twins);
     return;
   }
+  if (!file && listed_regular) require_regular_on_disk(*on_disk, kWhy);
   if (!file) file_failure(*on_disk, "cannot open", error);
+  if (listed_regular) {
+    identity = file->identity();
+    if (identity.kind == FileIdentity::Kind::none) identity = system_.identify(*on_disk);
+  }
   if (notes_twins) note_twins(*on_disk, name, false);
   bind(number,
        OpenFile{
@@ -263,9 +295,9 @@ void FileTable::open_replacement(std::string_view name, int number) {
   close(number);
   flush_writes_that_may_fail();
   const std::string target = find(name).value_or(std::string(name));
-  require_regular(target, "nothing is written over it");
+  const bool earlier_file =
+      require_regular(target, "nothing is written over it").kind == FileIdentity::Kind::regular;
   note_twins(target, name, true);
-  const bool earlier_file = system_.identify(target).kind == FileIdentity::Kind::regular;
   std::unique_ptr<OpenedFile> file;
   std::string part;
   const std::optional<std::int64_t> before = stamp_before_own_change();
@@ -391,6 +423,8 @@ void FileTable::write(int number, std::int64_t position, std::string_view bytes)
 }
 
 std::int64_t FileTable::position(int number) const {
+  if (number >= 0 && number < kQuickNumbers && quick_[static_cast<std::size_t>(number)])
+    return quick_[static_cast<std::size_t>(number)]->position;
   auto found = open_.find(number);
   return found == open_.end() ? 1 : found->second.position;
 }

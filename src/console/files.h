@@ -15,10 +15,12 @@
 // buffered meanwhile.
 //
 // The files a program only reads are opened by open_input(): nothing is created, and a name that
-// is a link, a FIFO, a device or a folder ends the run saying what it is (no open waits). The
-// files it makes are opened by open_replacement(): the bytes go into a new file beside the name,
-// which takes the name only when put_in_place() finds it whole and has sent it to the disk; until
-// then the earlier file of the name stays, and it stays for good when the run ends otherwise.
+// is a link, a FIFO, a device or a folder ends the run saying what it is (no open waits; a name
+// the listing shows as a regular file is not looked at before its open, which refuses anything
+// else by itself). The files it makes are opened by open_replacement(): the bytes go into a new
+// file beside the name, which takes the name only when put_in_place() finds it whole and has sent
+// it to the disk; until then the earlier file of the name stays, and it stays for good when the
+// run ends otherwise.
 #pragma once
 
 #include <array>
@@ -172,6 +174,9 @@ class FileTable {
   // current by the table's own creates and removes.
   using NamesByCase = std::map<std::string, std::set<std::string>>;
   const NamesByCase& names() const;
+  // Whether the listing (or the table's own making) shows the name as a regular file.
+  bool listed_as_regular(const std::string& on_disk) const;
+  FileIdentity require_regular_on_disk(const std::string& on_disk, std::string_view why);
   void note_created(const std::string& name);
   std::optional<std::int64_t> stamp_before_own_change() const;
   void after_own_change(const std::optional<std::int64_t>& before);
@@ -190,6 +195,8 @@ class FileTable {
   bool writes_may_fail_ = false;  // one outside held room since the last flush of such writes
   bool reserving_ = false;
   mutable std::optional<NamesByCase> names_;
+  // What the listing told of the kinds of its names, where it told (kept with names_).
+  mutable std::map<std::string, FileIdentity::Kind> listed_kinds_;
   static constexpr std::chrono::seconds kMostListingAge{1};
   std::map<std::string, KeptInput> kept_inputs_;
   mutable bool names_may_be_old_ = false;  // a wait for the user since the listing

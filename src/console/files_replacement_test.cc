@@ -177,16 +177,59 @@ TEST_F(FilesOnDisk, APutInPlaceFileReplacesTheEarlierOneWhole) {
       std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}).size(), 1u);
 }
 
-// A file system that counts its listings, over the real folder.
+// A file system that counts its listings and its looks at names, over the real folder.
 class CountingFolder : public PosixFileSystem {
  public:
   using PosixFileSystem::PosixFileSystem;
-  std::vector<std::string> list() const override {
+  std::vector<ListedName> list_with_kinds() const override {
     ++listings;
-    return PosixFileSystem::list();
+    return PosixFileSystem::list_with_kinds();
+  }
+  FileIdentity identify(const std::string& name, bool follow_link = false) const override {
+    ++looks;
+    return PosixFileSystem::identify(name, follow_link);
   }
   mutable int listings = 0;
+  mutable int looks = 0;
 };
+
+// A name the listing shows as a regular file is not looked at before it is opened: the open
+// refuses a link and anything else that is no regular file, and only then is the name looked at,
+// so that what took its place since the listing is refused with the same words.
+TEST_F(FilesOnDisk, ANameListedAsARegularFileIsOpenedWithoutALookOfItsOwn) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the page's file system holds only the files the page puts there";
+#endif
+  for (const char* name : {"KRSXLIB.M01", "KRSXLIB.M02", "KRSXLIB.M03", "KRSXLIB.M04"})
+    std::ofstream(dir_ / name, std::ios::binary) << name;
+  CountingFolder folder(dir_);
+  FileTable files(folder);
+  for (const char* name : {"KRSXLIB.M01", "KRSXLIB.M02", "KRSXLIB.M03", "KRSXLIB.M04"})
+    EXPECT_EQ(files.require_regular(name, "it is not read").kind, FileIdentity::Kind::regular);
+  files.open_input("krsxlib.m01", 1);
+  EXPECT_EQ(files.read(1, 20), "KRSXLIB.M01");
+  files.close(1);
+  EXPECT_EQ(folder.looks, 0);
+  files.open_input("KRSXLIB.M01", 1);  // kept since the last wait: the name must still be its own
+  EXPECT_EQ(files.read(1, 20), "KRSXLIB.M01");
+  files.close(1);
+  EXPECT_EQ(folder.looks, 1);
+
+  // Put in the names' place by someone else after the listing, which the table still trusts.
+  std::filesystem::remove(dir_ / "KRSXLIB.M02");
+  std::filesystem::create_symlink("KRSXLIB.M01", dir_ / "KRSXLIB.M02");
+  std::filesystem::remove(dir_ / "KRSXLIB.M03");
+  ASSERT_EQ(::mkfifo((dir_ / "KRSXLIB.M03").c_str(), 0444), 0);
+  std::filesystem::remove(dir_ / "KRSXLIB.M04");
+  std::filesystem::create_directory(dir_ / "KRSXLIB.M04");
+  EXPECT_EQ(failure_of([&] { files.open_input("KRSXLIB.M02", 1); }),
+            "KRSXLIB.M02: is a symbolic link, not a regular file: it is not read");
+  EXPECT_EQ(failure_of([&] { files.open_input("KRSXLIB.M03", 1); }),
+            "KRSXLIB.M03: is a FIFO, not a regular file: it is not read");
+  EXPECT_EQ(failure_of([&] { files.open_input("KRSXLIB.M04", 1); }),
+            "KRSXLIB.M04: is a folder, not a regular file: it is not read");
+  EXPECT_EQ(folder.listings, 1);
+}
 
 // The folder is listed again after a wait only when it has changed; a file that appears in
 // another case is then found.

@@ -176,14 +176,14 @@ TEST_F(BufferedFilesTest, AFileReadWholeIsReadOnceAndKeptAcrossWaitsWhileUnchang
     }
     files_.settle();
   }
-  EXPECT_EQ(counted_.reads(), 2);  // the whole file, and the read that finds its end
+  EXPECT_EQ(counted_.reads(), 1);  // the whole file, whose length tells where it ends
 
   int error = 0;
   auto other = folder_.open_or_create("KRSX.LB0", error);  // the user changes it while asked
   other->write_at(5, "xyz", 3);
   files_.seek(1, 1);
   EXPECT_EQ(files_.read(1, 10), series.substr(0, 5) + "xyz" + series.substr(8, 2));
-  EXPECT_EQ(counted_.reads(), 4);
+  EXPECT_EQ(counted_.reads(), 2);
 }
 
 TEST_F(BufferedFilesTest, OnlyFilesReadAloneAndNotTooLargeAreHeldWhole) {

@@ -57,8 +57,10 @@ std::int64_t file_size_limit() {
 
 class PosixFile : public OpenedFile {
  public:
-  // size_at_open: the length the open's own fstat saw, which the first size() gives.
-  PosixFile(int fd, std::int64_t size_at_open) : fd_(fd), size_at_open_(size_at_open) {}
+  // size_at_open: the length the open's own fstat saw, which the first size() gives; identity:
+  // what that fstat found.
+  PosixFile(int fd, std::int64_t size_at_open, FileIdentity identity)
+      : fd_(fd), size_at_open_(size_at_open), identity_(identity) {}
   ~PosixFile() override {
     release();
     ::close(fd_);
@@ -92,6 +94,7 @@ class PosixFile : public OpenedFile {
     return FileStamp{info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
   }
   int sync() override { return ::fsync(fd_) == 0 ? 0 : errno; }
+  FileIdentity identity() const override { return identity_; }
 
   IoResult reserve(std::int64_t offset, std::int64_t length) override {
 #if !KRSX_RESERVATIONS
@@ -136,6 +139,7 @@ class PosixFile : public OpenedFile {
 
   int fd_;
   std::int64_t size_at_open_;  // -1 once given or written
+  FileIdentity identity_;
   std::int64_t reserved_end_ = 0;
 };
 
@@ -157,7 +161,14 @@ std::unique_ptr<OpenedFile> open_regular(const std::filesystem::path& path, int 
   }
   // Reads and writes of a regular file never wait, so the flag stays: clearing it would cost two
   // calls for every file the course maker opens.
-  return std::make_unique<PosixFile>(fd, measured ? static_cast<std::int64_t>(info.st_size) : -1);
+  FileIdentity identity;
+  if (measured) {
+    identity.kind = FileIdentity::Kind::regular;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+  }
+  return std::make_unique<PosixFile>(fd, measured ? static_cast<std::int64_t>(info.st_size) : -1,
+                                     identity);
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
@@ -244,14 +255,44 @@ std::optional<std::int64_t> PosixFileSystem::change_stamp() const {
   return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-// readdir directly: a path object for every entry costs more than the listing itself.
 std::vector<std::string> PosixFileSystem::list() const {
   std::vector<std::string> names;
+  for (ListedName& listed : list_with_kinds()) names.push_back(std::move(listed.name));
+  return names;
+}
+
+namespace {
+
+// What readdir's d_type tells (nothing, on a file system that leaves it DT_UNKNOWN).
+FileIdentity::Kind listed_kind([[maybe_unused]] const dirent& entry) {
+  using Kind = FileIdentity::Kind;
+#ifdef _DIRENT_HAVE_D_TYPE
+  switch (entry.d_type) {
+    case DT_REG: return Kind::regular;
+    case DT_DIR: return Kind::directory;
+    case DT_LNK: return Kind::link;
+    case DT_FIFO: return Kind::fifo;
+    case DT_CHR:
+    case DT_BLK: return Kind::device;
+    case DT_SOCK: return Kind::other;
+    default: return Kind::none;
+  }
+#else
+  return Kind::none;
+#endif
+}
+
+}  // namespace
+
+// readdir directly: a path object for every entry costs more than the listing itself.
+std::vector<ListedName> PosixFileSystem::list_with_kinds() const {
+  std::vector<ListedName> names;
   DIR* folder = ::opendir(directory_.c_str());
   if (!folder) return names;
   while (const dirent* entry = ::readdir(folder)) {
     std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..")
+      names.push_back(ListedName{std::string(name), listed_kind(*entry)});
   }
   ::closedir(folder);
   return names;

@@ -16,6 +16,7 @@ class PosixFileSystem : public FileSystem {
   int remove(const std::string& name) override;
   bool exists(const std::string& name) const override;
   std::vector<std::string> list() const override;
+  std::vector<ListedName> list_with_kinds() const override;
   std::optional<std::int64_t> change_stamp() const override;
   std::unique_ptr<OpenedFile> open_for_reading(const std::string& name, int& error) override;
   std::unique_ptr<OpenedFile> create_new(const std::string& name, int& error) override;

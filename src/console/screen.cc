@@ -126,9 +126,10 @@ void TextPlane::advance_row() {
 }
 
 std::string TextPlane::row_bytes(int row) const {
-  std::string bytes;
-  for (int column = 1; column <= kTextColumns; ++column)
-    bytes += static_cast<char>(at(row, column).byte);
+  std::string bytes(kTextColumns, ' ');
+  const auto& cells = row_cells(std::clamp(row, 1, kTextRows));
+  for (std::size_t column = 0; column < cells.size(); ++column)
+    bytes[column] = static_cast<char>(cells[column].byte);
   return bytes;
 }
 

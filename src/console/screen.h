@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,7 +140,15 @@ class GraphicsPlane {
     if (!pixels_) make_pixels();
     std::uint8_t* pixel =
         &pixels_[static_cast<std::size_t>(y) * kPixelWidth + static_cast<std::size_t>(x)];
-    for (int i = from; i < to; ++i) pixel[i] = static_cast<std::uint8_t>(colours[i] & 7);
+    // Eight pixels a step: a preview row is 25 of them.
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, colours + i, sizeof eight);
+      eight &= 0x0707070707070707u;
+      std::memcpy(pixel + i, &eight, sizeof eight);
+    }
+    for (; i < to; ++i) pixel[i] = static_cast<std::uint8_t>(colours[i] & 7);
     revision_ += static_cast<std::uint64_t>(to - from);
     band_revisions_[static_cast<std::size_t>(y / kBandHeight)] +=
         static_cast<std::uint64_t>(to - from);

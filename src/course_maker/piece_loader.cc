@@ -20,9 +20,7 @@ constexpr int kSecondColumnShift = 30;
 
 void take_colour_digits(std::string_view row, std::string& digits) {
   digits.resize(series::kCells);
-  for (std::size_t column = 0; column < digits.size(); ++column) {
-    digits[column] = tiles::colour_digit(static_cast<std::uint8_t>(row[column]));
-  }
+  tiles::colour_digits_to(row.substr(0, series::kCells), digits.data());
 }
 
 }  // namespace
@@ -72,9 +70,9 @@ void CourseMaker::draw_preview_line() {
   int left_edge = kStripPitch * state_.course_number + kStripLeftOfCourseZero;
   if (state_.pieces_shown > kPiecesInFirstColumn) left_edge += kSecondColumnShift;
   std::uint8_t colours[series::kCells];
-  for (int column = 1; column <= series::kCells; ++column)
-    colours[place_index(column)] =
-        static_cast<std::uint8_t>(state_.colour_digits[place_index(column)] - '0');
+  const char* digits = state_.colour_digits.data();
+  for (std::size_t column = 0; column < std::size(colours); ++column)
+    colours[column] = static_cast<std::uint8_t>(digits[column] - '0');
   console_.plot_row(static_cast<float>(left_edge), static_cast<float>(state_.preview_line), colours,
                     series::kCells);
   ++state_.preview_line;

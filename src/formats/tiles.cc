@@ -34,6 +34,16 @@ constexpr std::array<std::uint8_t, 256> make_mirror_table() {
 }
 constexpr std::array<std::uint8_t, 256> kMirrorTable = make_mirror_table();
 
+// The mirror of every map cell but the chain's middle, which depends on the toggle: the table
+// with the chain's ends made its middle, as tile_mirror makes them.
+constexpr std::array<std::uint8_t, 256> make_map_mirror_table() {
+  std::array<std::uint8_t, 256> table = make_mirror_table();
+  table[kChainLeft] = kChainMiddle;
+  table[kChainRight] = kChainMiddle;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kMapMirrorTable = make_map_mirror_table();
+
 struct ColourRange {
   int first;
   int last;
@@ -78,13 +88,25 @@ std::uint8_t direction_mirror(std::uint8_t code) {
 
 char colour_digit(std::uint8_t code) { return kColourDigits[code]; }
 
+void colour_digits_to(std::string_view cells, char* out) {
+  for (char cell : cells) *out++ = kColourDigits[static_cast<std::uint8_t>(cell)];
+}
+
+// The kind is settled once a row, and a map cell goes through a table unless it is the chain's
+// middle, which tile_mirror turns by the toggle.
 std::size_t mirror_row_to(std::string_view row, RowKind kind, MirrorToggle& toggle, char* out) {
   char* next = out;
-  const int last = static_cast<int>(std::min<std::size_t>(row.size(), series::kCells));
-  for (int column = last; column >= 1; --column) {
-    auto cell = static_cast<std::uint8_t>(row[place_index(column)]);
-    *next++ = static_cast<char>(kind == RowKind::map ? tile_mirror(cell, toggle)
-                                                     : direction_mirror(cell));
+  const std::size_t last = std::min<std::size_t>(row.size(), series::kCells);
+  if (kind == RowKind::map) {
+    for (std::size_t column = last; column > 0; --column) {
+      const auto cell = static_cast<std::uint8_t>(row[column - 1]);
+      std::uint8_t mirrored = kMapMirrorTable[cell];
+      if (cell == kChainMiddle) mirrored = tile_mirror(cell, toggle);
+      *next++ = static_cast<char>(mirrored);
+    }
+  } else {
+    for (std::size_t column = last; column > 0; --column)
+      *next++ = static_cast<char>(direction_mirror(static_cast<std::uint8_t>(row[column - 1])));
   }
   *next++ = '\r';
   *next++ = '\n';

@@ -106,6 +106,32 @@ TEST(MirrorRowTest, ReversesColumnsAndMirrorsEachCell) {
   EXPECT_EQ(mirrored.substr(25), "\r\n");
 }
 
+// The row functions are the cell functions taken over a row (from its last cell, the toggle
+// carried along), for every code in every column.
+TEST(MirrorRowTest, EveryCodeMirrorsAsItsCellDoes) {
+  MirrorToggle row_toggle;
+  MirrorToggle cell_toggle;
+  for (int first = 0; first < 256; first += 25) {
+    std::string row;
+    for (int column = 0; column < 25; ++column) row += static_cast<char>((first + column) % 256);
+    row += "\r\n";
+    std::string map_cells;
+    std::string direction_cells;
+    for (int column = 24; column >= 0; --column) {
+      const auto cell = static_cast<std::uint8_t>(row[static_cast<std::size_t>(column)]);
+      map_cells += static_cast<char>(tile_mirror(cell, cell_toggle));
+      direction_cells += static_cast<char>(direction_mirror(cell));
+    }
+    EXPECT_EQ(mirror_row(row, RowKind::map, row_toggle), map_cells + "\r\n") << first;
+    EXPECT_EQ(row_toggle.value, cell_toggle.value) << first;
+    EXPECT_EQ(mirror_row(row, RowKind::direction, row_toggle), direction_cells + "\r\n") << first;
+    std::string digits(25, '?');
+    colour_digits_to(std::string_view(row).substr(0, 25), digits.data());
+    for (std::size_t column = 0; column < 25; ++column)
+      EXPECT_EQ(digits[column], colour_digit(static_cast<std::uint8_t>(row[column]))) << first;
+  }
+}
+
 TEST(MirrorRowTest, DirectionRow) {
   MirrorToggle toggle;
   EXPECT_EQ(mirror_row("0123456789012345678901234\r\n", RowKind::direction, toggle),

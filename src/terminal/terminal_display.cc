@@ -161,7 +161,18 @@ void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsP
           at_place(line, column) = render_pixels(graphics, row, column);
       }
     } else {
-      render_row(text, blocks ? &graphics : nullptr, row, line);
+      // Of a row whose text changed, the blank cells that were blank before and whose pixels
+      // did not change keep their blocks.
+      KeptColumns kept{};
+      if (rendered_ && blocks) {
+        const auto& cells = text.row_cells(row);
+        for (int column = 1; column <= kTextColumns; ++column)
+          at_place(kept, column) = shows_pixels(at_place(cells, column)) &&
+                                   at_place(source.cells, column) == at_place(cells, column) &&
+                                   at_place(source.block_revisions, column) ==
+                                       graphics.block_revision(row - 1, column - 1);
+      }
+      render_row(text, blocks ? &graphics : nullptr, row, line, &kept);
       source.cells = text.row_cells(row);
     }
     if (blocks) {
@@ -398,7 +409,7 @@ void TerminalDisplay::draw_captions() {
   const int room = caption_rows(rows);
   std::vector<std::string> wanted;
   if (room > 0 && text_ != nullptr && !closing_) {
-    captions::ScreenCaptions shown = captions::screen_captions(*text_, waiting_);
+    captions::ScreenCaptions shown = captioner_.captions(*text_, waiting_);
     const bool tab_shows_view = graphics_.kind == GraphicsChoice::blocks && view_.has_piece() &&
                                 view_.place_for(rows, columns, kTextRows + 1 + room).row == 0;
     if (tab_shows_view && shown.at_prompt) shown.waiting += kTabHint;

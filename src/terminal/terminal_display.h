@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "captions/captions.h"
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "terminal/cells/screen_cells.h"
@@ -65,6 +66,8 @@ class TerminalDisplay : public Display {
   void show_captions(bool on) { captions_ = on; }
 
   void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override;
+  // It draws the text plane, never the print stream.
+  bool repeated_line_changes_nothing() const override { return true; }
   void beep() override;
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
 
@@ -152,6 +155,7 @@ class TerminalDisplay : public Display {
   bool waiting_ = false;
   bool closing_ = false;
   std::vector<std::string> shown_captions_;
+  captions::ScreenCaptioner captioner_;  // rows looked through at the last frame
 };
 
 }  // namespace krsx

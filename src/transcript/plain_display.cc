@@ -43,6 +43,7 @@ void PlainDisplay::printed_line(std::string_view sjis) {
                         converted_ == 0 &&
                         (sjis.find_first_not_of(' ') == std::string_view::npos ||
                          (last_raw_whole_ && sjis == last_raw_));
+  last_line_left_out_ = left_out;
   if (left_out) {
     start_line();
     return;

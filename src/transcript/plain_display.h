@@ -54,6 +54,8 @@ class PlainDisplay : public Display {
   bool tells_visible_changes() const override { return true; }
   void show_captions(bool on) { captions_ = on; }
   bool draws_only_before_waits() const override { return true; }
+  // A line left out as a wipe or a repeat is left out again, the same way, when it comes again.
+  bool repeated_line_changes_nothing() const override { return last_line_left_out_; }
 
  private:
   // Whether the open line, as it would read with more appended, is left out when it ends.
@@ -101,6 +103,7 @@ class PlainDisplay : public Display {
   int held_column_ = 0;
   bool holding_ = false;
   bool captions_ = false;
+  bool last_line_left_out_ = false;  // the last printed_line was passed over as a wipe or repeat
 };
 
 }  // namespace krsx

@@ -40,12 +40,14 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
   return ShownCell{kQuadrants[block.mask], block.foreground, block.background, Part::single};
 }
 
-void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line) {
+void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line,
+                const KeptColumns* kept) {
   const auto& cells = text.row_cells(row);
   for (int column = 1; column <= kTextColumns; ++column) {
     const Cell& cell = at_place(cells, column);
     ShownCell& shown = at_place(line, column);
     if (shows_pixels(cell)) {
+      if (kept && at_place(*kept, column)) continue;
       shown = graphics ? render_pixels(*graphics, row, column)
                        : ShownCell{" ", kInitialColour, 0, Part::single};
       continue;

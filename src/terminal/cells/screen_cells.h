@@ -31,8 +31,12 @@ using ShownScreen = std::array<ShownLine, kTextRows>;
 
 // The terminal cells for the two planes.
 ShownScreen render_screen(const TextPlane& text, const GraphicsPlane& graphics);
-// The same for one row, 1 to 25; without graphics the blank cells stay blank.
-void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line);
+// The same for one row, 1 to 25; without graphics the blank cells stay blank. The blank cells
+// whose column is set in `kept` keep what line holds: they were rendered from the same pixels
+// before (a blank cell's block is a function of its pixels and its place alone).
+using KeptColumns = std::array<bool, kTextColumns>;
+void render_row(const TextPlane& text, const GraphicsPlane* graphics, int row, ShownLine& line,
+                const KeptColumns* kept = nullptr);
 // The block character and colours for the pixels behind one text cell.
 ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column);
 // Whether a text cell lets the pixels behind it show (a blank).

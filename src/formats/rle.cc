@@ -231,25 +231,30 @@ std::size_t GridDecoder::decode_whole_row(const unsigned char* at, std::size_t a
   }
 }
 
-// A row's start first tries the row whole (decode_whole_row). Otherwise whole runs at once while
-// the decoder stands between runs and the run lies wholly in the input (both bytes of a repeat,
-// or a literal that ends in this row); anything else a byte at a time.
+// A row's start first tries the row whole (decode_whole_row); the rest is feed_runs's.
 GridDecoder::SpanResult GridDecoder::feed(std::string_view bytes) {
   if (filled_ == kRowBytes) next_row();
+  if (columns_ == 0 && between_runs()) {
+    const std::size_t used =
+        decode_whole_row(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (used != 0) {
+      columns_ = kRowBytes;
+      filled_ = kRowBytes;
+      return {Status::row_complete, used};
+    }
+  }
+  return feed_runs(bytes);
+}
+
+// Whole runs at once while the decoder stands between runs and the run lies wholly in the input
+// (both bytes of a repeat, or a literal that ends in this row); anything else a byte at a time.
+GridDecoder::SpanResult GridDecoder::feed_runs(std::string_view bytes) {
   const unsigned char* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = begin + bytes.size();
   const unsigned char* at = begin;
   char* const row = row_.data();
   while (at != end) {
     if (due_ == 0 && !literal_) {
-      if (columns_ == 0) {
-        const std::size_t used = decode_whole_row(at, static_cast<std::size_t>(end - at));
-        if (used != 0) {
-          columns_ = kRowBytes;
-          filled_ = kRowBytes;
-          return {Status::row_complete, static_cast<std::size_t>(at - begin) + used};
-        }
-      }
       int columns = columns_;  // between runs every claimed column is filled
       while (end - at >= 2) {
         const int count = at[0];

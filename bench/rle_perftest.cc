@@ -8,10 +8,12 @@
 
 #include "formats/rle.h"
 #include "formats/series.h"
+#include "generator/series_model.h"
 
 namespace {
 
-// A grid of course-like rows: runs of road with borders and scattered single tiles.
+// A grid of one road tile with six tiles scattered over each row: 8.5 encoded pieces a row, about
+// as many as the generator's map rows (9.1) have, twice what its direction rows have (4.0).
 std::vector<std::string> sample_rows() {
   std::mt19937 engine(12345);
   std::vector<std::string> rows;
@@ -19,6 +21,18 @@ std::vector<std::string> sample_rows() {
     std::string row(krsx::series::kCells, static_cast<char>(20));
     for (int i = 0; i < 6; ++i) row[engine() % 25] = static_cast<char>(40 + engine() % 60);
     rows.push_back(row + "\r\n");
+  }
+  return rows;
+}
+
+// The grids of a synthetic series as the generator makes them (the series whole_runs.sh
+// converts first): each course's map grid, then its direction grid, 8160 rows in all.
+std::vector<std::string> course_rows() {
+  const krsx::generator::Series series = krsx::generator::make_series(100);
+  std::vector<std::string> rows;
+  for (const auto& course : series.courses) {
+    rows.insert(rows.end(), course.map.rows.begin(), course.map.rows.end());
+    rows.insert(rows.end(), course.direction.rows.begin(), course.direction.rows.end());
   }
   return rows;
 }
@@ -43,8 +57,7 @@ void BM_EncodeGrid(benchmark::State& state) {
 BENCHMARK(BM_EncodeGrid);
 
 // The same rows encoded one after another into one grid buffer, as a writer of whole grids would.
-void BM_EncodeGridInPlace(benchmark::State& state) {
-  const auto rows = sample_rows();
+void encode_in_place(benchmark::State& state, const std::vector<std::string>& rows) {
   std::string grid(rows.size() * krsx::rle::kMaxEncodedRowBytes + krsx::rle::kEncodeRoomBytes,
                    '\0');
   std::size_t bytes = 0;
@@ -57,7 +70,10 @@ void BM_EncodeGridInPlace(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
+void BM_EncodeGridInPlace(benchmark::State& state) { encode_in_place(state, sample_rows()); }
 BENCHMARK(BM_EncodeGridInPlace);
+void BM_EncodeCourseInPlace(benchmark::State& state) { encode_in_place(state, course_rows()); }
+BENCHMARK(BM_EncodeCourseInPlace);
 
 void BM_DecodeGrid(benchmark::State& state) {
   const std::string grid = encoded_grid(sample_rows());
@@ -102,8 +118,8 @@ void BM_DecodeGridWindows(benchmark::State& state) {
 BENCHMARK(BM_DecodeGridWindows);
 
 // The whole grid handed over as one span, as the library maker hands over its read stretches.
-void BM_DecodeGridSpan(benchmark::State& state) {
-  const std::string grid = encoded_grid(sample_rows());
+void decode_span(benchmark::State& state, const std::vector<std::string>& decoded) {
+  const std::string grid = encoded_grid(decoded);
   std::size_t bytes = 0;
   for (auto _ : state) {
     krsx::rle::GridDecoder decoder;
@@ -120,11 +136,13 @@ void BM_DecodeGridSpan(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
+void BM_DecodeGridSpan(benchmark::State& state) { decode_span(state, sample_rows()); }
 BENCHMARK(BM_DecodeGridSpan);
+void BM_DecodeCourseSpan(benchmark::State& state) { decode_span(state, course_rows()); }
+BENCHMARK(BM_DecodeCourseSpan);
 
 // The same decoded bytes copied row by row: the floor any codec is measured against.
-void BM_CopyGrid(benchmark::State& state) {
-  const auto rows = sample_rows();
+void copy_rows(benchmark::State& state, const std::vector<std::string>& rows) {
   std::string out(rows.size() * krsx::series::kRowBytes, '\0');
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -139,7 +157,10 @@ void BM_CopyGrid(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
+void BM_CopyGrid(benchmark::State& state) { copy_rows(state, sample_rows()); }
 BENCHMARK(BM_CopyGrid);
+void BM_CopyCourse(benchmark::State& state) { copy_rows(state, course_rows()); }
+BENCHMARK(BM_CopyCourse);
 
 }  // namespace
 

@@ -161,12 +161,15 @@ done
 for build in "${builds[@]}"; do
   [ -x "$build/rle_perftest" ] || continue
   "$build/rle_perftest" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-      --benchmark_filter='EncodeGridInPlace|DecodeGridWindows|DecodeGridSpan|CopyGrid' \
+      --benchmark_filter='EncodeGridInPlace|DecodeGridWindows|DecodeGridSpan|CopyGrid|Course' \
       --benchmark_format=csv 2> /dev/null |
     awk -F, -v b="$(basename "$build")" '$1 == "name" { for (i = 1; i <= NF; ++i) if ($i == "bytes_per_second") c = i }
       $1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); v[$1] = $c / 1e9 }
       END { printf "| codec encode / decode (GB/s) | %s | %.2f / %.2f | row copy %.2f | ≥ 2 / ≥ 3 |\n", b,
-            v["BM_EncodeGridInPlace"], ("BM_DecodeGridSpan" in v) ? v["BM_DecodeGridSpan"] : v["BM_DecodeGridWindows"], v["BM_CopyGrid"] }'
+            v["BM_EncodeGridInPlace"], ("BM_DecodeGridSpan" in v) ? v["BM_DecodeGridSpan"] : v["BM_DecodeGridWindows"], v["BM_CopyGrid"]
+            if ("BM_CopyCourse" in v)
+              printf "| the same on a series of the generator (map and direction grids) | %s | %.2f / %.2f | row copy %.2f | — |\n", b,
+                v["BM_EncodeCourseInPlace"], v["BM_DecodeCourseSpan"], v["BM_CopyCourse"] }'
 done
 
 # Fuzzing, when fuzz builds are named (FUZZ_BUILDS="build-fuzz build-fuzz-fast"): each target on

@@ -181,10 +181,74 @@ GridDecoder::Status GridDecoder::step(std::uint8_t byte) {
   return columns_ == kRowBytes ? Status::row_complete : Status::need_more;
 }
 
-// Whole runs at once while the decoder stands between runs and the run lies wholly in the input
-// (both bytes of a repeat, or a literal that ends in this row); anything else a byte at a time.
+namespace {
+// A row whose runs end in a literal at column 27 takes at most 81 bytes (27 literals of one byte
+// each); a literal's copy reads 32 bytes. With that much input behind a row's start, no run of
+// the row needs to look at where the input ends.
+constexpr std::size_t kWholeRowBytes = 81 + 32;
+constexpr int kHalfSlack = 16;
+
+// kSlack copies of byte, as two 16-byte stores.
+void fill_row_slack(char* to, std::uint8_t byte) {
+#if defined(__SSE2__)
+  const __m128i copies = _mm_set1_epi8(static_cast<char>(byte));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), copies);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), copies);
+#else
+  fill_slack(to, byte);
+#endif
+}
+}  // namespace
+
+// The course maker's rows are repeat runs and literals, the last the literal CR LF that
+// completes column 27. Such a row is decoded here without a look at the input's end or at the
+// decoder's state between its runs. Anything else (a repeat run reaching column 27, a literal
+// passing it or of length 0) is left to the run loop, which starts the row again: nothing but
+// the row's scratch has been written.
+std::size_t GridDecoder::decode_whole_row(const unsigned char* at, std::size_t available) {
+  static_assert(2 * kHalfSlack == kSlack);
+  if (available < kWholeRowBytes) return 0;
+  const unsigned char* const begin = at;
+  char* const row = row_.data();
+  int columns = 0;
+  for (;;) {
+    const int count = at[0];
+    if (count != 0) {
+      if (columns + count >= kRowBytes) return 0;
+      fill_row_slack(row + columns, at[1]);
+      columns += count;
+      at += 2;
+    } else {
+      const int length = at[1];
+      if (length == 0 || columns + length > kRowBytes) return 0;
+      std::memcpy(row + columns, at + 2, kHalfSlack);
+      if (length > kHalfSlack)
+        std::memcpy(row + columns + kHalfSlack, at + 2 + kHalfSlack, kHalfSlack);
+      columns += length;
+      at += 2 + length;
+      if (columns == kRowBytes) return static_cast<std::size_t>(at - begin);
+    }
+  }
+}
+
+// A row's start first tries the row whole (decode_whole_row); the rest is feed_runs's.
 GridDecoder::SpanResult GridDecoder::feed(std::string_view bytes) {
   if (filled_ == kRowBytes) next_row();
+  if (columns_ == 0 && between_runs()) {
+    const std::size_t used =
+        decode_whole_row(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (used != 0) {
+      columns_ = kRowBytes;
+      filled_ = kRowBytes;
+      return {Status::row_complete, used};
+    }
+  }
+  return feed_runs(bytes);
+}
+
+// Whole runs at once while the decoder stands between runs and the run lies wholly in the input
+// (both bytes of a repeat, or a literal that ends in this row); anything else a byte at a time.
+GridDecoder::SpanResult GridDecoder::feed_runs(std::string_view bytes) {
   const unsigned char* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* const end = begin + bytes.size();
   const unsigned char* at = begin;

@@ -65,6 +65,11 @@ class GridDecoder {
 
   // One byte by the rules as they read, for the byte feed and the span feed's odd bytes.
   Status step(std::uint8_t byte);
+  // A whole row from a row's start, when its runs are plain ones that lie in the input: returns
+  // the bytes that complete it, or 0 to leave the row to the run-at-a-time loop.
+  std::size_t decode_whole_row(const unsigned char* at, std::size_t available);
+  // The span feed from where the row cannot be decoded whole: run by run, odd bytes one by one.
+  SpanResult feed_runs(std::string_view bytes);
 
   std::array<char, kRowBytes + kSlack> row_{};
   std::size_t filled_ = 0;  // bytes in row_; behind columns_ while a repeat's byte is due

@@ -361,7 +361,7 @@ Trace trace_spans(std::string_view stream, std::size_t window) {
 void expect_same_as_reference(std::string_view stream, const std::string& name) {
   const Trace expected = trace_bytewise<ReferenceDecoder>(stream);
   EXPECT_TRUE(trace_bytewise<GridDecoder>(stream) == expected) << name << ", byte by byte";
-  for (std::size_t window : {1u, 2u, 3u, 7u, 33u, 64u, 100000u}) {
+  for (std::size_t window : {1u, 2u, 3u, 7u, 33u, 64u, 113u, 150u, 100000u}) {
     EXPECT_TRUE(trace_spans(stream, window) == expected) << name << ", windows of " << window;
   }
 }
@@ -384,16 +384,50 @@ const EdgeCase kEdgeCases[] = {
     {"LiteralLeftOpenAtTheEnd", bytes({25, 'a', 0, 9, 'b', 'c'})},
     {"LiteralLengthMissingAtTheEnd", bytes({25, 'a', 0})},
     {"LiteralLengthsOfZero", bytes({0, 0, 0, 3, 'x', 'y', 'z', 24, 'q'})},
+    // Read as runs from its third byte, this row would be 3 'a', a literal and a literal that
+    // completes it: a length of 0 must not end the literal.
+    {"LiteralLengthOfZeroThenRowOfRuns",
+     bytes({0, 0, 3, 'a', 0, 2, 2, 'z', 0, 22}) + std::string(22, 'w')},
     {"LiteralThenOvershoot", bytes({0, 26}) + std::string(26, 'x') + bytes({2, 'y'})},
     {"OvershootOnFirstByte", bytes({28, 'a'})},
     {"OvershootAfterRowEnd", bytes({27, 'a', 20, 'b', 8, 'c'})},
     {"OneColumnRows", bytes({1, 'a'}) + bytes({0, 26}) + std::string(26, 'r') + bytes({1, 'b'})},
     {"RowEndBytesAsCells", bytes({0, 27, 13, 10, 0, 2}) + std::string(21, '\r') + "\r\n"},
+    {"LongestRowTwentySevenLiteralsOfOne",
+     [] {
+       std::string row;
+       for (int i = 0; i < 27; ++i) row += bytes({0, 1, 'a' + i % 26});
+       return row;
+     }()},
+    {"LongLiteralEndsRowAfterRepeats", bytes({3, 'a', 1, 'b', 0, 23}) + std::string(23, 'c')},
     {"Empty", ""},
 };
 
+// Sound rows of several shapes, as the course maker writes them: long and short runs, literals,
+// and a road that changes from row to row, so that no row's bytes are those left by the last.
+std::string sound_rows(int count) {
+  std::string stream;
+  for (int row = 0; row < count; ++row) {
+    std::string cells(25, static_cast<char>(row % 2 == 0 ? 155 : 150));
+    cells[0] = static_cast<char>(97 + row % 3);
+    if (row % 3 != 0) {
+      for (int at = row % 5; at < 25; at += 7) cells[static_cast<std::size_t>(at)] = 'x';
+    }
+    cells[24] = static_cast<char>(40 + row);
+    stream += encode_row(cells);
+  }
+  return stream;
+}
+
 TEST(GridDecoderTest, SpansAndBytesFollowTheByteWiseRulesAtEveryEdge) {
-  for (const EdgeCase& c : kEdgeCases) expect_same_as_reference(c.stream, c.name);
+  // Alone, and between sound rows: a span feed decodes a row whole when enough input follows
+  // the row's start, so every edge also meets that path before and after it.
+  const std::string before = sound_rows(6);
+  const std::string after = sound_rows(6);
+  for (const EdgeCase& c : kEdgeCases) {
+    expect_same_as_reference(c.stream, c.name);
+    expect_same_as_reference(before + c.stream + after, std::string(c.name) + " between rows");
+  }
 }
 
 TEST(GridDecoderTest, SpansAndBytesFollowTheByteWiseRulesOnDamagedGrids) {

@@ -86,26 +86,28 @@ async function openFirefox(given) {
   const executablePath = findFirefox();
   if (!executablePath) throw new Error('no Firefox found');
   const downloads = mkdtempSync(join(tmpdir(), 'krsx-firefox-downloads-'));
-  const browser = await playwright._bidiFirefox.launch({
-    executablePath,
-    headless: true,
-    firefoxUserPrefs: {
-      'browser.download.folderList': 2,
-      'browser.download.dir': downloads,
-      'browser.download.useDownloadDir': true,
-      'browser.download.always_ask_before_handling_new_types': false,
-      'browser.download.alwaysOpenPanel': false,
-      'browser.shell.checkDefaultBrowser': false,
-      'app.update.auto': false,
-      'app.normandy.enabled': false,
-      'datareporting.policy.dataSubmissionEnabled': false,
-      'toolkit.telemetry.enabled': false,
-    },
-  });
-  // Firefox has no mobile emulation: a phone is its viewport and touch.
-  const {isMobile, ...options} = given;
-  void isMobile;
+  const removeDownloads = () => rmSync(downloads, {recursive: true, force: true});
+  let browser;
   try {
+    browser = await playwright._bidiFirefox.launch({
+      executablePath,
+      headless: true,
+      firefoxUserPrefs: {
+        'browser.download.folderList': 2,
+        'browser.download.dir': downloads,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.alwaysOpenPanel': false,
+        'browser.shell.checkDefaultBrowser': false,
+        'app.update.auto': false,
+        'app.normandy.enabled': false,
+        'datareporting.policy.dataSubmissionEnabled': false,
+        'toolkit.telemetry.enabled': false,
+      },
+    });
+    // Firefox has no mobile emulation: a phone is its viewport.
+    const {isMobile, ...options} = given;
+    void isMobile;
     const context = await browser.newContext(
         {viewport: {width: 1400, height: 1000}, acceptDownloads: true, ...options});
     context.krsxDownloads = downloads;
@@ -113,12 +115,12 @@ async function openFirefox(given) {
       context,
       async close() {
         await browser.close();
-        rmSync(downloads, {recursive: true, force: true});
+        removeDownloads();
       },
     };
   } catch (error) {
-    await browser.close();
-    rmSync(downloads, {recursive: true, force: true});
+    if (browser) await browser.close();
+    removeDownloads();
     throw error;
   }
 }

@@ -2,9 +2,9 @@
 # Installs the Debian packages that the build needs, where they are missing; with --package also
 # what the whole test suite and the page need besides (make test, make package, make web and CI):
 # the tools that make and check the Debian package, mtools and dosfstools for the disk image
-# tests, the real terminals on a private X server for the terminal tests, emscripten and
-# Chromium for the page and its tests, and the page's browser test driver (playwright-core, from
-# tests/web/package-lock.json; it uses the system's Chromium and downloads no browser).
+# tests, the real terminals on a private X server for the terminal tests, emscripten, Chromium
+# and Firefox for the page and its tests, and the page's browser test driver (playwright-core,
+# from tests/web/package-lock.json; it uses the system's browsers and downloads none).
 #   scripts/install-deps.sh [--package]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,8 +21,8 @@ if [ "${1:-}" = --package ]; then
   # The disk image tests cross-check krsxtool disk with Debian's FAT tools (mformat, mcopy,
   # mkfs.fat, fsck.fat).
   packages+=(mtools dosfstools)
-  # The page and its tests in a browser.
-  packages+=(emscripten chromium)
+  # The page and its tests in the browsers.
+  packages+=(emscripten chromium firefox-esr)
 fi
 
 # The page's test driver, once node and npm are there.

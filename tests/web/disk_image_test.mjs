@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {existsSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {openBrowser, openPage} from './browser.mjs';
+import {download, openBrowser, openPage} from './browser.mjs';
 import {assertSameFiles, check, demoFolder, folderFiles, nativeRun, pageRun, removeFolder, tempFolder, tools} from './runs.mjs';
 
 const kSectorBytes = 1024;
@@ -145,10 +145,9 @@ test('a D88 in, the series through both programs, a copy of the image out', asyn
 
   await page.evaluate(() => krsx.tabs.show('disk'));
   await page.waitForSelector('#kdisk-save-run:not([disabled])');
-  const [download] =
-      await Promise.all([page.waitForEvent('download'), page.click('#kdisk-save-run')]);
-  assert.equal(download.suggestedFilename(), 'game-new.d88');
-  const copy = readFileSync(await download.path());
+  const saved = await download(page, () => page.click('#kdisk-save-run'));
+  assert.equal(saved.name, 'game-new.d88');
+  const copy = saved.bytes;
   assert.equal(copy.length, d88.length);
   assert.ok(Buffer.compare(sectorHeaders(copy), sectorHeaders(d88)) === 0, 'the sector headers');
 

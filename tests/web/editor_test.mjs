@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {comparePictures, openBrowser, openPage} from './browser.mjs';
+import {comparePictures, download as downloadBy, dragTo, openBrowser, openPage, setInputFiles} from './browser.mjs';
 import {demoFolder, folderFiles, nativeRun, removeFolder, tools} from './runs.mjs';
 
 let browser;
@@ -49,8 +49,7 @@ function nativeBuild(planText) {
 }
 
 async function download(selector) {
-  const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
-  return {name: file.suggestedFilename(), bytes: readFileSync(await file.path())};
+  return downloadBy(page, () => page.click(selector));
 }
 
 const editor = (call, ...args) =>
@@ -92,8 +91,9 @@ test(
       await page.click('#ked-slot-2-4');
       const dragged =
           (await editor('offered', 2, 4)).find((label) => label !== state.positions[1][3].label);
-      await page.locator('#ked-offers .ked-offer[data-label="' + dragged + '"]')
-          .dragTo(page.locator('#ked-slot-2-4'));
+      await dragTo(
+          page.locator('#ked-offers .ked-offer[data-label="' + dragged + '"]'),
+          page.locator('#ked-slot-2-4'));
       assert.equal((await editor('state')).positions[1][3].label, dragged);
       await page.keyboard.press('Control+z');
       assert.equal((await editor('state')).positions[1][3].label, state.positions[1][3].label);
@@ -155,8 +155,8 @@ test(
 
       // The saved plan loaded back by the file picker, after the plan was emptied.
       await editor('loadPlan', '');
-      await page.setInputFiles(
-          '#ked-plan-file', {name: 'krsx.plan', mimeType: 'text/plain', buffer: plan.bytes});
+      await setInputFiles(
+          page, '#ked-plan-file', {name: 'krsx.plan', mimeType: 'text/plain', buffer: plan.bytes});
       await page.waitForFunction((text) => krsx.editor.plan() === text, filled);
     });
 
@@ -278,8 +278,8 @@ test(
       const made = nativeRun('KRSXMAK', libraries, fourthOfferAnswers());
       assert.equal(made.status, 0, made.message);
       const original = made.files['KRSX.MAK'];
-      await page.setInputFiles(
-          '#ked-series',
+      await setInputFiles(
+          page, '#ked-series',
           {name: 'KRSX.DAT', mimeType: 'application/octet-stream', buffer: original});
       await page.waitForFunction(
           () => /^KRSX\.DAT opened/.test(document.getElementById('ked-status').textContent));

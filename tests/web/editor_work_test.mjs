@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {openBrowser, openPage} from './browser.mjs';
+import {download, inFirefox, openBrowser, openPage, setInputFiles} from './browser.mjs';
 import {demoFolder, folderFiles, putFiles, removeFolder, tempFolder, tools} from './runs.mjs';
 
 let browser;
@@ -91,7 +91,7 @@ test(
     'files picked for the library set that are not library files are left out in words',
     async () => {
       await openSet(demo);
-      await page.setInputFiles('#ked-pick', [
+      await setInputFiles(page, '#ked-pick', [
         {name: 'KRSXLIB.M03', mimeType: 'application/octet-stream', buffer: demo['KRSXLIB.M03']},
         {name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('mine')},
       ]);
@@ -99,8 +99,8 @@ test(
           () => /left out, not library files .*: notes\.txt/.test(
               document.getElementById('ked-status').textContent));
       assert.equal((await editor('state')).libraries.length, 16);
-      await page.setInputFiles(
-          '#ked-pick', {name: 'other.bin', mimeType: 'text/plain', buffer: Buffer.from('x')});
+      await setInputFiles(
+          page, '#ked-pick', {name: 'other.bin', mimeType: 'text/plain', buffer: Buffer.from('x')});
       await page.waitForFunction(
           () => /other\.bin/.test(document.getElementById('ked-status').textContent));
       assert.equal(
@@ -123,8 +123,8 @@ test('a plan larger than a plan may be is refused in words, the plan kept', asyn
     }
   }, limit + 1);
   assert.match(refused, new RegExp('more than the ' + limit + ' bytes a plan may have'));
-  await page.setInputFiles(
-      '#ked-plan-file',
+  await setInputFiles(
+      page, '#ked-plan-file',
       {name: 'big.plan', mimeType: 'text/plain', buffer: Buffer.alloc(limit + 1, 35)});
   await page.waitForFunction(
       () => /big\.plan: it is \d+ bytes/.test(document.getElementById('ked-status').textContent));
@@ -136,6 +136,14 @@ test('the plan, the position and the set stay across a reload; leaving unsaved a
   await editor('fill', 11);
   await page.click('#ked-slot-3-4');
   const plan = await editor('plan');
+  // The reload is the user's, who answers that they leave: over WebDriver BiDi playwright-core
+  // neither answers the question on a reload nor sees the reload end, so in Firefox the page is
+  // left as if answered (the question itself is asked below, on closing).
+  if (inFirefox) {
+    await page.evaluate(
+        () => window.addEventListener(
+            'beforeunload', (event) => event.stopImmediatePropagation(), {capture: true}));
+  }
   await page.reload();
   await page.evaluate(() => krsx.ready);
   await page.click('#krsx-tab-button-editor');
@@ -146,6 +154,20 @@ test('the plan, the position and the set stay across a reload; leaving unsaved a
 
   // Leaving asks while the changes are not saved, not once they are.
   await page.click('#ked-slot-1-1');  // the browser asks only after the user did something
+  if (inFirefox) {
+    // Over WebDriver BiDi playwright-core fails on the events of a close that asks: in Firefox
+    // the page is asked as the browser asks it when the tab closes.
+    const asks = () => page.evaluate(() => {
+      const leaving = new Event('beforeunload', {cancelable: true});
+      window.dispatchEvent(leaving);
+      return leaving.defaultPrevented;
+    });
+    assert.equal(await asks(), true, 'leaving asks while the changes are not saved');
+    await download(page, () => page.click('#ked-save-plan'));
+    assert.equal(await asks(), false, 'leaving does not ask once they are saved');
+    assert.equal(await editor('unsaved'), false);
+    return;
+  }
   const asked = new Promise((resolve) => page.once('dialog', (dialog) => {
     resolve(dialog.type());
     dialog.dismiss();
@@ -153,7 +175,7 @@ test('the plan, the position and the set stay across a reload; leaving unsaved a
   await page.close({runBeforeUnload: true});
   assert.equal(await asked, 'beforeunload');
   assert.equal(page.isClosed(), false, 'the page stays when the question is declined');
-  await Promise.all([page.waitForEvent('download'), page.click('#ked-save-plan')]);
+  await download(page, () => page.click('#ked-save-plan'));
   assert.equal(await editor('unsaved'), false);
 });
 
@@ -162,7 +184,11 @@ test('the tools and their status stay in view at 1366x768', async () => {
   await openSet(demo);
   await page.click('#ked-slot-8-10');
   await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-  await page.click('#ked-save-series');  // refused: the courses are empty
+  // Refused: the courses are empty. Over WebDriver BiDi playwright-core scrolls a button that
+  // stays in view (sticky) to its place at the top before it clicks: in Firefox the click is
+  // given where the page is.
+  const saveSeries = page.locator('#ked-save-series');
+  await (inFirefox ? saveSeries.dispatchEvent('click') : saveSeries.click());
   await page.waitForFunction(
       () => document.getElementById('ked-status').classList.contains('ked-refused'));
   for (const selector of ['#ked-status', '#ked-save-series', '#ked-undo']) {

@@ -1,11 +1,11 @@
-// Every control in reach: a keyboard-only path from putting the game's KRSX.DAT in to
-// downloading the new series as KRSX.DAT; typed keys reach the program after a click on any page
-// button; the tabs and panels with their roles; the screen's text mirror equal to the screen; at
-// 390x844 the screen across the width and no sideways scrolling, and touch for the actions.
+// Every control in reach, in Chromium and Firefox: a keyboard-only path from putting the game's
+// KRSX.DAT in to downloading the new series as KRSX.DAT; every file picker by Tab and Enter; typed
+// keys reach the program after a click on any page button; the tabs and panels with their roles;
+// the screen's text mirror equal to the screen; at 390x844 the screen across the width and no
+// sideways scrolling, and touch for the actions.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
-import {openBrowser, openPage} from './browser.mjs';
+import {chooseFiles, download, inFirefox, openBrowser, openPage} from './browser.mjs';
 import {closeDemoPage, openDemoPage} from './runs.mjs';
 import {pageFiles} from './stand_in_folder.mjs';
 
@@ -17,10 +17,17 @@ const kMostTabs = 60;  // more Tab presses than the page has controls before any
 before(async () => ({browser, page, demo} = await openDemoPage()));
 after(() => closeDemoPage({browser, page}));
 
-// Presses Tab until the element selector names has the focus.
+// Presses Tab (Shift+Tab where the element comes before the focus) until the element selector
+// names has the focus. The focus never goes round the end of the page: there it leaves the page
+// for the browser's own controls, and headless Firefox gives no key to the page after that.
 async function tabTo(selector) {
+  const back = await page.evaluate(
+      (s) => Boolean(
+          document.activeElement.compareDocumentPosition(document.querySelector(s)) &
+          Node.DOCUMENT_POSITION_PRECEDING),
+      selector);
   for (let i = 0; i < kMostTabs; i++) {
-    await page.keyboard.press('Tab');
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
     if (await page.evaluate((s) => document.activeElement.matches(s), selector)) return;
   }
   assert.fail('Tab never reached ' + selector);
@@ -29,7 +36,11 @@ async function tabTo(selector) {
 // Types an answer on the physical keyboard once the program waits for it.
 async function answer(text) {
   const waits = await page.evaluate(() => krsx.waiting());
-  assert.notEqual(waits, 'ended', 'the program ended before the answer ' + text);
+  if (waits === 'ended') {
+    const {screen, message} =
+        await page.evaluate(() => ({screen: krsx.screenText(), message: krsx.lastMessage}));
+    assert.fail('the program ended before the answer ' + text + ': ' + message + '\n' + screen);
+  }
   assert.equal(await page.evaluate(() => document.activeElement.id), 'krsx-screen');
   if (waits === 'line' && text)
     await page.keyboard.type(text);
@@ -51,9 +62,8 @@ test('by the keyboard alone from the game\'s KRSX.DAT to a new KRSX.DAT', async 
   assert.equal(
       await page.inputValue('#krsx-program'), 'KRSXLIB', 'no library files: the library maker');
   await tabTo('#krsx-step-add');
-  const [chooser] =
-      await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
-  await chooser.setFiles(
+  await chooseFiles(
+      page, () => page.keyboard.press('Enter'),
       {name: 'KRSX.DAT', mimeType: 'application/octet-stream', buffer: demo['KRSX.LB0']});
   // The page asks which series it becomes, with the focus on the question.
   await page.waitForFunction(() => document.activeElement.id === 'krsx-series-number');
@@ -78,10 +88,9 @@ test('by the keyboard alone from the game\'s KRSX.DAT to a new KRSX.DAT', async 
   const made = (await pageFiles(page))['KRSX.MAK'];
   assert.ok(made && made.length > 0, 'the course maker made KRSX.MAK');
   await tabTo('#krsx-step-download');
-  const [download] =
-      await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
-  assert.equal(download.suggestedFilename(), 'KRSX.DAT');
-  assert.ok(Buffer.compare(readFileSync(await download.path()), made) === 0);
+  const got = await download(page, () => page.keyboard.press('Enter'));
+  assert.equal(got.name, 'KRSX.DAT');
+  assert.ok(Buffer.compare(got.bytes, made) === 0);
 });
 
 test('keys reach the program again after a click on any page button', async () => {
@@ -101,11 +110,11 @@ test('keys reach the program again after a click on any page button', async () =
   ];
   for (const c of buttons) {
     assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
-    const click = page.locator(c.button).first().click();
+    const click = () => page.locator(c.button).first().click();
     if (c.downloads)
-      await Promise.all([page.waitForEvent('download'), click]);
+      await download(page, click);
     else
-      await click;
+      await click();
     if (c.says) assert.match(await page.textContent('#krsx-files-status'), c.says);
     if (c.button === '#krsx-step-editor') await page.click('#krsx-tab-button-programs');
     await page.keyboard.type('1');
@@ -144,6 +153,28 @@ test('the tabs and panels have their roles, and the arrows move between the tabs
   assert.equal(await page.evaluate(() => krsx.tabs.current()), 'programs');
 });
 
+test('every file picker is reached by Tab and opens on Enter', async () => {
+  await page.evaluate(() => krsx.clearFiles());
+  const pickers = [
+    {tab: 'programs', button: '#krsx-pick-button', name: 'KRSX.LB7', says: '#krsx-files-status'},
+    {tab: 'editor', button: '#ked-pick-button', name: 'notes.txt', says: '#ked-status'},
+    {tab: 'disk', button: '#kdisk-pick-button', name: 'broken.d88', says: '#kdisk-status'},
+  ];
+  for (const c of pickers) {
+    await page.focus('#krsx-tab-button-' + c.tab);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => krsx.tabs.current()), c.tab);
+    await tabTo(c.button);
+    await chooseFiles(
+        page, () => page.keyboard.press('Enter'),
+        {name: c.name, mimeType: 'application/octet-stream', buffer: Buffer.alloc(5000)});
+    await page.waitForFunction(
+        ({says, name}) => document.querySelector(says).textContent.includes(name), c);
+  }
+  await page.focus('#krsx-tab-button-programs');
+  await page.keyboard.press('Enter');
+});
+
 test('the text mirror of the screen equals the screen', async () => {
   await page.evaluate(async (files) => {
     await krsx.clearFiles();
@@ -170,41 +201,48 @@ test('the text mirror of the screen equals the screen', async () => {
 
 test(
     'at 390x844 the screen is across the width, nothing scrolls sideways, touch works',
-    async () => {
+    async (t) => {
       const phone =
           await openBrowser({viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true});
       try {
         const small = await openPage(phone, process.env.KRSX_PAGE);
+        // Over WebDriver BiDi playwright-core gives Firefox no touch screen (hasTouch), and a tap
+        // without one does nothing: there the actions are clicked, and the width is a desktop
+        // window's, with a scroll bar of its own.
+        if (inFirefox) t.diagnostic('Firefox: no touch over WebDriver BiDi, the actions clicked');
+        const tap = (selector) => inFirefox ? small.click(selector) : small.tap(selector);
         const sideways = () => small.evaluate(
             () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-        await small.tap('#krsx-demo');
+        await tap('#krsx-demo');
         await small.waitForFunction(() => krsx.running());
         assert.equal(await sideways(), 0, 'the Programs tab');
         const screen = await small.locator('#krsx-screen').boundingBox();
+        const across = await small.evaluate(() => document.documentElement.clientWidth);
         assert.ok(
-            Math.abs(screen.width - 390) <= 1, 'the screen across the width: ' + screen.width);
+            Math.abs(screen.width - across) <= 1, 'the screen across the width: ' + screen.width);
         assert.equal(await small.evaluate(() => krsx.waiting()), 'line');
-        await small.tap('#krsx-answer');
+        await tap('#krsx-answer');
         await small.fill('#krsx-answer', '16');
-        await small.tap('#krsx-send');
+        await tap('#krsx-send');
         await small.waitForFunction(() => krsx.screenText().includes('16'));
         await small.evaluate(() => {
           krsx.interrupt();
           return krsx.ended();
         });
-        await small.tap('#krsx-tab-button-editor');
-        await small.tap('#ked-page-files');
+        await tap('#krsx-tab-button-editor');
+        await tap('#ked-page-files');
         await small.waitForFunction(() => krsx.editor.state().libraries.length === 16);
         assert.equal(await sideways(), 0, 'the Editor tab');
-        await small.tap('#ked-slot-1-1');
-        await small.locator('#ked-offers .ked-offer:not(.ked-dead-end)').first().tap();
+        await tap('#ked-slot-1-1');
+        const offer = small.locator('#ked-offers .ked-offer:not(.ked-dead-end)').first();
+        await (inFirefox ? offer.click() : offer.tap());
         assert.notEqual(
             (await small.evaluate(() => krsx.editor.state())).positions[0][0].label, '');
         // Wider, as a phone held across: the rows of the screen's text are 12 pixels or more.
         await small.setViewportSize({width: 844, height: 390});
         await small.click('#krsx-tab-button-programs');
-        const across = await small.locator('#krsx-screen').boundingBox();
-        assert.ok(across.height / 25 >= 12, 'rows of ' + across.height / 25 + ' pixels');
+        const held = await small.locator('#krsx-screen').boundingBox();
+        assert.ok(held.height / 25 >= 12, 'rows of ' + held.height / 25 + ' pixels');
         assert.deepEqual(small.krsxErrors, []);
       } finally {
         await phone.close();

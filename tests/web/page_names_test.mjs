@@ -4,7 +4,7 @@
 // the player picks (the first free one by default); a finished KRSX.MAK downloaded as KRSX.DAT.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
+import {download, setInputFiles} from './browser.mjs';
 import {closeDemoPage, nativeRun, openDemoPage} from './runs.mjs';
 import {pageFiles} from './stand_in_folder.mjs';
 
@@ -95,7 +95,7 @@ test('names the programs cannot open and files too large are refused in words', 
   }
   assert.ok(!Object.keys(await pageFiles(page)).some((name) => name.includes('\u0000')));
   // Picked: the refusal is on the page, beside the files; the other files are put in.
-  await page.setInputFiles('#krsx-pick', [
+  await setInputFiles(page, '#krsx-pick', [
     {name: 'BIG.BIN', mimeType: 'application/octet-stream', buffer: Buffer.alloc(limit + 1)},
     {name: 'KRSX.LB6', mimeType: 'application/octet-stream', buffer: Buffer.from('six')},
   ]);
@@ -108,8 +108,8 @@ test('names the programs cannot open and files too large are refused in words', 
 
   // A name that differs only in case from a page file's replaces that file (the programs take
   // such names alike), its earlier bytes kept as the previous version.
-  await page.setInputFiles(
-      '#krsx-pick',
+  await setInputFiles(
+      page, '#krsx-pick',
       {name: 'krsx.lb6', mimeType: 'application/octet-stream', buffer: Buffer.from('new six')});
   await page.waitForFunction(
       () => document.getElementById('krsx-files-status').textContent.includes('as KRSX.LB6'));
@@ -125,8 +125,9 @@ test(
     async () => {
       await putOnPage({'KRSX.LB0': demo['KRSX.LB0'], 'krsx.lb2': Buffer.from('two')});
       const game = demo['KRSX.LB1'];
-      await page.setInputFiles(
-          '#krsx-pick', {name: 'krsx.dat', mimeType: 'application/octet-stream', buffer: game});
+      await setInputFiles(
+          page, '#krsx-pick',
+          {name: 'krsx.dat', mimeType: 'application/octet-stream', buffer: game});
       await page.waitForSelector('#krsx-name-series:not([hidden])');
       assert.equal(await page.inputValue('#krsx-series-number'), '1', 'the first free number');
       assert.match(
@@ -145,15 +146,12 @@ test(
       // A finished series downloads as itself and as KRSX.DAT for the game.
       await page.evaluate(
           (bytes) => krsx.putFile('KRSX.MAK', new Uint8Array(bytes)), Array.from(game));
-      const [asGame] = await Promise.all([
-        page.waitForEvent('download'),
-        page.click('#krsx-file-list button[aria-label^="download KRSX.MAK as KRSX.DAT"]'),
-      ]);
-      assert.equal(asGame.suggestedFilename(), 'KRSX.DAT');
-      assert.ok(Buffer.compare(readFileSync(await asGame.path()), game) === 0);
-      const [itself] = await Promise.all([
-        page.waitForEvent('download'),
-        page.click('#krsx-file-list button[aria-label="download KRSX.MAK"]')
-      ]);
-      assert.equal(itself.suggestedFilename(), 'KRSX.MAK');
+      const asGame = await download(
+          page,
+          () => page.click('#krsx-file-list button[aria-label^="download KRSX.MAK as KRSX.DAT"]'));
+      assert.equal(asGame.name, 'KRSX.DAT');
+      assert.ok(Buffer.compare(asGame.bytes, game) === 0);
+      const itself = await download(
+          page, () => page.click('#krsx-file-list button[aria-label="download KRSX.MAK"]'));
+      assert.equal(itself.name, 'KRSX.MAK');
     });

@@ -5,6 +5,7 @@
 // can be picked again.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
+import {noFolderAccess, setInputFiles} from './browser.mjs';
 import {assertSameFiles, closeDemoPage, openDemoPage} from './runs.mjs';
 import {folderNow, installFolder, pageFiles, typedRun} from './stand_in_folder.mjs';
 
@@ -44,7 +45,7 @@ async function freshPage() {
 
 test(
     'an opened folder gets exactly the files a run wrote, whatever the page holds besides',
-    async () => {
+    {skip: noFolderAccess}, async () => {
       await freshPage();
       const initial = {
         'KRSX.LB0': demo['KRSX.LB0'],
@@ -212,7 +213,7 @@ test(
         krsx.start('KRSXMAK', []);
       });
       assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
-      await page.setInputFiles('#krsx-pick', file);
+      await setInputFiles(page, '#krsx-pick', file);
       await page.waitForFunction(
           () => document.getElementById('krsx-files-status')
                     .textContent.includes('when the program has ended'));
@@ -226,7 +227,7 @@ test(
       // The same file picked again, after the files were cleared: it is there again.
       await page.click('#krsx-clear');
       await page.waitForFunction(() => krsx.files().then((files) => !('KRSX.LB3' in files)));
-      await page.setInputFiles('#krsx-pick', file);
+      await setInputFiles(page, '#krsx-pick', file);
       await page.waitForFunction(() => krsx.files().then((files) => 'KRSX.LB3' in files));
       assert.equal((await pageFiles(page))['KRSX.LB3'].toString(), 'series 3');
     });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {comparePictures} from './browser.mjs';
+import {comparePictures, download, noFolderAccess} from './browser.mjs';
 import {assertSameFiles, check, closeDemoPage, openDemoPage, pageRun, putFiles, removeFolder, tempFolder, tools} from './runs.mjs';
 import {folderNow, installFolder, pageFiles, typedRun} from './stand_in_folder.mjs';
 
@@ -99,13 +99,13 @@ test('a file and all files download with their bytes', async () => {
     await krsx.clearFiles();
     await krsx.demo();
   });
-  const [zip] = await Promise.all([page.waitForEvent('download'), page.click('#krsx-zip')]);
-  const zipped = unzip(readFileSync(await zip.path()));
+  const zip = await download(page, () => page.click('#krsx-zip'));
+  const zipped = unzip(zip.bytes);
   assertSameFiles(assert, zipped, demo, 'the zip');
   const link = page.locator('#krsx-file-list button', {hasText: 'KRSXLIB.M03'});
-  const [one] = await Promise.all([page.waitForEvent('download'), link.click()]);
-  assert.equal(one.suggestedFilename(), 'KRSXLIB.M03');
-  assert.ok(Buffer.compare(readFileSync(await one.path()), demo['KRSXLIB.M03']) === 0);
+  const one = await download(page, () => link.click());
+  assert.equal(one.name, 'KRSXLIB.M03');
+  assert.ok(Buffer.compare(one.bytes, demo['KRSXLIB.M03']) === 0);
 });
 
 // The page's own controls: Start, keys typed on the screen, the on-screen input, Ctrl-C.
@@ -146,7 +146,8 @@ test('the keyboard, the on-screen input and Ctrl-C answer the program as typed k
 // files become the page's; what a run writes is written into it and what a run deletes is
 // deleted there, and nothing else.
 test(
-    'an opened folder is read in and what a run writes and deletes goes back into it', async () => {
+    'an opened folder is read in and what a run writes and deletes goes back into it',
+    {skip: noFolderAccess}, async () => {
       await installFolder(page, {
         'KRSX.LB0': demo['KRSX.LB0'],
         'KRSX.MAK': Buffer.from('an old series'),

@@ -256,8 +256,15 @@ async function openPicked(file) {
 }
 
 for (let n = 0; n <= kLastNumber; ++n) numberChoice.appendChild(new Option(String(n), String(n)));
-// A file input always has its list of files.
-pick.addEventListener('change', safely(() => openPicked(/** @type {FileList} */ (pick.files)[0])));
+// The button opens the hidden input, which Tab never reaches in every browser (a label around
+// it is no control for the keyboard); the input forgets its file, so that the same image can be
+// picked again. A file input always has its list of files.
+$('kdisk-pick-button').addEventListener('click', () => pick.click());
+pick.addEventListener('change', safely(() => {
+                        const file = /** @type {FileList} */ (pick.files)[0];
+                        pick.value = '';
+                        return openPicked(file);
+                      }));
 takeButton.addEventListener(
     'click', safely(() => take(Number(numberChoice.value), Number(volumeChoice.value || 0))));
 saveRunButton.addEventListener('click', safely(async () => {

@@ -26,7 +26,9 @@ const kBesideScreen = kStepsWidth + kStepsMargins;
 const kMirrorEveryMs = 200;  // the text mirror follows the screen this often while it changes
 
 // The largest whole scale that fits beside the steps; a window narrower than the screen (a phone)
-// gets the screen across its whole width instead (the width without a scroll bar).
+// gets the screen across its whole width instead (the width without a scroll bar). The height
+// follows the width (the style sheet), also where a scroll bar that comes later narrows the
+// screen.
 function fitScreen() {
   const width = document.documentElement.clientWidth;
   const wide = width >= krsx.width + kBesideScreen;
@@ -35,7 +37,6 @@ function fitScreen() {
       Math.floor(across), Math.floor((window.innerHeight - kControlsHeight) / krsx.height));
   const scale = room >= 1 ? room : Math.min(1, width / krsx.width);
   canvas.style.width = krsx.width * scale + 'px';
-  canvas.style.height = krsx.height * scale + 'px';
 }
 window.addEventListener('resize', fitScreen);
 fitScreen();

@@ -35,8 +35,9 @@
 // The JavaScript of these hooks is left as written: the formatter takes it for C++.
 // clang-format off
 // The page's side of the hooks (krsx.js sets Module.krsxHooks before the first run).
-EM_JS(void, page_draw, (const std::uint8_t* rgba), {
-  Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
+// Only pixel rows top to top + height - 1 of the screen changed: the page copies and paints those.
+EM_JS(void, page_draw, (const std::uint8_t* rgba, int top, int height), {
+  Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4), top, height);
 });
 EM_JS(void, page_beep, (), { Module.krsxHooks.beep(); });
 EM_JS(void, page_waiting, (const char* what), { Module.krsxHooks.waiting(UTF8ToString(what)); });
@@ -77,7 +78,7 @@ std::uint64_t now_ms() {
 
 PageDisplay& display() {
   static PageDisplay page_display(PageHooks{
-      .draw = [](const std::uint8_t* rgba) { page_draw(rgba); },
+      .draw = [](const std::uint8_t* rgba, int top, int height) { page_draw(rgba, top, height); },
       .beep = [] { page_beep(); },
       .give_turn = [] { page_give_turn(); },
       .now_ms = now_ms,

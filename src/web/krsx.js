@@ -737,10 +737,11 @@ window.krsx =
           listeners[kind].push(listener);
         },
         /**
-         * Calls update after the screen or the program's wait changed, at most every everyMs: at
-         * once when it last ran longer ago than that, else once at the end of that time. For what
-         * follows the screen as text (its mirror, the captions): taking the text from the module
-         * costs about as much as drawing a frame, and a run draws one every 30 ms.
+         * Calls update after the screen or the program's wait changed: at once when the program
+         * begins to wait or ends, and while it works at most every everyMs (at once when the last
+         * call was longer ago than that, else once at the end of that time). For what follows the
+         * screen as text (its mirror, the captions): taking the text from the module costs about
+         * as much as drawing a frame, and a run draws one every 30 ms.
          * @param {function(): void} update
          * @param {number} everyMs
          */
@@ -763,7 +764,8 @@ window.krsx =
             }
           };
           listeners.screen.push(changed);
-          listeners.state.push(changed);
+          listeners.state.push(
+              (/** @type {string} */ state) => state === 'running' ? changed() : run());
         },
         /**
          * Tells the 'problem' listeners (the page shows it).

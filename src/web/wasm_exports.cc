@@ -5,7 +5,6 @@
 // status once the dialogue has ended.
 #include <emscripten.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -70,11 +69,9 @@ constexpr int kKeyPollMs = 250;
 
 constexpr const char* kFolder = kPageFolder;
 
-std::uint64_t now_ms() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
+// The page's own clock in whole milliseconds (performance.now()), read straight: through
+// std::chrono it goes through the C library's clock_gettime to the same call.
+std::uint64_t now_ms() { return static_cast<std::uint64_t>(emscripten_get_now()); }
 
 PageDisplay& display() {
   static PageDisplay page_display(PageHooks{

@@ -104,12 +104,17 @@ const std::vector<std::uint8_t>& PageDisplay::screenshot() {
   return shot_;
 }
 
-std::string PageDisplay::screen_text() const {
+std::string PageDisplay::screen_text() {
   std::string text;
   for (int row = 1; text_ && row <= kTextRows; ++row) {
-    std::string line = sjis_to_utf8(text_->row_bytes(row));
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
+    TextRow& converted = text_rows_[static_cast<std::size_t>(row - 1)];
+    if (!converted.converted || converted.cells != text_->row_cells(row)) {
+      converted.line = sjis_to_utf8(text_->row_bytes(row));
+      converted.line.erase(converted.line.find_last_not_of(' ') + 1);
+      converted.cells = text_->row_cells(row);
+      converted.converted = true;
+    }
+    text += converted.line + "\n";
   }
   return text;
 }

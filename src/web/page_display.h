@@ -43,8 +43,9 @@ class PageDisplay : public Display {
   // The screen now (or when the run ended) without the cursor, as the window's screenshots
   // show it: kPageWidth x kPageHeight x 4 bytes; an empty screen before any run.
   const std::vector<std::uint8_t>& screenshot();
-  // The text plane now (or when the run ended) as UTF-8, one line a row, trailing blanks dropped.
-  std::string screen_text() const;
+  // The text plane now (or when the run ended) as UTF-8, one line a row, trailing blanks dropped;
+  // only the rows that changed since the last call are converted again.
+  std::string screen_text();
   // The English captions of the screen now (captions/captions.h), one a line; none after the
   // run, whose waits are over.
   std::string captions_text() const;
@@ -79,6 +80,13 @@ class PageDisplay : public Display {
   std::optional<TextPlane> last_text_;
   std::optional<GraphicsPlane> last_graphics_;
   ShownScreen shown_;
+  // Each row as screen_text() converted it last, and the cells it converted.
+  struct TextRow {
+    bool converted = false;
+    std::array<Cell, kTextColumns> cells{};
+    std::string line;
+  };
+  std::array<TextRow, kTextRows> text_rows_{};
   std::array<ShownRow, kTextRows> rows_{};
   // The planes drawn last: other planes (a new run's) are drawn whole.
   const TextPlane* drawn_text_ = nullptr;

@@ -130,6 +130,47 @@ TEST(PageDisplay, AFrameHandsOverTheRowsThatChanged) {
   EXPECT_EQ(page.draws, draws) << "nothing changed, nothing handed over";
 }
 
+// The text is converted again only where a row changed: a row changed, scrolled or cleared
+// shows in the next text, and so do other planes.
+TEST(PageDisplay, TheScreensTextFollowsEveryRow) {
+  Page page;
+  TextPlane text;
+  GraphicsPlane graphics;
+  auto expected = [&](const TextPlane& plane) {
+    std::string lines;
+    for (int row = 1; row <= kTextRows; ++row) {
+      std::string line = sjis_to_utf8(plane.row_bytes(row));
+      lines += line.erase(line.find_last_not_of(' ') + 1) + "\n";
+    }
+    return lines;
+  };
+  EXPECT_EQ(page.display.screen_text(), "") << "no screen before a run";
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"text in row 3",
+       [&] {
+         text.locate(3, 10);
+         text.put(sjis("コース"));
+       }},
+      {"the same row written over", [&] { text.locate(3, 10), text.put(sjis("AB")); }},
+      {"rows scrolled",
+       [&] {
+         text.locate(25, 1);
+         text.new_line();
+       }},
+      {"cleared", [&] { text.clear(); }},
+  };
+  for (const auto& [what, change] : steps) {
+    SCOPED_TRACE(what);
+    change();
+    page.display.refresh(text, graphics, true);
+    EXPECT_EQ(page.display.screen_text(), expected(text));
+  }
+  TextPlane other;
+  other.put(sjis("終了"));
+  page.display.close(other, graphics);
+  EXPECT_EQ(page.display.screen_text(), expected(other));
+}
+
 TEST(PageDisplay, TheLastScreenOutlivesTheRun) {
   Page page;
   auto text = std::make_unique<TextPlane>();

@@ -5,9 +5,11 @@
 // from its file to the course maker's first prompt, and a seeded AUTO series of the demo's 16
 // libraries: in the page (the main thread's busy time, from Chromium's own counters, and the
 // wall time; in a fresh page and once more in the same page) and natively through a pipe
-// (user + system CPU time, from bash's time).
+// (user + system CPU time, from bash's time), the yardstick; and, when the build has
+// terminal_bytes, natively in an 80x25 pseudo-terminal as well, which draws its frames as the
+// page does (the CPU time of the program, from getrusage).
 import {gzipSync} from 'node:zlib';
-import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {existsSync, readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {spawnSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
@@ -99,6 +101,7 @@ try {
 
 const folder = mkdtempSync(join(tmpdir(), 'krsx-bench-'));
 const native = [];
+const terminal = [];
 try {
   spawnSync(join(build, 'krsxtool'), ['demo', '--libraries', folder]);
   for (let run = 0; run < runs; run++) {
@@ -113,6 +116,16 @@ try {
     native.push((user + system) * 1000);
     rmSync(join(folder, 'KRSX.MAK'), {force: true});
   }
+  for (let run = 0; run < runs && existsSync(join(build, 'terminal_bytes')); run++) {
+    const driven = spawnSync(
+        join(build, 'terminal_bytes'), [join(build, 'KRSXMAK'), folder, answers[0], '7'],
+        {encoding: 'utf8'});
+    const cpu = /cpu ([0-9.]+)s/.exec(driven.stdout);
+    if (driven.status !== 0 || !cpu)
+      throw new Error('the run in a terminal failed: ' + driven.stderr);
+    terminal.push(Number(cpu[1]) * 1000);
+    rmSync(join(folder, 'KRSX.MAK'), {force: true});
+  }
 } finally {
   rmSync(folder, {recursive: true, force: true});
 }
@@ -124,7 +137,14 @@ console.log(`seeded AUTO series, page, wall: ${range(pageWall)}`);
 console.log(
     `the same series again in the same page, busy: ${range(againBusy)}, wall: ${range(againWall)}`);
 console.log(`seeded AUTO series, native through a pipe, user + system CPU: ${range(native)}`);
+if (terminal.length)
+  console.log(`the same natively in an 80x25 pseudo-terminal, CPU: ${range(terminal)}`);
 console.log(`writes to the page's file system in a series: ${median(pageWrites)}`);
 console.log(`ratio page busy / native CPU (medians): ${
     (median(pageBusy) / median(native)).toFixed(1)}, again: ${
     (median(againBusy) / median(native)).toFixed(1)}`);
+if (terminal.length) {
+  console.log(`ratio page busy / native CPU in a terminal (medians): ${
+      (median(pageBusy) / median(terminal)).toFixed(1)}, again: ${
+      (median(againBusy) / median(terminal)).toFixed(1)}`);
+}

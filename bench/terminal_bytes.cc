@@ -1,10 +1,12 @@
 // Drives KRSXMAK through a whole AUTO series in a pseudo-terminal, answering each prompt when it
 // is on the screen, and reports the bytes the program sent to the terminal and its CPU time.
-//   terminal_bytes KRSXMAK_PATH FOLDER LIBRARY_COUNT
+//   terminal_bytes KRSXMAK_PATH FOLDER LIBRARY_COUNT [SEED]
+// With SEED, AUTO draws from it (--seed), so that the series is the same at every run.
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "testing/pty_screen.h"
 
@@ -27,11 +29,13 @@ bool wait_for_select(PtyScreen& screen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: terminal_bytes KRSXMAK_PATH FOLDER LIBRARY_COUNT\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: terminal_bytes KRSXMAK_PATH FOLDER LIBRARY_COUNT [SEED]\n");
     return 2;
   }
-  PtyScreen screen(argv[2], argv[1]);
+  std::vector<std::string> args;
+  if (argc == 5) args = {"--seed", argv[4]};
+  PtyScreen screen(argv[2], argv[1], args);
   bool ok = screen.wait_for_text(
       "(8\xE3\x80\x9C"
       "80)? ");

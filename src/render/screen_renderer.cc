@@ -69,13 +69,20 @@ void ScreenRenderer::render_into(Image& image, const TextPlane& text, const Grap
                                  RenderOptions options) const {
   if (image.width() != kPixelWidth || image.height() != kPixelHeight)
     image = Image(kPixelWidth, kPixelHeight);
-  // The graphics plane a row at a time through the palette: the page draws the whole screen
-  // every frame, and a pixel at a time through at() and set() was a third of its run's time.
+  for (int row = 1; row <= kTextRows; ++row) render_row_into(image, text, graphics, row, options);
+}
+
+void ScreenRenderer::render_row_into(Image& image, const TextPlane& text,
+                                     const GraphicsPlane& graphics, int row,
+                                     RenderOptions options) const {
+  // The graphics plane a row at a time through the palette: a pixel at a time through at() and
+  // set() was a third of the page's run.
   std::array<Rgb, 8> palette;
   for (int colour = 0; colour < 8; ++colour)
     palette[static_cast<std::size_t>(colour)] = palette_colour(colour);
-  std::uint8_t* out = image.bytes().data();
-  for (int y = 0; y < kPixelHeight; ++y) {
+  const int top = (row - 1) * kCellHeight;
+  std::uint8_t* out = image.bytes().data() + static_cast<std::size_t>(top) * kPixelWidth * 3;
+  for (int y = top; y < top + kCellHeight; ++y) {
     const std::uint8_t* pixels = graphics.row(y);
     for (int x = 0; x < kPixelWidth; ++x, out += 3) {
       const Rgb& rgb = palette[pixels[x] & 7];
@@ -84,10 +91,10 @@ void ScreenRenderer::render_into(Image& image, const TextPlane& text, const Grap
       out[2] = rgb.blue;
     }
   }
-  for (int row = 1; row <= kTextRows; ++row) draw_row(image, text, row);
-  if (options.cursor && text.cursor_row() <= kTextRows && text.cursor_column() <= kTextColumns) {
-    image.fill_rect((text.cursor_column() - 1) * kCellWidth, text.cursor_row() * kCellHeight - 2,
-                    kCellWidth, 2, palette_colour(text.colour()));
+  draw_row(image, text, row);
+  if (options.cursor && text.cursor_row() == row && text.cursor_column() <= kTextColumns) {
+    image.fill_rect((text.cursor_column() - 1) * kCellWidth, row * kCellHeight - 2, kCellWidth, 2,
+                    palette_colour(text.colour()));
   }
 }
 

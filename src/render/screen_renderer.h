@@ -36,6 +36,11 @@ class ScreenRenderer {
   // Draws into an image of 640x400 that the caller keeps, to save the allocation per frame.
   void render_into(Image& image, const TextPlane& text, const GraphicsPlane& graphics,
                    RenderOptions options = {}) const;
+  // Text row `row` (1 to 25) and the 16 pixel rows behind it, with the cursor if it stands in
+  // that row, into a 640x400 image: nothing of a row is drawn outside its 16 pixel rows, so a
+  // display that knows which rows changed draws only those (render_into draws them all).
+  void render_row_into(Image& image, const TextPlane& text, const GraphicsPlane& graphics, int row,
+                       RenderOptions options = {}) const;
 
  private:
   const Glyph* glyph_of(std::uint16_t sjis_code) const;

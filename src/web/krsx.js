@@ -51,7 +51,7 @@ window.krsx =
       let waiters = [];
       /** @type {ImageData|null} the screen as last drawn */
       let lastFrame = null;
-      /** @type {Object<string, Array<function(any): void>>} */
+      /** @type {Object<string, Array<function(any, any=): void>>} */
       const listeners = {screen: [], files: [], state: [], run: [], problem: []};
       /** @type {Files} the previous version of each file a run or a call replaced or deleted */
       const previous = {};
@@ -59,11 +59,12 @@ window.krsx =
       /**
        * @param {string} kind
        * @param {any} value
+       * @param {any=} detail
        */
-      function emit(kind, value) {
+      function emit(kind, value, detail) {
         for (const listener of listeners[kind]) {
           try {
-            listener(value);
+            listener(value, detail);
           } catch (error) {
             // A listener's fault must not stop the others or the run; it is told where it shows.
             console.error(error);
@@ -459,11 +460,18 @@ window.krsx =
       }
 
       const hooks = {
-        /** @param {Uint8Array} rgba */
-        draw(rgba) {
+        /**
+         * The screen, of which only pixel rows top to top + height - 1 changed: only those are
+         * copied, and the listeners are told which.
+         * @param {Uint8Array} rgba
+         * @param {number} top
+         * @param {number} height
+         */
+        draw(rgba, top, height) {
           if (!lastFrame) lastFrame = new ImageData(kWidth, kHeight);
-          lastFrame.data.set(rgba);
-          emit('screen', lastFrame);
+          const from = top * kWidth * kBytesPerPixel;
+          lastFrame.data.set(rgba.subarray(from, from + height * kWidth * kBytesPerPixel), from);
+          emit('screen', lastFrame, {top, height});
         },
         beep() {
           beep();
@@ -719,13 +727,45 @@ window.krsx =
           return module.UTF8ToString(module._krsx_screen_text());
         },
         /**
-         * Listeners: 'screen' (an ImageData), 'files' (name -> bytes), 'state' (as waiting()),
-         * 'run' (after a run: a RunReport), 'problem' (a failure of the page to show, in words).
+         * Listeners: 'screen' (an ImageData, and {top, height}: the pixel rows that changed),
+         * 'files' (name -> bytes), 'state' (as waiting()), 'run' (after a run: a RunReport),
+         * 'problem' (a failure of the page to show, in words).
          * @param {string} kind
-         * @param {function(any): void} listener
+         * @param {function(any, any=): void} listener
          */
         on(kind, listener) {
           listeners[kind].push(listener);
+        },
+        /**
+         * Calls update after the screen or the program's wait changed: at once when the program
+         * begins to wait or ends, and while it works at most every everyMs (at once when the last
+         * call was longer ago than that, else once at the end of that time). For what follows the
+         * screen as text (its mirror, the captions): taking the text from the module costs about
+         * as much as drawing a frame, and a run draws one every 30 ms.
+         * @param {function(): void} update
+         * @param {number} everyMs
+         */
+        followScreen(update, everyMs) {
+          let last = -Infinity;
+          let due = false;
+          const run = () => {
+            due = false;
+            last = performance.now();
+            update();
+          };
+          const changed = () => {
+            if (due) return;
+            const wait = last + everyMs - performance.now();
+            if (wait <= 0) {
+              run();
+            } else {
+              due = true;
+              setTimeout(run, wait);
+            }
+          };
+          listeners.screen.push(changed);
+          listeners.state.push(
+              (/** @type {string} */ state) => state === 'running' ? changed() : run());
         },
         /**
          * Tells the 'problem' listeners (the page shows it).

@@ -44,15 +44,57 @@ void PageDisplay::close(const TextPlane& text, const GraphicsPlane& graphics) {
   graphics_ = &*last_graphics_;
   waiting_ = false;
   shown_.forget();
+  rows_ = {};
   draw(*text_, *graphics_, false);
 }
 
 void PageDisplay::draw(const TextPlane& text, const GraphicsPlane& graphics, bool cursor) {
   if (!shown_.differs(text, graphics, cursor)) return;
-  renderer_.render_into(frame_, text, graphics, RenderOptions{.cursor = cursor});
-  to_rgba(frame_, rgba_);
-  hooks_.draw(rgba_.data());
+  if (&text != drawn_text_ || &graphics != drawn_graphics_) rows_ = {};
+  drawn_text_ = &text;
+  drawn_graphics_ = &graphics;
+  int first = 0;
+  int last = 0;
+  for (int row = 1; row <= kTextRows; ++row) {
+    if (!row_differs(text, graphics, row, cursor)) continue;
+    renderer_.render_row_into(frame_, text, graphics, row, RenderOptions{.cursor = cursor});
+    to_rgba(frame_, rgba_, (row - 1) * kCellHeight, kCellHeight);
+    row_drawn(text, graphics, row, cursor);
+    if (first == 0) first = row;
+    last = row;
+  }
+  if (first != 0)
+    hooks_.draw(rgba_.data(), (first - 1) * kCellHeight, (last - first + 1) * kCellHeight);
   shown_.drawn(text, graphics, cursor);
+}
+
+namespace {
+
+int cursor_column_in(const TextPlane& text, int row, bool cursor) {
+  const bool shown = cursor && text.cursor_row() == row && text.cursor_column() <= kTextColumns;
+  return shown ? text.cursor_column() : 0;
+}
+
+}  // namespace
+
+bool PageDisplay::row_differs(const TextPlane& text, const GraphicsPlane& graphics, int row,
+                              bool cursor) const {
+  const ShownRow& shown = rows_[static_cast<std::size_t>(row - 1)];
+  const int cursor_column = cursor_column_in(text, row, cursor);
+  return !shown.drawn || shown.band_revision != graphics.band_revision(row - 1) ||
+         shown.cursor_column != cursor_column ||
+         (cursor_column != 0 && shown.cursor_colour != text.colour()) ||
+         shown.cells != text.row_cells(row);
+}
+
+void PageDisplay::row_drawn(const TextPlane& text, const GraphicsPlane& graphics, int row,
+                            bool cursor) {
+  ShownRow& shown = rows_[static_cast<std::size_t>(row - 1)];
+  shown.drawn = true;
+  shown.cells = text.row_cells(row);
+  shown.band_revision = graphics.band_revision(row - 1);
+  shown.cursor_column = cursor_column_in(text, row, cursor);
+  shown.cursor_colour = text.colour();
 }
 
 const std::vector<std::uint8_t>& PageDisplay::screenshot() {
@@ -62,12 +104,17 @@ const std::vector<std::uint8_t>& PageDisplay::screenshot() {
   return shot_;
 }
 
-std::string PageDisplay::screen_text() const {
+std::string PageDisplay::screen_text() {
   std::string text;
   for (int row = 1; text_ && row <= kTextRows; ++row) {
-    std::string line = sjis_to_utf8(text_->row_bytes(row));
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
+    TextRow& converted = text_rows_[static_cast<std::size_t>(row - 1)];
+    if (!converted.converted || converted.cells != text_->row_cells(row)) {
+      converted.line = sjis_to_utf8(text_->row_bytes(row));
+      converted.line.erase(converted.line.find_last_not_of(' ') + 1);
+      converted.cells = text_->row_cells(row);
+      converted.converted = true;
+    }
+    text += converted.line + "\n";
   }
   return text;
 }
@@ -80,12 +127,14 @@ std::string PageDisplay::captions_text() const {
   return text;
 }
 
-void PageDisplay::to_rgba(const Image& image, std::vector<std::uint8_t>& rgba) {
-  const std::vector<std::uint8_t>& rgb = image.bytes();
+void PageDisplay::to_rgba(const Image& image, std::vector<std::uint8_t>& rgba, int top,
+                          int height) {
   rgba.resize(static_cast<std::size_t>(kPageWidth) * kPageHeight * 4);
-  const std::uint8_t* from = rgb.data();
-  std::uint8_t* to = rgba.data();
-  for (const std::uint8_t* end = from + rgb.size(); from != end; from += 3, to += 4) {
+  const std::size_t first = static_cast<std::size_t>(top) * kPageWidth;
+  const std::size_t count = static_cast<std::size_t>(height) * kPageWidth;
+  const std::uint8_t* from = image.bytes().data() + first * 3;
+  std::uint8_t* to = rgba.data() + first * 4;
+  for (const std::uint8_t* end = from + count * 3; from != end; from += 3, to += 4) {
     to[0] = from[0];
     to[1] = from[1];
     to[2] = from[2];

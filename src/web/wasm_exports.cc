@@ -5,7 +5,6 @@
 // status once the dialogue has ended.
 #include <emscripten.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,8 +34,9 @@
 // The JavaScript of these hooks is left as written: the formatter takes it for C++.
 // clang-format off
 // The page's side of the hooks (krsx.js sets Module.krsxHooks before the first run).
-EM_JS(void, page_draw, (const std::uint8_t* rgba), {
-  Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
+// Only pixel rows top to top + height - 1 of the screen changed: the page copies and paints those.
+EM_JS(void, page_draw, (const std::uint8_t* rgba, int top, int height), {
+  Module.krsxHooks.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4), top, height);
 });
 EM_JS(void, page_beep, (), { Module.krsxHooks.beep(); });
 EM_JS(void, page_waiting, (const char* what), { Module.krsxHooks.waiting(UTF8ToString(what)); });
@@ -69,15 +69,13 @@ constexpr int kKeyPollMs = 250;
 
 constexpr const char* kFolder = kPageFolder;
 
-std::uint64_t now_ms() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
+// The page's own clock in whole milliseconds (performance.now()), read straight: through
+// std::chrono it goes through the C library's clock_gettime to the same call.
+std::uint64_t now_ms() { return static_cast<std::uint64_t>(emscripten_get_now()); }
 
 PageDisplay& display() {
   static PageDisplay page_display(PageHooks{
-      .draw = [](const std::uint8_t* rgba) { page_draw(rgba); },
+      .draw = [](const std::uint8_t* rgba, int top, int height) { page_draw(rgba, top, height); },
       .beep = [] { page_beep(); },
       .give_turn = [] { page_give_turn(); },
       .now_ms = now_ms,

@@ -6,6 +6,8 @@
 (function() {
 const panel = /** @type {HTMLElement} */ (document.getElementById('krsx-captions'));
 const shown = /** @type {HTMLInputElement} */ (document.getElementById('krsx-captions-on'));
+// The captions follow the screen at most this often (krsx.followScreen).
+const kEveryMs = 200;
 
 function update() {
   const module = krsx.module;
@@ -13,9 +15,9 @@ function update() {
     panel.textContent = '';
     return;
   }
-  panel.textContent = module.UTF8ToString(module._krsx_captions());
+  const text = module.UTF8ToString(module._krsx_captions());
+  if (panel.textContent !== text) panel.textContent = text;
 }
-krsx.on('screen', update);
-krsx.on('state', update);
+krsx.followScreen(update, kEveryMs);
 shown.addEventListener('change', update);
 })();

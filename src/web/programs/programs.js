@@ -53,9 +53,7 @@ function setText(element, text) {
 
 // The text mirror: the screen's 25 rows as text, kept current (at most every kMirrorEveryMs).
 const mirror = $('krsx-screen-text');
-let mirrorDue = false;
 function updateMirror() {
-  mirrorDue = false;
   const text = krsx.screenText();
   if (mirror.textContent !== text) mirror.textContent = text;
 }
@@ -66,13 +64,13 @@ mirrorToggle.addEventListener('click', () => {
   mirrorToggle.setAttribute('aria-expanded', String(shown));
   setText(mirrorToggle, shown ? 'Hide the screen as text' : 'Show the screen as text');
 });
-krsx.on('screen', (/** @type {ImageData} */ frame) => {
-  context.putImageData(frame, 0, 0);
-  if (!mirrorDue) {
-    mirrorDue = true;
-    setTimeout(updateMirror, kMirrorEveryMs);
-  }
-});
+// Only the rows that changed are painted.
+krsx.on(
+    'screen',
+    (/** @type {ImageData} */ frame, /** @type {{top: number, height: number}} */ rows) => {
+      context.putImageData(frame, 0, 0, 0, rows.top, frame.width, rows.height);
+    });
+krsx.followScreen(updateMirror, kMirrorEveryMs);
 
 /** @type {Object<string, string>} */
 const stateWords = {
@@ -84,7 +82,6 @@ const stateWords = {
 // The steps' buttons follow whether a program runs (the states between do not change them).
 let stepsRunning = false;
 krsx.on('state', (/** @type {string} */ state) => {
-  if (state !== 'running') updateMirror();
   if (state !== 'ended')
     setText(status, programChoice.value + ' ' + stateWords[state] + (hint ? ' — ' + hint : ''));
   if (krsx.running() !== stepsRunning) showSteps();

@@ -14,6 +14,7 @@
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/sjis.h"
+#include "testing/pipe_output.h"
 
 namespace krsx {
 namespace {
@@ -382,13 +383,7 @@ TEST_F(PlainDisplayTest, AWholeLineAtOnceIsItsPrintAndItsEnd) {
       parts.close(text_, graphics_);
     }
     std::string out[2];
-    for (int side = 0; side < 2; ++side) {
-      ::close(fds[side][1]);
-      char buffer[4096];
-      for (ssize_t n; (n = ::read(fds[side][0], buffer, sizeof buffer)) > 0;)
-        out[side].append(buffer, static_cast<std::size_t>(n));
-      ::close(fds[side][0]);
-    }
+    for (int side = 0; side < 2; ++side) out[side] = test::written_to_pipe(fds[side]);
     EXPECT_EQ(out[0], out[1]) << "round " << round;
     EXPECT_EQ(changes[0], changes[1]) << "round " << round;
   }

@@ -27,6 +27,7 @@
 #include "transcript/pipe_keyboard.h"
 #include "terminal/cells/screen_cells.h"
 #include "testing/pty_screen.h"
+#include "testing/fakes/forwarding_display.h"
 #include "transcript/plain_display.h"
 
 namespace krsx::test {
@@ -43,23 +44,9 @@ struct Ending {
 
 // A transcript that does not tell the console of its changes, which then sends every write that
 // may fail on before each change, as it does for a screen.
-class TellsNothing : public Display {
+class TellsNothing : public ForwardingDisplay {
  public:
-  explicit TellsNothing(Display& inner) : inner_(inner) {}
-  void printed(std::string_view sjis) override { inner_.printed(sjis); }
-  void line_ended() override { inner_.line_ended(); }
-  void cursor_moved() override { inner_.cursor_moved(); }
-  void cursor_placed(int row, int column) override { inner_.cursor_placed(row, column); }
-  void echoed(std::string_view sjis) override { inner_.echoed(sjis); }
-  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override {
-    inner_.refresh(text, graphics, waiting);
-  }
-  void close(const TextPlane& text, const GraphicsPlane& graphics) override {
-    inner_.close(text, graphics);
-  }
-
- private:
-  Display& inner_;
+  using ForwardingDisplay::ForwardingDisplay;
 };
 
 // With a seed, the clock and the random source are one seeded source, as KRSXMAK --seed has them.

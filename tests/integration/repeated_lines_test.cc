@@ -16,6 +16,8 @@
 #include "console/sjis.h"
 #include "testing/fakes/fixed_sources.h"
 #include "testing/fakes/scripted_keyboards.h"
+#include "testing/fakes/forwarding_display.h"
+#include "testing/pipe_output.h"
 #include "transcript/plain_display.h"
 
 namespace krsx {
@@ -23,40 +25,37 @@ namespace {
 
 // A transcript told everything, which notes the step at each of its visible changes; with
 // passes_repeats off it never lets the console pass a line over.
-class NotingDisplay : public Display {
+// The transcript itself, made before the display that forwards to it.
+struct OwnTranscript {
+  OwnTranscript(int fd, bool typing_here) : plain(fd, typing_here) {}
+  PlainDisplay plain;
+};
+
+class NotingDisplay : private OwnTranscript, public ForwardingDisplay {
  public:
   NotingDisplay(int fd, bool typing_here, bool passes_repeats, const int& step)
-      : inner_(fd, typing_here), passes_repeats_(passes_repeats), step_(step) {
-    inner_.on_visible_change([this] {
+      : OwnTranscript(fd, typing_here),
+        ForwardingDisplay(plain),
+        passes_repeats_(passes_repeats),
+        step_(step) {
+    plain.on_visible_change([this] {
       changes.push_back(step_);
       before_visible_change();
     });
   }
-  void printed(std::string_view sjis) override { inner_.printed(sjis); }
-  void line_ended() override { inner_.line_ended(); }
   void printed_line(std::string_view sjis) override {
     ++lines_told;
-    inner_.printed_line(sjis);
-  }
-  void cursor_moved() override { inner_.cursor_moved(); }
-  void cursor_placed(int row, int column) override { inner_.cursor_placed(row, column); }
-  void echoed(std::string_view sjis) override { inner_.echoed(sjis); }
-  void refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) override {
-    inner_.refresh(text, graphics, waiting);
-  }
-  void close(const TextPlane& text, const GraphicsPlane& graphics) override {
-    inner_.close(text, graphics);
+    plain.printed_line(sjis);
   }
   bool tells_visible_changes() const override { return true; }
   bool draws_only_before_waits() const override { return true; }
   bool repeated_line_changes_nothing() const override {
-    return passes_repeats_ && inner_.repeated_line_changes_nothing();
+    return passes_repeats_ && plain.repeated_line_changes_nothing();
   }
   std::vector<int> changes;
   int lines_told = 0;
 
  private:
-  PlainDisplay inner_;
   bool passes_repeats_;
   const int& step_;
 };
@@ -136,13 +135,7 @@ TEST(RepeatedLines, APassedOverLineLeavesWhatTellingItLeaves) {
       }
     }
     std::string out[2];
-    for (int side = 0; side < 2; ++side) {
-      ::close(fds[side][1]);
-      char buffer[4096];
-      for (ssize_t n; (n = ::read(fds[side][0], buffer, sizeof buffer)) > 0;)
-        out[side].append(buffer, static_cast<std::size_t>(n));
-      ::close(fds[side][0]);
-    }
+    for (int side = 0; side < 2; ++side) out[side] = test::written_to_pipe(fds[side]);
     EXPECT_EQ(out[0], out[1]) << "round " << round;
     EXPECT_EQ(planes[0], planes[1]) << "round " << round;
     EXPECT_EQ(changes[0], changes[1]) << "round " << round;

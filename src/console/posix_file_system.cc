@@ -134,6 +134,8 @@ class PosixFile : public OpenedFile {
     from = std::max<std::int64_t>(from, info.st_size);
 #if KRSX_RESERVATIONS
     if (to > from) ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, to - from);
+#else
+    (void)to;  // nothing is held where room cannot be reserved
 #endif
   }
 

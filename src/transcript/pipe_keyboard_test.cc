@@ -55,6 +55,24 @@ TEST(PipeKeyboardTest, SplitsLines) {
   }
 }
 
+// Whether the next answer is there already, before each read: a whole line in what was read is;
+// a last line without its end is not, since more may come.
+TEST(PipeKeyboardTest, TellsWhenTheNextLineWasTypedAhead) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string input = "0\n\nY\nlast";
+  ASSERT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(fds[1]);
+  PipeKeyboard keyboard(fds[0]);
+  std::vector<bool> ahead;
+  do {
+    ahead.push_back(keyboard.line_typed_ahead());
+  } while (keyboard.read_line());
+  ::close(fds[0]);
+  // Nothing read before the first answer; then "", "Y" wait in the buffer, "last" has no end.
+  EXPECT_EQ(ahead, (std::vector<bool>{false, true, true, false, false}));
+}
+
 TEST(PipeKeyboardTest, ConvertsUtf8ToShiftJis) {
   EXPECT_EQ(lines_from("ﾗｲﾌﾞﾗﾘｨ\nコース〜\n"),
             (std::vector<std::string>{sjis("ﾗｲﾌﾞﾗﾘｨ"), sjis("コース〜")}));

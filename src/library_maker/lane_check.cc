@@ -21,6 +21,9 @@ void LibraryMaker::lane_check() {
 }
 
 void LibraryMaker::map_error_dialogue() {
+  // What is made so far goes out before the screen changes; the grid read so far outlives the wait.
+  send_output();
+  hold_grid_window();
   console_.set_colour(5);
   console_.locate(20, 5);
   console_.print("MAP ERROR LINE");
@@ -38,9 +41,8 @@ void LibraryMaker::map_error_dialogue() {
   }
   if (answer == "Q" || answer == "q") {
     // The library file being written goes; an earlier one of the course stays as it was.
-    FileTable& files = console_.files();
-    files.discard_unfinished();
-    files.close_all();
+    drop_output();
+    console_.files().close_all();
     end_program();
   }
   console_.set_colour(7);

@@ -64,13 +64,25 @@ class LibraryMaker {
   void write_lane_code();
   std::uint8_t next_grid_byte();
   void read_grid_window();
+  // The next byte is read from file 1 anew.
+  void forget_grid_window();
+  // The rest of the window is copied, so that it outlives a wait.
+  void hold_grid_window();
   [[noreturn]] void grid_damaged(const std::string& what);
 
   // Lane check.
   void lane_check();
   void map_error_dialogue();
 
+  // File 2's bytes are made in memory (state_.output_bytes) and given to the file table in one
+  // piece at the moments its own buffer would have sent them on (send_output): before anything
+  // is shown or asked, when they fill its write buffer, and before the file is put in place.
   void write_output(std::string_view bytes);
+  void write_output_at(std::int64_t position, std::string_view bytes);
+  void open_output();
+  void send_output();
+  void put_output_in_place();
+  void drop_output();
   std::string display_input_name() const;
 
   Console& console_;
@@ -93,6 +105,8 @@ class LibraryMaker {
     // Output: KRSXLIB.HED, then each library file, file 2.
     std::string output_name;          // the file being written (marked unfinished meanwhile)
     std::int64_t write_position = 1;  // where write_output puts the next bytes
+    std::string output_bytes;         // the bytes made since the last send_output
+    std::int64_t sent_position = 1;   // where they go in file 2: all before it has gone
 
     // Section scanner (section_scanner.cc).
     std::string section_name;            // the section looked for, "krsx.md1" and the like
@@ -110,7 +124,8 @@ class LibraryMaker {
     std::int64_t piece_line_position = 0;          // where the piece's header line is in file 2
     std::string_view row_buffer;                   // the row just decoded, in the decoder
     rle::GridDecoder decoder;                      // the run-length decoder over the grid
-    std::string grid_window;                       // the window of file 1 being decoded
+    std::string_view grid_window;                  // the window of file 1 being decoded
+    std::string held_window;                       // its copy across a wait
     std::size_t grid_window_next = 0;              // the next byte of it
     std::int64_t grid_read_position = 0;           // where in file 1 that byte is
 

@@ -3,6 +3,7 @@
 // and each library file KRSXLIB.Mnn as file 2 (state_.output_name, a new file beside the earlier
 // one that takes its name when whole), at state_.write_position; state_.rewind_position is where
 // each course's search in file 1 starts.
+#include <algorithm>
 #include <string>
 
 #include "console/basic_text.h"
@@ -150,7 +151,7 @@ void LibraryMaker::write_header_file() {
 
   state_.output_name = std::string(library::kHeaderFileName);
   // Written beside the earlier header file, which stays until the new one is whole.
-  files.open_replacement(state_.output_name, kOutput);
+  open_output();
   state_.section_name = std::string(series::kLgoName);
   files.seek(kInput, 1);
   copy_section();
@@ -159,7 +160,7 @@ void LibraryMaker::write_header_file() {
   state_.section_name = std::string(series::kBgmName);
   copy_section();
   files.seek(kInput, state_.rewind_position);
-  files.put_in_place(kOutput);
+  put_output_in_place();
 }
 
 void LibraryMaker::offer_course() {
@@ -190,7 +191,7 @@ void LibraryMaker::convert_course() {
                       msg::searching() + kFortyBlanks);
 
   // Written beside the earlier library file of the course, which stays until the new one is whole.
-  files.open_replacement(state_.output_name, kOutput);
+  open_output();
   state_.section_name = series::section_name(series::GridKind::map, state_.course);
   state_.grid_mode = GridMode::map;
   files.seek(kInput, state_.rewind_position);
@@ -205,11 +206,11 @@ void LibraryMaker::convert_course() {
   if (!state_.map_found || !state_.direction_found) {
     // Without both libraries the file's layout is wrong; the course maker must not see it. An
     // earlier library file of the course stays as it was.
-    files.discard_unfinished();
+    drop_output();
     report_not_converted();
     return;
   }
-  files.put_in_place(kOutput);
+  put_output_in_place();
 }
 
 // The report is this program's own addition to the dialogue, so it keeps out of the dialogue's
@@ -242,8 +243,50 @@ void LibraryMaker::finish() {
 }
 
 void LibraryMaker::write_output(std::string_view bytes) {
-  console_.files().write(kOutput, state_.write_position, bytes);
+  state_.output_bytes += bytes;
   state_.write_position += static_cast<std::int64_t>(bytes.size());
+  // The file table would have sent its buffer on here: a write that fails fails at the same byte.
+  if (state_.output_bytes.size() >= BufferedFile::kWriteBufferBytes) send_output();
+}
+
+// Bytes for a place already made: in memory while it is there, else through the file table.
+void LibraryMaker::write_output_at(std::int64_t position, std::string_view bytes) {
+  const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
+  if (position < state_.sent_position) {
+    const auto sent_part = static_cast<std::size_t>(std::min(end, state_.sent_position) - position);
+    console_.files().write(kOutput, position, bytes.substr(0, sent_part));
+    bytes.remove_prefix(sent_part);
+    position += static_cast<std::int64_t>(sent_part);
+  }
+  if (bytes.empty()) return;
+  const auto at = static_cast<std::size_t>(position - state_.sent_position);
+  if (state_.output_bytes.size() < at + bytes.size()) state_.output_bytes.resize(at + bytes.size());
+  state_.output_bytes.replace(at, bytes.size(), bytes);
+}
+
+void LibraryMaker::send_output() {
+  if (state_.output_bytes.empty()) return;
+  console_.files().write(kOutput, state_.sent_position, state_.output_bytes);
+  state_.sent_position += static_cast<std::int64_t>(state_.output_bytes.size());
+  state_.output_bytes.clear();
+}
+
+void LibraryMaker::open_output() {
+  console_.files().open_replacement(state_.output_name, kOutput);
+  state_.output_bytes.clear();
+  state_.output_bytes.reserve(BufferedFile::kWriteBufferBytes);
+  state_.sent_position = 1;
+}
+
+void LibraryMaker::put_output_in_place() {
+  send_output();
+  console_.files().put_in_place(kOutput);
+}
+
+// File 2 goes unfinished, and the bytes not sent with it.
+void LibraryMaker::drop_output() {
+  state_.output_bytes.clear();
+  console_.files().discard_unfinished();
 }
 
 std::string LibraryMaker::display_input_name() const {

@@ -1,8 +1,8 @@
 // Cutting a grid section into a library: the ten pieces' header lines, the section header and
 // the 510 decoded rows, with the lane codes of the pieces' first and last rows written into the
 // header lines of a map library. Reads file 1 from state_.section_position (state_.grid_window,
-// state_.grid_read_position), writes file 2 by write_output and at state_.piece_line_position; a
-// damaged grid ends the run by fail().
+// state_.grid_read_position), writes file 2 by write_output and write_output_at (the lane codes at
+// state_.piece_line_position); a damaged grid ends the run by fail().
 #include <string>
 
 #include "console/program_end.h"
@@ -55,8 +55,7 @@ void LibraryMaker::cut_grid() {
 // The section header, name included, goes between the start piece's line and its rows.
 void LibraryMaker::copy_section_header() {
   state_.grid_read_position = state_.section_position;
-  state_.grid_window.clear();
-  state_.grid_window_next = 0;
+  forget_grid_window();
   std::string section_header;
   for (int i = 0; i < series::kSectionHeaderBytes; ++i) {
     section_header += static_cast<char>(next_grid_byte());
@@ -97,7 +96,7 @@ void LibraryMaker::write_lane_code() {
   lane_check();
   if (state_.grid_mode != GridMode::map) return;
   std::int64_t at = state_.piece_line_position + (state_.code_request == CodeRequest::exit ? 3 : 0);
-  console_.files().write(kOutput, at, state_.lane_code);
+  write_output_at(at, state_.lane_code);
 }
 
 // One byte of the grid; the series file is read a stretch of the read cache at a time.
@@ -108,11 +107,12 @@ std::uint8_t LibraryMaker::next_grid_byte() {
 }
 
 void LibraryMaker::read_grid_window() {
-  // The window is a copy of the stretch, of no more than a grid's bytes, so that a series held
-  // whole is not held twice.
+  // The window lies in the file table's read cache, no more than a grid's bytes of it: nothing
+  // else is read from file 1 while the grid is decoded. A wait (the map error question) may
+  // let the cache go, so the window is copied before it (hold_grid_window).
   constexpr std::size_t kWindowBytes = 32 * 1024;
   console_.files().seek(kInput, state_.grid_read_position);
-  state_.grid_window.assign(console_.files().read_stretch(kInput).substr(0, kWindowBytes));
+  state_.grid_window = console_.files().read_stretch(kInput).substr(0, kWindowBytes);
   state_.grid_window_next = 0;
   if (state_.grid_window.empty()) {
     grid_damaged(state_.row_counter == 0 ? "the file ends inside the section header"
@@ -120,9 +120,21 @@ void LibraryMaker::read_grid_window() {
   }
 }
 
+void LibraryMaker::forget_grid_window() {
+  state_.grid_window = {};
+  state_.grid_window_next = 0;
+}
+
+void LibraryMaker::hold_grid_window() {
+  state_.held_window.assign(state_.grid_window.substr(state_.grid_window_next));
+  state_.grid_window = state_.held_window;
+  state_.grid_window_next = 0;
+}
+
 void LibraryMaker::grid_damaged(const std::string& what) {
   // The writes still buffered would have gone out before the damage was found: a failure of
   // theirs came first and is the one to report.
+  send_output();
   console_.files().flush();
   std::string place = state_.row_counter == 0 ? "" : ", row " + std::to_string(state_.row_counter);
   fail(display_input_name() + ": " + state_.section_name + place + ": " + what + "; " +

@@ -36,6 +36,7 @@ bool LibraryMaker::convert_grid_section() {
 }
 
 void LibraryMaker::show_progress_line() {
+  send_output();
   if (state_.progress_toggle == 0) {
     console_.locate(17, 19);
     console_.print_line(library_messages::map_progress());

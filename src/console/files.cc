@@ -294,9 +294,11 @@ void FileTable::open_replacement(std::string_view name, int number) {
   throw_if_signalled();
   close(number);
   flush_writes_that_may_fail();
-  const std::string target = find(name).value_or(std::string(name));
-  const bool earlier_file =
-      require_regular(target, "nothing is written over it").kind == FileIdentity::Kind::regular;
+  const std::optional<std::string> on_disk = find(name);
+  const std::string target = on_disk.value_or(std::string(name));
+  // A name that find() has just missed on disk needs no second look.
+  const bool earlier_file = on_disk && require_regular(target, "nothing is written over it").kind ==
+                                           FileIdentity::Kind::regular;
   note_twins(target, name, true);
   std::unique_ptr<OpenedFile> file;
   std::string part;

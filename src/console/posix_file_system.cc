@@ -188,8 +188,16 @@ std::unique_ptr<OpenedFile> PosixFileSystem::open_for_reading(const std::string&
   return open_regular(path_of(name), O_RDONLY, error);
 }
 
+// O_EXCL makes the file or fails, so what opens is a new, empty regular file: no fstat is needed
+// to tell (the file's device and inode stay unknown, and nothing asks for them).
 std::unique_ptr<OpenedFile> PosixFileSystem::create_new(const std::string& name, int& error) {
-  return open_regular(path_of(name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, error);
+  const int fd = ::open(path_of(name).c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, 0, FileIdentity{});
 }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -78,6 +79,24 @@ class LibraryMaker {
   // piece at the moments its own buffer would have sent them on (send_output): before anything
   // is shown or asked, when they fill its write buffer, and before the file is put in place.
   void write_output(std::string_view bytes);
+  // A decoded row: a copy of a known size, made without a call.
+  void write_row(std::string_view row) {
+    if (row.size() != series::kRowBytes) return write_output(row);
+    std::memcpy(output_room(series::kRowBytes), row.data(), series::kRowBytes);
+    output_written(series::kRowBytes);
+  }
+  char* output_room(std::size_t count) {
+    const std::size_t end = state_.output_filled + count;
+    if (end > state_.output_bytes.size()) return grow_output(end);
+    return state_.output_bytes.data() + state_.output_filled;
+  }
+  char* grow_output(std::size_t end);
+  void output_written(std::size_t count) {
+    state_.output_filled += count;
+    state_.write_position += static_cast<std::int64_t>(count);
+    send_output_when_full();
+  }
+  void send_output_when_full();
   void write_output_at(std::int64_t position, std::string_view bytes);
   void open_output();
   void send_output();
@@ -105,7 +124,8 @@ class LibraryMaker {
     // Output: KRSXLIB.HED, then each library file, file 2.
     std::string output_name;          // the file being written (marked unfinished meanwhile)
     std::int64_t write_position = 1;  // where write_output puts the next bytes
-    std::string output_bytes;         // the bytes made since the last send_output
+    std::string output_bytes;         // the bytes made since the last send_output: the first
+    std::size_t output_filled = 0;    // output_filled of it (the rest is room)
     std::int64_t sent_position = 1;   // where they go in file 2: all before it has gone
 
     // Section scanner (section_scanner.cc).

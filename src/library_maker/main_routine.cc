@@ -4,6 +4,7 @@
 // one that takes its name when whole), at state_.write_position; state_.rewind_position is where
 // each course's search in file 1 starts.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "console/basic_text.h"
@@ -243,10 +244,18 @@ void LibraryMaker::finish() {
 }
 
 void LibraryMaker::write_output(std::string_view bytes) {
-  state_.output_bytes += bytes;
-  state_.write_position += static_cast<std::int64_t>(bytes.size());
-  // The file table would have sent its buffer on here: a write that fails fails at the same byte.
-  if (state_.output_bytes.size() >= BufferedFile::kWriteBufferBytes) send_output();
+  std::memcpy(output_room(bytes.size()), bytes.data(), bytes.size());
+  output_written(bytes.size());
+}
+
+// The file table would have sent its buffer on here: a write that fails fails at the same byte.
+void LibraryMaker::send_output_when_full() {
+  if (state_.output_filled >= BufferedFile::kWriteBufferBytes) send_output();
+}
+
+char* LibraryMaker::grow_output(std::size_t end) {
+  state_.output_bytes.resize(std::max(end, 2 * state_.output_bytes.size()));
+  return state_.output_bytes.data() + state_.output_filled;
 }
 
 // Bytes for a place already made: in memory while it is there, else through the file table.
@@ -260,21 +269,29 @@ void LibraryMaker::write_output_at(std::int64_t position, std::string_view bytes
   }
   if (bytes.empty()) return;
   const auto at = static_cast<std::size_t>(position - state_.sent_position);
-  if (state_.output_bytes.size() < at + bytes.size()) state_.output_bytes.resize(at + bytes.size());
-  state_.output_bytes.replace(at, bytes.size(), bytes);
+  if (at + bytes.size() > state_.output_filled) {
+    // Past what is made, as a positioned write may go: the bytes between read as zeros.
+    if (at + bytes.size() > state_.output_bytes.size()) grow_output(at + bytes.size());
+    std::fill(state_.output_bytes.begin() + static_cast<std::ptrdiff_t>(state_.output_filled),
+              state_.output_bytes.begin() + static_cast<std::ptrdiff_t>(at), '\0');
+    state_.output_filled = at + bytes.size();
+  }
+  std::memcpy(state_.output_bytes.data() + at, bytes.data(), bytes.size());
 }
 
 void LibraryMaker::send_output() {
-  if (state_.output_bytes.empty()) return;
-  console_.files().write(kOutput, state_.sent_position, state_.output_bytes);
-  state_.sent_position += static_cast<std::int64_t>(state_.output_bytes.size());
-  state_.output_bytes.clear();
+  if (state_.output_filled == 0) return;
+  console_.files().write(kOutput, state_.sent_position,
+                         std::string_view(state_.output_bytes.data(), state_.output_filled));
+  state_.sent_position += static_cast<std::int64_t>(state_.output_filled);
+  state_.output_filled = 0;
 }
 
 void LibraryMaker::open_output() {
   console_.files().open_replacement(state_.output_name, kOutput);
-  state_.output_bytes.clear();
-  state_.output_bytes.reserve(BufferedFile::kWriteBufferBytes);
+  if (state_.output_bytes.size() < BufferedFile::kWriteBufferBytes)
+    state_.output_bytes.resize(BufferedFile::kWriteBufferBytes);
+  state_.output_filled = 0;
   state_.sent_position = 1;
 }
 
@@ -285,7 +302,7 @@ void LibraryMaker::put_output_in_place() {
 
 // File 2 goes unfinished, and the bytes not sent with it.
 void LibraryMaker::drop_output() {
-  state_.output_bytes.clear();
+  state_.output_filled = 0;
   console_.files().discard_unfinished();
 }
 

@@ -44,7 +44,7 @@ void LibraryMaker::cut_grid() {
       begin_piece();
     }
     decode_row();
-    write_output(state_.row_buffer);
+    write_row(state_.row_buffer);
     if (state_.code_request != CodeRequest::none) write_lane_code();
     state_.code_request = CodeRequest::none;
     state_.mark_string.clear();

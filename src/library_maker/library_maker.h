@@ -3,13 +3,15 @@
 // the library file KRSXLIB.Mnn (file 2): the course's map grid and direction grid, each cut into
 // ten pieces whose header lines carry the lane codes of the pieces' first and last rows.
 //
-// The series file is read window by window and never held whole; sections are found by their
-// names alone; a file that does not begin as a series does, or ends before its courses, is refused
-// before anything is written. Every output is written beside the earlier file of its name and takes
-// that name only when whole, so that any other end leaves the earlier file as it was; a damaged
-// grid ends the run at once with a message naming the file, the section and the row; a course
-// whose map or direction section is missing is reported as not converted, its earlier library
-// file kept. The dialogue ends by end_program(), failures by fail().
+// The series file is read once into the file table's read cache (held whole up to its limit) and
+// searched there window by window; sections are found by their names alone; a file that does not
+// begin as a series does, or ends before its courses, is refused before anything is written. Each
+// output is made in memory and handed to the file table where its buffer would have sent the bytes
+// on; it is written beside the earlier file of its name and takes that name only when whole, so
+// that any other end leaves the earlier file as it was; a damaged grid ends the run at once with a
+// message naming the file, the section and the row; a course whose map or direction section is
+// missing is reported as not converted, its earlier library file kept. The dialogue ends by
+// end_program(), failures by fail().
 #pragma once
 
 #include <array>

@@ -181,6 +181,45 @@ TEST_F(MainRoutine, ASignalAsAnOutputIsMadeLeavesNoEmptyFile) {
   }
 }
 
+// An output larger than the file table's write buffer reaches the file system in the same
+// pieces as if every row had been written through the table: a write that fails is the one of
+// the file whose bytes filled the buffer, and nothing of it is left.
+TEST_F(MainRoutine, AHeaderFileLargerThanTheWriteBufferGoesOutAsTheBufferFills) {
+  series.lgo.data = std::string(70 * 1024, 'L');
+  write_series();
+  {
+    MemoryFolder here;
+    here.write("KRSX.LB0", series.bytes());
+    HeadlessRun run(here, convert_all());
+    ASSERT_EQ(run.end.status, 0) << run.end.reason;
+    EXPECT_TRUE(here.read("KRSXLIB.HED") == series.header_bytes());
+    EXPECT_TRUE(here.read("KRSXLIB.M01") == series.library(1));
+  }
+  // The logo section fills the buffer at once; the music section goes as the file is put in
+  // place; the third write is the first library file's.
+  const struct {
+    int failing_write;
+    const char* reason;
+    std::vector<std::string> left;
+  } cases[] = {
+      {1, "KRSXLIB.HED: cannot write: No space left on device", {"KRSX.LB0"}},
+      {2, "KRSXLIB.HED: cannot write: No space left on device", {"KRSX.LB0"}},
+      {3, "KRSXLIB.M01: cannot write: No space left on device", {"KRSX.LB0", "KRSXLIB.HED"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing_write);
+    MemoryFolder here;
+    here.write("KRSX.LB0", series.bytes());
+    FaultPlan plan;
+    plan.failing_write = c.failing_write;
+    FaultFileSystem faults(here.file_system(), plan);
+    HeadlessRun run(faults, convert_all());
+    EXPECT_EQ(run.end.status, 1);
+    EXPECT_EQ(run.end.reason, c.reason);
+    EXPECT_EQ(here.names(), c.left);
+  }
+}
+
 // Each output reaches the disk before it takes its name, and the folder with the new names
 // before the program waits for somebody: at every question after a file was made when each answer
 // is typed at its question, once at the end when the answers were all there before.

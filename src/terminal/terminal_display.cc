@@ -153,6 +153,7 @@ void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsP
     const bool same_text = rendered_ && source.cells == text.row_cells(row);
     if (same_text && source.band_revision == band) continue;
     ShownLine& line = at_place(wanted_, row);
+    at_place(rows_to_compare_, row) = true;
     if (same_text) {
       for (int column = 1; column <= kTextColumns; ++column) {
         if (at_place(source.block_revisions, column) !=
@@ -217,9 +218,11 @@ void TerminalDisplay::present(bool waiting) {
 std::string TerminalDisplay::prepare_sixel() {
   SixelPlane::Update update = sixel_.update(screen_image_, graphics_image_, graphics_.cell);
   for (const CellRect& cells : update.released)
-    for (int row = cells.row; row < cells.row + cells.rows; ++row)
+    for (int row = cells.row; row < cells.row + cells.rows; ++row) {
       for (int column = cells.column; column < cells.column + cells.columns; ++column)
         at_place(at_place(shown_, row), column) = ShownCell{};
+      at_place(rows_to_compare_, row) = true;
+    }
   return std::move(update.bytes);
 }
 
@@ -244,6 +247,7 @@ void TerminalDisplay::start() {
 
 void TerminalDisplay::forget_shown() {
   for (auto& line : shown_) line.fill(ShownCell{});
+  rows_to_compare_.fill(true);
   view_.forget();
   shown_captions_.clear();
   // Clearing the screen removes sixel images, and kitty's where they are deleted explicitly.
@@ -288,7 +292,9 @@ int TerminalDisplay::caption_rows(int terminal_rows) const {
 void TerminalDisplay::draw_changes() {
   const int rows = screen_rows(terminal_size(out_.fd()).first);
   for (int row = 1; row <= rows; ++row) {
+    if (!at_place(rows_to_compare_, row)) continue;
     if (at_place(shown_, row) != at_place(wanted_, row)) draw_row(row);
+    at_place(rows_to_compare_, row) = at_place(shown_, row) != at_place(wanted_, row);
   }
 }
 
@@ -363,11 +369,15 @@ std::string TerminalDisplay::leave_sequence() const {
   if (notice_shown_) {
     last_row = 3;
   } else {
-    for (int row = 1; row <= kTextRows; ++row) {
+    // The lowest row that shows anything but blanks.
+    for (int row = kTextRows; row >= 1 && last_row == 0; --row) {
       for (const auto& cell : at_place(shown_, row)) {
         bool blank = cell.glyph.empty() ? cell.part != Part::trail
                                         : cell.glyph == " " && cell.background == 0;
-        if (!blank) last_row = row;
+        if (!blank) {
+          last_row = row;
+          break;
+        }
       }
     }
     if (graphics_.kind != GraphicsChoice::blocks) last_row = std::max(last_row, graphics_last_row_);

@@ -117,6 +117,9 @@ class TerminalDisplay : public Display {
   };
   std::array<RenderedRow, kTextRows> rendered_rows_{};
   ShownScreen shown_{};
+  // The rows of wanted_ or shown_ that may differ: set where either changes, and cleared where
+  // draw_changes finds them the same, so that a frame compares only the rows that changed.
+  std::array<bool, kTextRows> rows_to_compare_{};
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   std::uint64_t text_revision_ = 0;

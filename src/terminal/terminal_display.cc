@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "captions/captions.h"
@@ -27,8 +28,26 @@ constexpr int kMostCaptionRows = 6;
 constexpr const char* kCaptionColours = "\x1b[0;2;37;40m";
 constexpr const char* kTabHint = " | Tab magnify";
 
+void append_number(std::string& out, int number) {
+  char digits[12];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  (void)error;  // an int always fits
+  out.append(digits, end);
+}
+
+// A frame writes many of these: they go straight into the output, with no string of their own.
+void append_move(std::string& out, int row, int column) {
+  out += "\x1b[";
+  append_number(out, row);
+  out += ';';
+  append_number(out, column);
+  out += 'H';
+}
+
 std::string move_sequence(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  std::string sequence;
+  append_move(sequence, row, column);
+  return sequence;
 }
 
 // Rows and columns of the terminal; 0 when it cannot tell (then the screen is taken to fit).
@@ -344,20 +363,27 @@ void TerminalDisplay::write_cell(int row, int column, const ShownCell& cell) {
 
 void TerminalDisplay::move_to(int row, int column) {
   if (row == at_row_ && column == at_column_) return;
-  buffer_ += move_sequence(row, column);
+  append_move(buffer_, row, column);
   at_row_ = row;
   at_column_ = column;
 }
 
 void TerminalDisplay::set_colours(int foreground, int background) {
-  std::string codes;
-  if (foreground != foreground_) codes += "3" + std::to_string(kAnsiColour[foreground & 7]);
-  if (background != background_) {
-    if (!codes.empty()) codes += ';';
-    codes += "4" + std::to_string(kAnsiColour[background & 7]);
+  const bool new_foreground = foreground != foreground_;
+  const bool new_background = background != background_;
+  if (!new_foreground && !new_background) return;
+  // The ANSI colour numbers are single digits: 30 to 37 and 40 to 47.
+  buffer_ += "\x1b[";
+  if (new_foreground) {
+    buffer_ += '3';
+    buffer_ += static_cast<char>('0' + kAnsiColour[foreground & 7]);
   }
-  if (codes.empty()) return;
-  buffer_ += "\x1b[" + codes + "m";
+  if (new_background) {
+    if (new_foreground) buffer_ += ';';
+    buffer_ += '4';
+    buffer_ += static_cast<char>('0' + kAnsiColour[background & 7]);
+  }
+  buffer_ += 'm';
   foreground_ = foreground;
   background_ = background;
 }

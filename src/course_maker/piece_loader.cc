@@ -48,9 +48,9 @@ void CourseMaker::load_piece() {
       console_.print_line("       ");
     }
     char encoded[rle::kEncodeRoomBytes];
-    files.write(kOutput, state_.output_position,
-                std::string_view(encoded, rle::encode_row_to(row, encoded)));
-    state_.output_position = files.position(kOutput);
+    const std::size_t encoded_bytes = rle::encode_row_to(row, encoded);
+    files.write(kOutput, state_.output_position, std::string_view(encoded, encoded_bytes));
+    state_.output_position += static_cast<std::int64_t>(encoded_bytes);
     if (search_pass) {
       tiles::colour_values_to(row.substr(0, series::kCells), state_.preview_colours.data());
       draw_preview_line();

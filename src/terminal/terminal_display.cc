@@ -353,7 +353,7 @@ void TerminalDisplay::write_cell(int row, int column, const ShownCell& cell) {
     buffer_ += ' ';
   }
   move_to(row, column);
-  buffer_ += cell.glyph;
+  buffer_ += cell.glyph.view();
   if (cell.part == Part::lead || column >= kTextColumns) {
     at_row_ = at_column_ = 0;  // placed explicitly before the next write
   } else {

@@ -14,9 +14,9 @@ using Part = ShownCell::Part;
 
 // Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
 // 2 lower left, 3 lower right.
-constexpr const char* kQuadrants[16] = {" ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C",
-                                        "\u259E", "\u259B", "\u2597", "\u259A", "\u2590", "\u259C",
-                                        "\u2584", "\u2599", "\u259F", "\u2588"};
+constexpr CellGlyph kQuadrants[16] = {" ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C",
+                                      "\u259E", "\u259B", "\u2597", "\u259A", "\u2590", "\u259C",
+                                      "\u2584", "\u2599", "\u259F", "\u2588"};
 
 }  // namespace
 

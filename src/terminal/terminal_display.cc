@@ -77,12 +77,19 @@ TerminalDisplay::~TerminalDisplay() {
   }
 }
 
+// Nearly every call returns at once: the frame is drawn out of line, so that these calls are a
+// few instructions each.
 void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
   if (closed_) return;
   if (!waiting && started_) {
     if (++calls_since_frame_ % kCallsPerClockRead != 0) return;
     if (std::chrono::steady_clock::now() - last_present_ < kPresentInterval) return;
   }
+  draw_frame(text, graphics, waiting);
+}
+
+void TerminalDisplay::draw_frame(const TextPlane& text, const GraphicsPlane& graphics,
+                                 bool waiting) {
   calls_since_frame_ = 0;
   plane_ = &graphics;
   text_ = &text;

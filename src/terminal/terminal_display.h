@@ -72,6 +72,8 @@ class TerminalDisplay : public Display {
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
 
  private:
+  [[gnu::noinline]] void draw_frame(const TextPlane& text, const GraphicsPlane& graphics,
+                                    bool waiting);
   void render(const TextPlane& text, const GraphicsPlane& graphics);
   void render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics);
   void leave_text_cells_out(const TextPlane& text);

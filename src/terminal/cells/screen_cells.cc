@@ -25,10 +25,25 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
   int y0 = (row - 1) * kCellHeight;
   CellPixels pixels;
   if (row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns) {
-    // A row of the cell at a time, straight from the plane: this is most of a frame's work.
-    for (int y = 0; y < kBlockCellHeight; ++y)
-      std::memcpy(&pixels[as_index(y * kBlockCellWidth)], graphics.row(y0 + y) + x0,
-                  kBlockCellWidth);
+    // A row of the cell at a time, straight from the plane: this is most of a frame's work. A
+    // row of the cell is one word; most cells are of one colour (black, the inside of a road),
+    // and those are known from the copy alone.
+    static_assert(kBlockCellWidth == sizeof(std::uint64_t));
+    // The plane's rows lie one after another, or a plane never plotted gives one black row for
+    // all: the step from one row to the next is found once.
+    const std::uint8_t* top = graphics.row(y0) + x0;
+    const std::ptrdiff_t step = graphics.row(y0 + 1) - graphics.row(y0);
+    std::uint64_t first = 0, differ = 0;
+    std::memcpy(&first, top, sizeof first);
+    for (int y = 0; y < kBlockCellHeight; ++y) {
+      std::uint64_t word;
+      std::memcpy(&word, top + y * step, sizeof word);
+      std::memcpy(&pixels[as_index(y * kBlockCellWidth)], &word, sizeof word);
+      differ |= word ^ first;
+    }
+    const std::uint64_t one_colour = (first & 0xFF) * 0x0101010101010101ull;
+    if (differ == 0 && first == one_colour)
+      return ShownCell{" ", kInitialColour, static_cast<int>(first & 7), Part::single};
   } else {
     for (int y = 0; y < kBlockCellHeight; ++y)
       for (int x = 0; x < kBlockCellWidth; ++x)

@@ -324,6 +324,33 @@ void TerminalDisplay::draw_changes() {
   }
 }
 
+inline void TerminalDisplay::move_to(int row, int column) {
+  if (row == at_row_ && column == at_column_) return;
+  append_move(buffer_, row, column);
+  at_row_ = row;
+  at_column_ = column;
+}
+
+inline void TerminalDisplay::set_colours(int foreground, int background) {
+  const bool new_foreground = foreground != foreground_;
+  const bool new_background = background != background_;
+  if (!new_foreground && !new_background) return;
+  // The ANSI colour numbers are single digits: 30 to 37 and 40 to 47.
+  buffer_ += "\x1b[";
+  if (new_foreground) {
+    buffer_ += '3';
+    buffer_ += static_cast<char>('0' + kAnsiColour[foreground & 7]);
+  }
+  if (new_background) {
+    if (new_foreground) buffer_ += ';';
+    buffer_ += '4';
+    buffer_ += static_cast<char>('0' + kAnsiColour[background & 7]);
+  }
+  buffer_ += 'm';
+  foreground_ = foreground;
+  background_ = background;
+}
+
 // A cell that changes takes along every cell that shares a character with it, before or after:
 // a terminal blanks the other half of a wide character that is partly overwritten.
 void TerminalDisplay::draw_row(int row) {
@@ -366,33 +393,6 @@ void TerminalDisplay::write_cell(int row, int column, const ShownCell& cell) {
   } else {
     at_column_ = column + 1;
   }
-}
-
-void TerminalDisplay::move_to(int row, int column) {
-  if (row == at_row_ && column == at_column_) return;
-  append_move(buffer_, row, column);
-  at_row_ = row;
-  at_column_ = column;
-}
-
-void TerminalDisplay::set_colours(int foreground, int background) {
-  const bool new_foreground = foreground != foreground_;
-  const bool new_background = background != background_;
-  if (!new_foreground && !new_background) return;
-  // The ANSI colour numbers are single digits: 30 to 37 and 40 to 47.
-  buffer_ += "\x1b[";
-  if (new_foreground) {
-    buffer_ += '3';
-    buffer_ += static_cast<char>('0' + kAnsiColour[foreground & 7]);
-  }
-  if (new_background) {
-    if (new_foreground) buffer_ += ';';
-    buffer_ += '4';
-    buffer_ += static_cast<char>('0' + kAnsiColour[background & 7]);
-  }
-  buffer_ += 'm';
-  foreground_ = foreground;
-  background_ = background;
 }
 
 // Default colours, line wrapping and the cursor back, the cursor at the start of the line below

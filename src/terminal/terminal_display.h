@@ -89,8 +89,9 @@ class TerminalDisplay : public Display {
   void draw_changes();
   void draw_row(int row);
   void write_cell(int row, int column, const ShownCell& cell);
-  void move_to(int row, int column);
-  void set_colours(int foreground, int background);
+  // At every cell a frame writes: inline, their work is mostly to find nothing to do.
+  inline void move_to(int row, int column);
+  inline void set_colours(int foreground, int background);
   void update_leave_sequence();
   std::string leave_sequence() const;
   void flush();

@@ -35,6 +35,7 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
     const std::ptrdiff_t step = graphics.row(y0 + 1) - graphics.row(y0);
     std::uint64_t first = 0, differ = 0;
     std::memcpy(&first, top, sizeof first);
+#pragma GCC unroll 16
     for (int y = 0; y < kBlockCellHeight; ++y) {
       std::uint64_t word;
       std::memcpy(&word, top + y * step, sizeof word);

@@ -288,7 +288,8 @@ void TerminalDisplay::forget_shown() {
 }
 
 bool TerminalDisplay::check_size() {
-  auto [rows, columns] = terminal_size(out_.fd());
+  frame_size_ = terminal_size(out_.fd());
+  auto [rows, columns] = frame_size_;
   bool fits = rows == 0 || (rows >= kLeastRows && columns >= kTextColumns);
   if (fits) {
     if (notice_shown_) forget_shown();
@@ -316,7 +317,7 @@ int TerminalDisplay::caption_rows(int terminal_rows) const {
 }
 
 void TerminalDisplay::draw_changes() {
-  const int rows = screen_rows(terminal_size(out_.fd()).first);
+  const int rows = screen_rows(frame_size_.first);
   for (int row = 1; row <= rows; ++row) {
     if (!at_place(rows_to_compare_, row)) continue;
     if (at_place(shown_, row) != at_place(wanted_, row)) draw_row(row);
@@ -436,7 +437,7 @@ void TerminalDisplay::flush() {
 // The magnified view beside or below the screen, where the terminal has room for it.
 void TerminalDisplay::draw_view() {
   if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr) return;
-  auto [rows, columns] = terminal_size(out_.fd());
+  auto [rows, columns] = frame_size_;
   const int below = kTextRows + 1 + std::max(1, caption_rows(rows));
   std::string bytes = view_.update(*plane_, view_.place_for(rows, columns, below));
   if (bytes.empty()) return;
@@ -448,7 +449,7 @@ void TerminalDisplay::draw_view() {
 // Each caption row is written whole, padded to the screen's width, so that nothing of a longer
 // caption stays and nothing right of the screen (the magnified view) is touched.
 void TerminalDisplay::draw_captions() {
-  auto [rows, columns] = terminal_size(out_.fd());
+  auto [rows, columns] = frame_size_;
   const int room = caption_rows(rows);
   std::vector<std::string> wanted;
   if (room > 0 && text_ != nullptr && !closing_) {

@@ -36,6 +36,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "captions/captions.h"
@@ -83,7 +84,8 @@ class TerminalDisplay : public Display {
   std::string prepare_sixel();
   void send_pixels(std::string bytes);
   void start();
-  // False (after showing the notice) when the terminal is too small for the screen.
+  // False (after showing the notice) when the terminal is too small for the screen. The size
+  // it reads serves the rest of the frame (frame_size_): one system call a frame, not four.
   bool check_size();
   void forget_shown();
   void draw_changes();
@@ -123,6 +125,7 @@ class TerminalDisplay : public Display {
   // The rows of wanted_ or shown_ that may differ: set where either changes, and cleared where
   // draw_changes finds them the same, so that a frame compares only the rows that changed.
   std::array<bool, kTextRows> rows_to_compare_{};
+  std::pair<int, int> frame_size_{};  // rows and columns, read by check_size; 0: unknown
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   std::uint64_t text_revision_ = 0;

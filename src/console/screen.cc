@@ -18,11 +18,6 @@ void TextPlane::clear() {
   ++revision_;
 }
 
-void TextPlane::locate(int row, int column) {
-  cursor_row_ = std::clamp(row, 1, kTextRows);
-  cursor_column_ = std::clamp(column, 1, kTextColumns);
-}
-
 void TextPlane::set_colour(int colour) { colour_ = colour & 7; }
 
 namespace {

@@ -52,7 +52,11 @@ class TextPlane {
 
   // Blanks every cell and puts the cursor at row 1, column 1.
   void clear();
-  void locate(int row, int column);
+  // In the header: the programs place the cursor before nearly every print.
+  void locate(int row, int column) {
+    cursor_row_ = std::clamp(row, 1, kTextRows);
+    cursor_column_ = std::clamp(column, 1, kTextColumns);
+  }
   void set_colour(int colour);
   // Writes Shift-JIS bytes at the cursor in the current colour. Output wraps at column 80; a
   // two-byte character that would straddle column 80 moves whole to the next row.

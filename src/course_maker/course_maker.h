@@ -25,6 +25,7 @@
 
 #include "console/console.h"
 #include "formats/plan.h"
+#include "formats/series.h"
 #include "formats/tiles.h"
 
 namespace krsx {
@@ -133,9 +134,10 @@ class CourseMaker {
     int history_window_start = 0;  // series_history places up to this one are no longer checked
 
     // The preview (piece_loader.cc).
-    int preview_line = 20;      // the graphics line the next row of the preview goes to
-    int pieces_shown = 0;       // candidates drawn in this course's strip, the current included
-    std::string colour_digits;  // the colour digits of the row being drawn
+    int preview_line = 20;  // the graphics line the next row of the preview goes to
+    int pieces_shown = 0;   // candidates drawn in this course's strip, the current included
+    // The colours (0 to 7) of the row being drawn, one a cell.
+    std::array<std::uint8_t, series::kCells> preview_colours{};
 
     // Plan: the pieces chosen (series_plan.cc, and the direction pass).
     std::array<PlanRow, kPositions + 1> course_plan{};  // this course's, places 1 to 10

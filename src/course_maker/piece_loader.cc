@@ -18,11 +18,6 @@ constexpr int kStripLeftOfCourseZero = 52;
 constexpr int kPiecesInFirstColumn = 5;
 constexpr int kSecondColumnShift = 30;
 
-void take_colour_digits(std::string_view row, std::string& digits) {
-  digits.resize(series::kCells);
-  tiles::colour_digits_to(row.substr(0, series::kCells), digits.data());
-}
-
 }  // namespace
 
 void CourseMaker::load_piece() {
@@ -53,11 +48,11 @@ void CourseMaker::load_piece() {
       console_.print_line("       ");
     }
     char encoded[rle::kEncodeRoomBytes];
-    files.write(kOutput, state_.output_position,
-                std::string_view(encoded, rle::encode_row_to(row, encoded)));
-    state_.output_position = files.position(kOutput);
+    const std::size_t encoded_bytes = rle::encode_row_to(row, encoded);
+    files.write(kOutput, state_.output_position, std::string_view(encoded, encoded_bytes));
+    state_.output_position += static_cast<std::int64_t>(encoded_bytes);
     if (search_pass) {
-      take_colour_digits(row, state_.colour_digits);
+      tiles::colour_values_to(row.substr(0, series::kCells), state_.preview_colours.data());
       draw_preview_line();
     }
   }
@@ -69,12 +64,8 @@ void CourseMaker::draw_preview_line() {
   // pixels to its right (show_candidate moves preview_line up for them).
   int left_edge = kStripPitch * state_.course_number + kStripLeftOfCourseZero;
   if (state_.pieces_shown > kPiecesInFirstColumn) left_edge += kSecondColumnShift;
-  std::uint8_t colours[series::kCells];
-  const char* digits = state_.colour_digits.data();
-  for (std::size_t column = 0; column < std::size(colours); ++column)
-    colours[column] = static_cast<std::uint8_t>(digits[column] - '0');
-  console_.plot_row(static_cast<float>(left_edge), static_cast<float>(state_.preview_line), colours,
-                    series::kCells);
+  console_.plot_row(static_cast<float>(left_edge), static_cast<float>(state_.preview_line),
+                    state_.preview_colours.data(), series::kCells);
   ++state_.preview_line;
 }
 

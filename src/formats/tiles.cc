@@ -44,6 +44,38 @@ constexpr std::array<std::uint8_t, 256> make_map_mirror_table() {
 }
 constexpr std::array<std::uint8_t, 256> kMapMirrorTable = make_map_mirror_table();
 
+constexpr std::array<std::uint8_t, 256> make_direction_mirror_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t code = 0; code < table.size(); ++code)
+    table[code] = code >= '1' && code <= '7' ? static_cast<std::uint8_t>('0' + 8 - (code - '0'))
+                                             : static_cast<std::uint8_t>(code);
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kDirectionMirrorTable = make_direction_mirror_table();
+
+// Each of count cells through the table into out, in reverse order or not. A whole row's count
+// is known when compiled, and its loop unrolled to a lookup and a store a cell.
+template <bool kReversed>
+void through_table(const std::array<std::uint8_t, 256>& table, const char* cells, std::size_t count,
+                   std::uint8_t* out) {
+  constexpr auto kRowCells = static_cast<std::size_t>(series::kCells);
+  if (count == kRowCells) {
+#pragma GCC unroll 25
+    for (std::size_t column = 0; column < kRowCells; ++column)
+      out[kReversed ? kRowCells - 1 - column : column] =
+          table[static_cast<std::uint8_t>(cells[column])];
+    return;
+  }
+  for (std::size_t column = 0; column < count; ++column)
+    out[kReversed ? count - 1 - column : column] = table[static_cast<std::uint8_t>(cells[column])];
+}
+
+// The cells from the last to the first, each through the table.
+void reverse_through(const std::array<std::uint8_t, 256>& table, std::string_view cells,
+                     char* out) {
+  through_table<true>(table, cells.data(), cells.size(), reinterpret_cast<std::uint8_t*>(out));
+}
+
 struct ColourRange {
   int first;
   int last;
@@ -56,7 +88,7 @@ constexpr ColourRange kColourRanges[] = {
     {168, 171, '2'}, {172, 186, '6'}, {187, 188, '1'}, {189, 191, '6'}, {192, 255, '0'},
 };
 
-// The digit of every code, looked up once per cell of every preview row.
+// The digit of every code.
 constexpr std::array<char, 256> colour_digits() {
   std::array<char, 256> digits{};
   for (int code = 0; code < 256; ++code) {
@@ -69,6 +101,15 @@ constexpr std::array<char, 256> colour_digits() {
   return digits;
 }
 constexpr std::array<char, 256> kColourDigits = colour_digits();
+
+// The colour of every code, looked up once per cell of every preview row.
+constexpr std::array<std::uint8_t, 256> colour_values() {
+  std::array<std::uint8_t, 256> values{};
+  for (std::size_t code = 0; code < values.size(); ++code)
+    values[code] = static_cast<std::uint8_t>(kColourDigits[code] - '0');
+  return values;
+}
+constexpr std::array<std::uint8_t, 256> kColourValues = colour_values();
 
 }  // namespace
 
@@ -88,29 +129,30 @@ std::uint8_t direction_mirror(std::uint8_t code) {
 
 char colour_digit(std::uint8_t code) { return kColourDigits[code]; }
 
-void colour_digits_to(std::string_view cells, char* out) {
-  for (char cell : cells) *out++ = kColourDigits[static_cast<std::uint8_t>(cell)];
+void colour_values_to(std::string_view cells, std::uint8_t* out) {
+  through_table<false>(kColourValues, cells.data(), cells.size(), out);
 }
 
-// The kind is settled once a row, and a map cell goes through a table unless it is the chain's
-// middle, which tile_mirror turns by the toggle.
+// Every cell goes through a table; in a map row that holds the chain's middle, those cells are
+// then turned by the toggle, from the last cell to the first as tile_mirror meets them.
 std::size_t mirror_row_to(std::string_view row, RowKind kind, MirrorToggle& toggle, char* out) {
-  char* next = out;
-  const std::size_t last = std::min<std::size_t>(row.size(), series::kCells);
+  const std::string_view cells = row.substr(0, std::min<std::size_t>(row.size(), series::kCells));
+  const std::size_t count = cells.size();
   if (kind == RowKind::map) {
-    for (std::size_t column = last; column > 0; --column) {
-      const auto cell = static_cast<std::uint8_t>(row[column - 1]);
-      std::uint8_t mirrored = kMapMirrorTable[cell];
-      if (cell == kChainMiddle) mirrored = tile_mirror(cell, toggle);
-      *next++ = static_cast<char>(mirrored);
+    reverse_through(kMapMirrorTable, cells, out);
+    if (cells.find(static_cast<char>(kChainMiddle)) != std::string_view::npos) {
+      for (std::size_t column = count; column > 0; --column) {
+        const auto cell = static_cast<std::uint8_t>(cells[column - 1]);
+        if (cell == kChainMiddle)
+          out[count - column] = static_cast<char>(tile_mirror(cell, toggle));
+      }
     }
   } else {
-    for (std::size_t column = last; column > 0; --column)
-      *next++ = static_cast<char>(direction_mirror(static_cast<std::uint8_t>(row[column - 1])));
+    reverse_through(kDirectionMirrorTable, cells, out);
   }
-  *next++ = '\r';
-  *next++ = '\n';
-  return static_cast<std::size_t>(next - out);
+  out[count] = '\r';
+  out[count + 1] = '\n';
+  return count + 2;
 }
 
 std::string mirror_row(std::string_view row, RowKind kind, MirrorToggle& toggle) {

@@ -22,8 +22,9 @@ std::uint8_t tile_mirror(std::uint8_t code, MirrorToggle& toggle);
 std::uint8_t direction_mirror(std::uint8_t code);
 // '0' to '7'.
 char colour_digit(std::uint8_t code);
-// The colour digit of each cell into out (cells.size() bytes), for a whole preview row at once.
-void colour_digits_to(std::string_view cells, char* out);
+// The colour of each cell (its colour digit's value, 0 to 7) into out (cells.size() bytes), for
+// a whole preview row at once.
+void colour_values_to(std::string_view cells, std::uint8_t* out);
 
 enum class RowKind { map, direction };
 // The 25 cells from column 25 down to 1, each through its mirror, then CR LF (27 bytes; fewer

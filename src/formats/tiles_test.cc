@@ -107,14 +107,24 @@ TEST(MirrorRowTest, ReversesColumnsAndMirrorsEachCell) {
 }
 
 // The row functions are the cell functions taken over a row (from its last cell, the toggle
-// carried along), for every code in every column.
+// carried along), for every code in every column, and for rows of the chain's tiles.
 TEST(MirrorRowTest, EveryCodeMirrorsAsItsCellDoes) {
-  MirrorToggle row_toggle;
-  MirrorToggle cell_toggle;
+  std::vector<std::string> rows;
   for (int first = 0; first < 256; first += 25) {
     std::string row;
     for (int column = 0; column < 25; ++column) row += static_cast<char>((first + column) % 256);
-    row += "\r\n";
+    rows.push_back(row + "\r\n");
+  }
+  for (int chain_middles : {2, 3, 25}) {
+    std::string row;
+    for (int column = 0; column < 25; ++column)
+      row += static_cast<char>(column % (25 / chain_middles + 1) == 0 ? 138 : 137 + column % 4);
+    rows.push_back(row + "\r\n");
+  }
+  MirrorToggle row_toggle;
+  MirrorToggle cell_toggle;
+  for (std::size_t first = 0; first < rows.size(); ++first) {
+    const std::string& row = rows[first];
     std::string map_cells;
     std::string direction_cells;
     for (int column = 24; column >= 0; --column) {
@@ -125,10 +135,11 @@ TEST(MirrorRowTest, EveryCodeMirrorsAsItsCellDoes) {
     EXPECT_EQ(mirror_row(row, RowKind::map, row_toggle), map_cells + "\r\n") << first;
     EXPECT_EQ(row_toggle.value, cell_toggle.value) << first;
     EXPECT_EQ(mirror_row(row, RowKind::direction, row_toggle), direction_cells + "\r\n") << first;
-    std::string digits(25, '?');
-    colour_digits_to(std::string_view(row).substr(0, 25), digits.data());
+    std::uint8_t colours[25];
+    colour_values_to(std::string_view(row).substr(0, 25), colours);
     for (std::size_t column = 0; column < 25; ++column)
-      EXPECT_EQ(digits[column], colour_digit(static_cast<std::uint8_t>(row[column]))) << first;
+      EXPECT_EQ(colours[column] + '0', colour_digit(static_cast<std::uint8_t>(row[column])))
+          << first;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "captions/captions.h"
@@ -27,8 +28,26 @@ constexpr int kMostCaptionRows = 6;
 constexpr const char* kCaptionColours = "\x1b[0;2;37;40m";
 constexpr const char* kTabHint = " | Tab magnify";
 
+void append_number(std::string& out, int number) {
+  char digits[12];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  (void)error;  // an int always fits
+  out.append(digits, end);
+}
+
+// A frame writes many of these: they go straight into the output, with no string of their own.
+void append_move(std::string& out, int row, int column) {
+  out += "\x1b[";
+  append_number(out, row);
+  out += ';';
+  append_number(out, column);
+  out += 'H';
+}
+
 std::string move_sequence(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  std::string sequence;
+  append_move(sequence, row, column);
+  return sequence;
 }
 
 // Rows and columns of the terminal; 0 when it cannot tell (then the screen is taken to fit).
@@ -58,12 +77,19 @@ TerminalDisplay::~TerminalDisplay() {
   }
 }
 
+// Nearly every call returns at once: the frame is drawn out of line, so that these calls are a
+// few instructions each.
 void TerminalDisplay::refresh(const TextPlane& text, const GraphicsPlane& graphics, bool waiting) {
   if (closed_) return;
   if (!waiting && started_) {
     if (++calls_since_frame_ % kCallsPerClockRead != 0) return;
     if (std::chrono::steady_clock::now() - last_present_ < kPresentInterval) return;
   }
+  draw_frame(text, graphics, waiting);
+}
+
+void TerminalDisplay::draw_frame(const TextPlane& text, const GraphicsPlane& graphics,
+                                 bool waiting) {
   calls_since_frame_ = 0;
   plane_ = &graphics;
   text_ = &text;
@@ -153,6 +179,7 @@ void TerminalDisplay::render_changed_rows(const TextPlane& text, const GraphicsP
     const bool same_text = rendered_ && source.cells == text.row_cells(row);
     if (same_text && source.band_revision == band) continue;
     ShownLine& line = at_place(wanted_, row);
+    at_place(rows_to_compare_, row) = true;
     if (same_text) {
       for (int column = 1; column <= kTextColumns; ++column) {
         if (at_place(source.block_revisions, column) !=
@@ -217,9 +244,11 @@ void TerminalDisplay::present(bool waiting) {
 std::string TerminalDisplay::prepare_sixel() {
   SixelPlane::Update update = sixel_.update(screen_image_, graphics_image_, graphics_.cell);
   for (const CellRect& cells : update.released)
-    for (int row = cells.row; row < cells.row + cells.rows; ++row)
+    for (int row = cells.row; row < cells.row + cells.rows; ++row) {
       for (int column = cells.column; column < cells.column + cells.columns; ++column)
         at_place(at_place(shown_, row), column) = ShownCell{};
+      at_place(rows_to_compare_, row) = true;
+    }
   return std::move(update.bytes);
 }
 
@@ -244,6 +273,7 @@ void TerminalDisplay::start() {
 
 void TerminalDisplay::forget_shown() {
   for (auto& line : shown_) line.fill(ShownCell{});
+  rows_to_compare_.fill(true);
   view_.forget();
   shown_captions_.clear();
   // Clearing the screen removes sixel images, and kitty's where they are deleted explicitly.
@@ -258,7 +288,8 @@ void TerminalDisplay::forget_shown() {
 }
 
 bool TerminalDisplay::check_size() {
-  auto [rows, columns] = terminal_size(out_.fd());
+  frame_size_ = terminal_size(out_.fd());
+  auto [rows, columns] = frame_size_;
   bool fits = rows == 0 || (rows >= kLeastRows && columns >= kTextColumns);
   if (fits) {
     if (notice_shown_) forget_shown();
@@ -286,10 +317,39 @@ int TerminalDisplay::caption_rows(int terminal_rows) const {
 }
 
 void TerminalDisplay::draw_changes() {
-  const int rows = screen_rows(terminal_size(out_.fd()).first);
+  const int rows = screen_rows(frame_size_.first);
   for (int row = 1; row <= rows; ++row) {
+    if (!at_place(rows_to_compare_, row)) continue;
     if (at_place(shown_, row) != at_place(wanted_, row)) draw_row(row);
+    at_place(rows_to_compare_, row) = at_place(shown_, row) != at_place(wanted_, row);
   }
+}
+
+inline void TerminalDisplay::move_to(int row, int column) {
+  if (row == at_row_ && column == at_column_) return;
+  append_move(buffer_, row, column);
+  at_row_ = row;
+  at_column_ = column;
+}
+
+inline void TerminalDisplay::set_colours(int foreground, int background) {
+  const bool new_foreground = foreground != foreground_;
+  const bool new_background = background != background_;
+  if (!new_foreground && !new_background) return;
+  // The ANSI colour numbers are single digits: 30 to 37 and 40 to 47.
+  buffer_ += "\x1b[";
+  if (new_foreground) {
+    buffer_ += '3';
+    buffer_ += static_cast<char>('0' + kAnsiColour[foreground & 7]);
+  }
+  if (new_background) {
+    if (new_foreground) buffer_ += ';';
+    buffer_ += '4';
+    buffer_ += static_cast<char>('0' + kAnsiColour[background & 7]);
+  }
+  buffer_ += 'm';
+  foreground_ = foreground;
+  background_ = background;
 }
 
 // A cell that changes takes along every cell that shares a character with it, before or after:
@@ -328,32 +388,12 @@ void TerminalDisplay::write_cell(int row, int column, const ShownCell& cell) {
     buffer_ += ' ';
   }
   move_to(row, column);
-  buffer_ += cell.glyph;
+  buffer_ += cell.glyph.view();
   if (cell.part == Part::lead || column >= kTextColumns) {
     at_row_ = at_column_ = 0;  // placed explicitly before the next write
   } else {
     at_column_ = column + 1;
   }
-}
-
-void TerminalDisplay::move_to(int row, int column) {
-  if (row == at_row_ && column == at_column_) return;
-  buffer_ += move_sequence(row, column);
-  at_row_ = row;
-  at_column_ = column;
-}
-
-void TerminalDisplay::set_colours(int foreground, int background) {
-  std::string codes;
-  if (foreground != foreground_) codes += "3" + std::to_string(kAnsiColour[foreground & 7]);
-  if (background != background_) {
-    if (!codes.empty()) codes += ';';
-    codes += "4" + std::to_string(kAnsiColour[background & 7]);
-  }
-  if (codes.empty()) return;
-  buffer_ += "\x1b[" + codes + "m";
-  foreground_ = foreground;
-  background_ = background;
 }
 
 // Default colours, line wrapping and the cursor back, the cursor at the start of the line below
@@ -363,11 +403,15 @@ std::string TerminalDisplay::leave_sequence() const {
   if (notice_shown_) {
     last_row = 3;
   } else {
-    for (int row = 1; row <= kTextRows; ++row) {
+    // The lowest row that shows anything but blanks.
+    for (int row = kTextRows; row >= 1 && last_row == 0; --row) {
       for (const auto& cell : at_place(shown_, row)) {
         bool blank = cell.glyph.empty() ? cell.part != Part::trail
                                         : cell.glyph == " " && cell.background == 0;
-        if (!blank) last_row = row;
+        if (!blank) {
+          last_row = row;
+          break;
+        }
       }
     }
     if (graphics_.kind != GraphicsChoice::blocks) last_row = std::max(last_row, graphics_last_row_);
@@ -393,7 +437,7 @@ void TerminalDisplay::flush() {
 // The magnified view beside or below the screen, where the terminal has room for it.
 void TerminalDisplay::draw_view() {
   if (graphics_.kind != GraphicsChoice::blocks || plane_ == nullptr) return;
-  auto [rows, columns] = terminal_size(out_.fd());
+  auto [rows, columns] = frame_size_;
   const int below = kTextRows + 1 + std::max(1, caption_rows(rows));
   std::string bytes = view_.update(*plane_, view_.place_for(rows, columns, below));
   if (bytes.empty()) return;
@@ -405,7 +449,7 @@ void TerminalDisplay::draw_view() {
 // Each caption row is written whole, padded to the screen's width, so that nothing of a longer
 // caption stays and nothing right of the screen (the magnified view) is touched.
 void TerminalDisplay::draw_captions() {
-  auto [rows, columns] = terminal_size(out_.fd());
+  auto [rows, columns] = frame_size_;
   const int room = caption_rows(rows);
   std::vector<std::string> wanted;
   if (room > 0 && text_ != nullptr && !closing_) {

@@ -36,6 +36,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "captions/captions.h"
@@ -72,6 +73,8 @@ class TerminalDisplay : public Display {
   void close(const TextPlane& text, const GraphicsPlane& graphics) override;
 
  private:
+  [[gnu::noinline]] void draw_frame(const TextPlane& text, const GraphicsPlane& graphics,
+                                    bool waiting);
   void render(const TextPlane& text, const GraphicsPlane& graphics);
   void render_changed_rows(const TextPlane& text, const GraphicsPlane& graphics);
   void leave_text_cells_out(const TextPlane& text);
@@ -81,14 +84,16 @@ class TerminalDisplay : public Display {
   std::string prepare_sixel();
   void send_pixels(std::string bytes);
   void start();
-  // False (after showing the notice) when the terminal is too small for the screen.
+  // False (after showing the notice) when the terminal is too small for the screen. The size
+  // it reads serves the rest of the frame (frame_size_): one system call a frame, not four.
   bool check_size();
   void forget_shown();
   void draw_changes();
   void draw_row(int row);
   void write_cell(int row, int column, const ShownCell& cell);
-  void move_to(int row, int column);
-  void set_colours(int foreground, int background);
+  // At every cell a frame writes: inline, their work is mostly to find nothing to do.
+  inline void move_to(int row, int column);
+  inline void set_colours(int foreground, int background);
   void update_leave_sequence();
   std::string leave_sequence() const;
   void flush();
@@ -117,6 +122,10 @@ class TerminalDisplay : public Display {
   };
   std::array<RenderedRow, kTextRows> rendered_rows_{};
   ShownScreen shown_{};
+  // The rows of wanted_ or shown_ that may differ: set where either changes, and cleared where
+  // draw_changes finds them the same, so that a frame compares only the rows that changed.
+  std::array<bool, kTextRows> rows_to_compare_{};
+  std::pair<int, int> frame_size_{};  // rows and columns, read by check_size; 0: unknown
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   std::uint64_t text_revision_ = 0;

@@ -366,8 +366,9 @@ TEST(InProcessFileFaults, CourseMakerOnATerminalEndsWithTheScreenOfWritesSentAtO
         if (byte >= 0x80) continue;
         const std::string where =
             "row " + std::to_string(row) + " column " + std::to_string(column);
-        const std::string expected = byte == ' ' ? render_pixels(plane, row, column).glyph
-                                                 : std::string(1, static_cast<char>(byte));
+        const std::string expected = byte == ' '
+                                         ? std::string(render_pixels(plane, row, column).glyph)
+                                         : std::string(1, static_cast<char>(byte));
         EXPECT_EQ(screen.screen().cell_text(row + shift, column), expected) << where;
       }
     }

@@ -49,7 +49,7 @@ std::string magnified_row_bytes(const std::vector<ShownCell>& cells) {
       background = cell.background;
     }
     if (!codes.empty()) out += "\x1b[" + codes + "m";
-    out += cell.glyph;
+    out += cell.glyph.view();
   }
   return out + "\x1b[0m";
 }

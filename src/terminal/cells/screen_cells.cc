@@ -14,9 +14,9 @@ using Part = ShownCell::Part;
 
 // Quadrant blocks by the quarters drawn in the foreground: bit 0 upper left, 1 upper right,
 // 2 lower left, 3 lower right.
-constexpr const char* kQuadrants[16] = {" ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C",
-                                        "\u259E", "\u259B", "\u2597", "\u259A", "\u2590", "\u259C",
-                                        "\u2584", "\u2599", "\u259F", "\u2588"};
+constexpr CellGlyph kQuadrants[16] = {" ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C",
+                                      "\u259E", "\u259B", "\u2597", "\u259A", "\u2590", "\u259C",
+                                      "\u2584", "\u2599", "\u259F", "\u2588"};
 
 }  // namespace
 
@@ -25,10 +25,26 @@ ShownCell render_pixels(const GraphicsPlane& graphics, int row, int column) {
   int y0 = (row - 1) * kCellHeight;
   CellPixels pixels;
   if (row >= 1 && row <= kTextRows && column >= 1 && column <= kTextColumns) {
-    // A row of the cell at a time, straight from the plane: this is most of a frame's work.
-    for (int y = 0; y < kBlockCellHeight; ++y)
-      std::memcpy(&pixels[as_index(y * kBlockCellWidth)], graphics.row(y0 + y) + x0,
-                  kBlockCellWidth);
+    // A row of the cell at a time, straight from the plane: this is most of a frame's work. A
+    // row of the cell is one word; most cells are of one colour (black, the inside of a road),
+    // and those are known from the copy alone.
+    static_assert(kBlockCellWidth == sizeof(std::uint64_t));
+    // The plane's rows lie one after another, or a plane never plotted gives one black row for
+    // all: the step from one row to the next is found once.
+    const std::uint8_t* top = graphics.row(y0) + x0;
+    const std::ptrdiff_t step = graphics.row(y0 + 1) - graphics.row(y0);
+    std::uint64_t first = 0, differ = 0;
+    std::memcpy(&first, top, sizeof first);
+#pragma GCC unroll 16
+    for (int y = 0; y < kBlockCellHeight; ++y) {
+      std::uint64_t word;
+      std::memcpy(&word, top + y * step, sizeof word);
+      std::memcpy(&pixels[as_index(y * kBlockCellWidth)], &word, sizeof word);
+      differ |= word ^ first;
+    }
+    const std::uint64_t one_colour = (first & 0xFF) * 0x0101010101010101ull;
+    if (differ == 0 && first == one_colour)
+      return ShownCell{" ", kInitialColour, static_cast<int>(first & 7), Part::single};
   } else {
     for (int y = 0; y < kBlockCellHeight; ++y)
       for (int x = 0; x < kBlockCellWidth; ++x)

@@ -14,6 +14,17 @@ void fill(GraphicsPlane& graphics, int x0, int y0, int width, int height, int co
     for (int x = x0; x < x0 + width; ++x) graphics.plot(x, y, colour);
 }
 
+TEST(CellGlyphTest, KeepsTheBytesAndComparesByThemAlone) {
+  // Glyphs of one size that differ in one byte, a blank and nothing, and one too long to hold.
+  EXPECT_EQ(CellGlyph("\u2580").view(), "\u2580");
+  EXPECT_NE(CellGlyph("\u2580"), CellGlyph("\u2584"));
+  EXPECT_NE(CellGlyph(" "), CellGlyph(""));
+  EXPECT_NE(CellGlyph("a"), CellGlyph("ab"));
+  EXPECT_EQ(CellGlyph(std::string("\u30b3")), CellGlyph("\u30b3"));
+  EXPECT_TRUE(CellGlyph().empty());
+  EXPECT_EQ(CellGlyph("\u30b3\u30b3\u30b3").view(), "?");
+}
+
 TEST(RenderPixelsTest, ChoosesTheQuadrantBlockAndItsColours) {
   struct Case {
     const char* name;

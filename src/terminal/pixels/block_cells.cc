@@ -29,14 +29,19 @@ using Counts = std::array<int, kColours>;
 
 double fraction(double value) { return value - std::floor(value); }
 
-Counts quarter_counts(const CellPixels& pixels, int quarter) {
-  Counts counts{};
-  int x0 = (quarter % 2) * kQuarterWidth;
-  int y0 = (quarter / 2) * kQuarterHeight;
-  for (int y = y0; y < y0 + kQuarterHeight; ++y)
-    for (int x = x0; x < x0 + kQuarterWidth; ++x)
-      ++counts[as_index(pixels[as_index(y * kBlockCellWidth + x)] & 7)];
-  return counts;
+// The counts of each quarter's colours, in one pass over the cell's rows.
+void count_quarters(const CellPixels& pixels, Counts (&counts)[kQuarters]) {
+  for (Counts& quarter : counts) quarter.fill(0);
+  for (int y = 0; y < kBlockCellHeight; ++y) {
+    const std::uint8_t* line = &pixels[as_index(y * kBlockCellWidth)];
+    Counts& left = counts[as_index((y / kQuarterHeight) * 2)];
+    Counts& right = counts[as_index((y / kQuarterHeight) * 2 + 1)];
+#pragma GCC unroll 4
+    for (int x = 0; x < kQuarterWidth; ++x) {
+      ++left[line[x] & 7u];
+      ++right[line[x + kQuarterWidth] & 7u];
+    }
+  }
 }
 
 // Systematic sampling: four points, a quarter of the total apart and starting at threshold
@@ -76,13 +81,18 @@ int pick(const Counts& counts, double threshold, unsigned allowed) {
 // Places `first` in `of_first` quarters and `second` in the others, where the quarters hold
 // most of first's pixels beyond second's. Returns the mask of the quarters given `second`.
 int place(const Counts (&counts)[kQuarters], int first, int second, int of_first) {
+  // The quarters by that surplus, most first, in their order where it is the same: an
+  // insertion sort, which is stable and, for four, needs no buffer of its own.
+  int surplus[kQuarters];
+  for (int q = 0; q < kQuarters; ++q)
+    surplus[q] = counts[q][as_index(first)] - counts[q][as_index(second)];
   int order[kQuarters] = {0, 1, 2, 3};
-  std::stable_sort(order, order + kQuarters, [&](int a, int b) {
-    const Counts& at_a = counts[a];
-    const Counts& at_b = counts[b];
-    return at_a[as_index(first)] - at_a[as_index(second)] >
-           at_b[as_index(first)] - at_b[as_index(second)];
-  });
+  for (int i = 1; i < kQuarters; ++i) {
+    const int quarter = order[i];
+    int j = i;
+    for (; j > 0 && surplus[quarter] > surplus[order[j - 1]]; --j) order[j] = order[j - 1];
+    order[j] = quarter;
+  }
   int mask = 0;
   for (int i = of_first; i < kQuarters; ++i) mask |= 1 << order[i];
   return mask;
@@ -113,10 +123,9 @@ BlockCell block_cell(const CellPixels& pixels, int row, int column) {
   if (one_colour(pixels)) return BlockCell{0, -1, pixels[0] & 7};
   Counts counts[kQuarters];
   Counts in_cell{};
-  for (int q = 0; q < kQuarters; ++q) {
-    counts[q] = quarter_counts(pixels, q);
-    for (std::size_t colour = 0; colour < kColours; ++colour) in_cell[colour] += counts[q][colour];
-  }
+  count_quarters(pixels, counts);
+  for (const Counts& quarter : counts)
+    for (std::size_t colour = 0; colour < kColours; ++colour) in_cell[colour] += quarter[colour];
   Counts shares = share_out(in_cell, share_threshold(row, column));
 
   // Two colours at most: the one of most quarters (then of most pixels) stays, and the other

@@ -53,6 +53,20 @@ TEST(BlockCellTest, QuartersOfOneColourKeepIt) {
     }
 }
 
+// Quarters that hold as much of both colours take them in their order: of two alike, the earlier
+// keeps the colour of more quarters.
+TEST(BlockCellTest, QuartersAlikeGoInTheirOrder) {
+  const Case cases[] = {
+      {"road along the top of both upper quarters", K, {{0, 0, 8, 4, Y}}, {2, Y, K}},
+      {"road along the top of both lower quarters", K, {{0, 8, 8, 4, Y}}, {8, Y, K}},
+      {"road down the left of both left quarters", K, {{0, 0, 2, 16, Y}}, {4, Y, K}},
+  };
+  for (const Case& c : cases)
+    for (auto [row, column] : {std::pair{1, 1}, {7, 30}, {25, 80}})
+      EXPECT_EQ(block_cell(cell_of(c.fill, c.paints), row, column), c.expected)
+          << c.name << " at " << row << "," << column;
+}
+
 // The colours' shares of the pixels and of the quarters, in percent, when every cell of a field
 // of 12 rows by 40 columns holds the same pixels: what a long stretch of one kind of road shows.
 struct Field {

@@ -1,14 +1,16 @@
 // Where the page's time goes in a seeded AUTO series of the demo's 16 libraries: Chromium's
 // sampling profiler over the series (the second one in the same page, the code compiled), its
 // samples summed by function, the heaviest first.
-//   node bench/page_profile.mjs PAGE [TOP]
-// PAGE is a krsx.html; link it with --profiling-funcs to see the wasm functions by name.
+//   node bench/page_profile.mjs PAGE [TOP] [SERIES]
+// PAGE is a krsx.html; link it with --profiling-funcs to see the wasm functions by name. SERIES
+// (default 1) series one after the other are profiled together: more samples, steadier shares.
 import {pathToFileURL} from 'node:url';
 import {resolve} from 'node:path';
 import {openBrowser} from '../tests/web/browser.mjs';
 
 const pagePath = resolve(process.argv[2] || 'build/web/krsx.html');
 const top = Number(process.argv[3] || 40);
+const profiled = Number(process.argv[4] || 1);
 const answers = ['16', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''];
 
 const browser = await openBrowser();
@@ -34,7 +36,7 @@ try {
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', {interval: 100});
   await cdp.send('Profiler.start');
-  await series();
+  for (let round = 0; round < profiled; round++) await series();
   const {profile} = await cdp.send('Profiler.stop');
   const self = new Map();
   const byId = new Map(profile.nodes.map((node) => [node.id, node]));

@@ -13,11 +13,18 @@
 
 /** @typedef {Object<string, Uint8Array>} Files name -> bytes */
 /**
+ * @typedef {Object} FilesChange the page's files one call wrote and deleted
+ * @property {string[]} written
+ * @property {string[]} deleted
+ * @property {Files} after the page's files after it (their bytes are the page's own)
+ */
+/**
  * @typedef {Object} RunReport what a run did, for the 'run' listeners
  * @property {string} program
  * @property {number} status
- * @property {Files} before the page's files before the run
- * @property {Files} after the page's files after it
+ * @property {Files} before the page's files before the run (their bytes are the page's own: read,
+ *     never changed)
+ * @property {Files} after the page's files after it (likewise)
  * @property {string[]} written the files the run wrote (created, changed or renamed into place)
  * @property {string[]} deleted the files it deleted
  */
@@ -38,7 +45,7 @@ window.krsx =
       const kDelete = '\x7f';
       const kLinkLifeMs = 10000;  // a download's link outlives its click by this much
       // A modification time no write makes: set on every page file before a run, so that each file
-      // the run writes (or renames into place) shows a later one.
+      // the run writes shows a later one.
       const kUnwritten = 0;
 
       /** @type {any} the emscripten module */
@@ -52,9 +59,17 @@ window.krsx =
       /** @type {ImageData|null} the screen as last drawn */
       let lastFrame = null;
       /** @type {Object<string, Array<function(any, any=): void>>} */
-      const listeners = {screen: [], files: [], state: [], run: [], problem: []};
+      const listeners = {screen: [], files: [], state: [], run: [], restored: [], problem: []};
       /** @type {Files} the previous version of each file a run or a call replaced or deleted */
       const previous = {};
+      /**
+       * The page's files as the folder kFolder of the module's file system holds them, a copy
+       * kept beside it: every change of the folder is the page's own (writeFile, removeFiles) or
+       * a run's, whose written files alone are read after it. So nothing reads every file
+       * around a run.
+       * @type {Files}
+       */
+      const held = {};
 
       /**
        * @param {string} kind
@@ -278,8 +293,13 @@ window.krsx =
         return files;
       }
 
+      /**
+       * The page's files now, by name in order: a new object, the bytes the page's own (read,
+       * never changed).
+       * @return {Files}
+       */
       function currentFiles() {
-        return filesIn(kFolder);
+        return Object.fromEntries(Object.keys(held).sort().map((name) => [name, held[name]]));
       }
 
       /** @param {string} name */
@@ -330,6 +350,8 @@ window.krsx =
         if (problem) throw new Error(JSON.stringify(name) + ': ' + problem);
         ensureFolder();
         module.FS.writeFile(pathOf(name), bytes);
+        // A copy: the caller may change its bytes afterwards.
+        held[name] = bytes.slice();
       }
 
       /**
@@ -397,6 +419,7 @@ window.krsx =
         for (const name of removed) {
           keepPrevious(name, before);
           module.FS.unlink(pathOf(name));
+          delete held[name];
         }
         return store(removed, removed);
       }
@@ -404,35 +427,57 @@ window.krsx =
       // --- what a run wrote and deleted
       // ------------------------------------------------------------
 
-      // Marks every page file as not written, so that a run's writes show in their times.
+      /**
+       * Marks every page file as not written, so that a run's writes show in their times, and
+       * tells which file (inode) each name is, so that a file renamed over it shows too.
+       * @return {Object<string, number>} name -> inode
+       */
       function markUnwritten() {
-        for (const name of Object.keys(currentFiles()))
+        /** @type {Object<string, number>} */
+        const inodes = {};
+        for (const name of Object.keys(held)) {
           module.FS.utime(pathOf(name), kUnwritten, kUnwritten);
+          inodes[name] = module.FS.stat(pathOf(name)).ino;
+        }
+        return inodes;
       }
 
       /**
-       * @param {Files} before
-       * @param {Files} after
+       * What a run wrote and deleted, from the names, inodes and times of the folder's files: a
+       * file is written when its name is new, another file has it now (renamed over it or made
+       * again), or it was written to; only those are read.
+       * @param {Object<string, number>} inodes as markUnwritten() gave them before the run
        * @return {{written: string[], deleted: string[]}}
        */
-      function changesOfRun(before, after) {
-        const written = Object.keys(after).filter(
-            (name) =>
-                !(name in before) || module.FS.stat(pathOf(name)).mtime.getTime() !== kUnwritten);
-        const deleted = Object.keys(before).filter((name) => !(name in after));
+      function changesOfRun(inodes) {
+        ensureFolder();
+        /** @type {string[]} */
+        const written = [];
+        const there = new Set();
+        for (const name of module.FS.readdir(kFolder).sort()) {
+          const info = module.FS.stat(pathOf(name));
+          if (!module.FS.isFile(info.mode)) continue;
+          there.add(name);
+          if (!(name in inodes) || info.ino !== inodes[name] || info.mtime.getTime() !== kUnwritten)
+            written.push(name);
+        }
+        const deleted = Object.keys(held).filter((name) => !there.has(name));
         return {written, deleted};
       }
 
       /**
-       * After a run: the files it replaced or deleted kept as previous versions, what it changed
-       * stored, the listeners told.
+       * After a run: what it wrote read in, the files it replaced or deleted kept as previous
+       * versions, what it changed stored, the listeners told.
        * @param {string} program
        * @param {number} status
-       * @param {Files} before
+       * @param {Object<string, number>} inodes as markUnwritten() gave them before the run
        */
-      async function finishRun(program, status, before) {
+      async function finishRun(program, status, inodes) {
+        const before = currentFiles();
+        const {written, deleted} = changesOfRun(inodes);
+        for (const name of written) held[name] = module.FS.readFile(pathOf(name));
+        for (const name of deleted) delete held[name];
         const after = currentFiles();
-        const {written, deleted} = changesOfRun(before, after);
         const kept = [...written, ...deleted].filter(
             (name) => name in before && !sameBytes(before[name], after[name]) &&
                 keepPrevious(name, before));
@@ -547,9 +592,15 @@ window.krsx =
           if (!(name in currentFiles())) throw new Error('removeFile: no file named ' + name);
           return removeFiles([name]);
         },
+        // The names of the page's files, in order (nothing is read).
+        names() {
+          return Object.keys(held).sort();
+        },
+        // The page's files: name -> bytes, a copy of each the caller may change.
         async files() {
           await ready;
-          return currentFiles();
+          return Object.fromEntries(
+              Object.entries(currentFiles()).map(([name, bytes]) => [name, bytes.slice()]));
         },
         /**
          * The name a file given as name takes among the page's files: that of a page file whose
@@ -616,7 +667,11 @@ window.krsx =
           const bytes = previous[name];
           if (!keepPrevious(name, files)) delete previous[name];
           writeFile(name, bytes);
-          return store([name], [name]);
+          return store([name], [name]).then(() => {
+            /** @type {FilesChange} */
+            const change = {written: [name], deleted: [], after: currentFiles()};
+            emit('restored', change);
+          });
         },
         // Lets go of every previous version.
         forgetPrevious() {
@@ -639,8 +694,7 @@ window.krsx =
             if (word.includes('\n'))
               throw new Error('start: an option holds a line end: ' + JSON.stringify(word));
           }
-          const before = currentFiles();
-          markUnwritten();
+          const inodes = markUnwritten();
           const programPointer = heapString(String(program));
           const argsPointer = heapString(words.join('\n'));
           runningNow = true;
@@ -654,7 +708,7 @@ window.krsx =
                       module._free(argsPointer);
                       runningNow = false;
                       api.lastMessage = module.UTF8ToString(module._krsx_last_message());
-                      await finishRun(String(program), status, before);
+                      await finishRun(String(program), status, inodes);
                       setWait('ended');
                       return status;
                     });
@@ -729,7 +783,8 @@ window.krsx =
         /**
          * Listeners: 'screen' (an ImageData, and {top, height}: the pixel rows that changed),
          * 'files' (name -> bytes), 'state' (as waiting()), 'run' (after a run: a RunReport),
-         * 'problem' (a failure of the page to show, in words).
+         * 'restored' (after restore(): a FilesChange, the one file written), 'problem' (a failure
+         * of the page to show, in words).
          * @param {string} kind
          * @param {function(any, any=): void} listener
          */
@@ -737,36 +792,51 @@ window.krsx =
           listeners[kind].push(listener);
         },
         /**
-         * Calls update after the screen or the program's wait changed: at once when the program
-         * begins to wait or ends, and while it works at most every everyMs (at once when the last
-         * call was longer ago than that, else once at the end of that time). For what follows the
+         * Calls update after the screen or the program's wait changed, for what follows the
          * screen as text (its mirror, the captions): taking the text from the module costs about
-         * as much as drawing a frame, and a run draws one every 30 ms.
+         * as much as drawing a frame, and a run draws one every 30 ms. While the program works,
+         * at most every everyMs (at once when the last call was longer ago than that, else once
+         * at the end of that time). When it begins to wait or ends, once the page has had its
+         * turn: a program that waits shows it then, as ever; one that has its answer by then
+         * (typed ahead, or given by a script at once) works on, and the wait costs nothing.
          * @param {function(): void} update
          * @param {number} everyMs
          */
         followScreen(update, everyMs) {
           let last = -Infinity;
-          let due = false;
-          const run = () => {
-            due = false;
+          let timer = 0;  // the call at the end of everyMs, while the program works
+          let settling = false;
+          const call = () => {
+            clearTimeout(timer);
+            timer = 0;
             last = performance.now();
             update();
           };
           const changed = () => {
-            if (due) return;
+            if (timer) return;
             const wait = last + everyMs - performance.now();
-            if (wait <= 0) {
-              run();
-            } else {
-              due = true;
-              setTimeout(run, wait);
-            }
+            if (wait <= 0)
+              call();
+            else
+              timer = setTimeout(call, wait);
           };
-          listeners.screen.push(changed);
+          const settled = () => {
+            if (settling) return;
+            settling = true;
+            setTimeout(() => {
+              settling = false;
+              if (waitState === 'running')
+                changed();
+              else
+                call();
+            });
+          };
+          listeners.screen.push(() => waitState === 'running' ? changed() : settled());
+          // Going on from a wait changes nothing yet: the screen's next change tells.
           listeners.state.push(
-              (/** @type {string} */ state) => state === 'running' ? changed() : run());
+              (/** @type {string} */ state) => state === 'running' ? undefined : settled());
         },
+
         /**
          * Tells the 'problem' listeners (the page shows it).
          * @param {string} message

@@ -76,7 +76,8 @@ test('by the keyboard alone from the game\'s KRSX.DAT to a new KRSX.DAT', async 
   assert.equal(
       await page.inputValue('#krsx-program'), 'KRSXMAK', 'library files: the course maker');
 
-  await tabTo('#krsx-step-course-start');
+  // Each run that ends hands the keys on to the next step.
+  await page.waitForFunction(() => document.activeElement.id === 'krsx-step-course-start');
   await page.keyboard.press('Enter');
   await answer('8');
   await answer('Y');
@@ -87,10 +88,33 @@ test('by the keyboard alone from the game\'s KRSX.DAT to a new KRSX.DAT', async 
   assert.equal(await page.evaluate(() => krsx.ended()), 0);
   const made = (await pageFiles(page))['KRSX.MAK'];
   assert.ok(made && made.length > 0, 'the course maker made KRSX.MAK');
-  await tabTo('#krsx-step-download');
+  await page.waitForFunction(() => document.activeElement.id === 'krsx-step-download');
   const got = await download(page, () => page.keyboard.press('Enter'));
   assert.equal(got.name, 'KRSX.DAT');
   assert.ok(Buffer.compare(got.bytes, made) === 0);
+});
+
+test('a run that ends hands the keys on only where they went to the program', async () => {
+  await page.evaluate(async (files) => {
+    await krsx.clearFiles();
+    for (const [name, bytes] of Object.entries(files))
+      await krsx.putFile(name, new Uint8Array(bytes));
+  }, Object.fromEntries(Object.entries(demo).map(([name, bytes]) => [name, Array.from(bytes)])));
+  const cases = [
+    {what: 'typed to on the screen', focus: '#krsx-screen', then: 'krsx-step-course-start'},
+    {what: 'typed to in the answer line', focus: '#krsx-answer', then: 'krsx-step-course-start'},
+    {what: 'the focus elsewhere', focus: '#krsx-seed', then: 'krsx-seed'},
+  ];
+  for (const c of cases) {
+    await page.evaluate(() => {
+      krsx.start('KRSXMAK', []);
+    });
+    assert.equal(await page.evaluate(() => krsx.waiting()), 'line');
+    await page.focus(c.focus);
+    await page.evaluate(() => krsx.interrupt());
+    assert.equal(await page.evaluate(() => krsx.ended()), 130);
+    assert.equal(await page.evaluate(() => document.activeElement.id), c.then, c.what);
+  }
 });
 
 test('keys reach the program again after a click on any page button', async () => {

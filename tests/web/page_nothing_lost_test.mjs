@@ -78,6 +78,31 @@ test(
       assertSameFiles(assert, folder, expected, 'the folder after the run');
     });
 
+test(
+    'a restore reaches an opened folder as a run\'s write-back does: that file alone',
+    {skip: noFolderAccess}, async () => {
+      await freshPage();
+      const initial = {...demo, 'KRSX.MAK': mine('my only copy'), 'NOTES.TXT': mine('mine')};
+      await installFolder(page, initial);
+      await page.click('#krsx-folder');
+      await page.waitForFunction(
+          () => document.getElementById('krsx-folder-name').textContent.includes('series'));
+      // Files changed on the page alone, each with a previous version of its own.
+      await putOnPage({'NOTES.TXT': mine('changed on the page'), 'DROPPED.BIN': mine('dropped')});
+      assert.equal(await typedRun(page, 'KRSXMAK', ['8', 'Y', ...Array(8).fill('A'), '', '']), 0);
+      await page.waitForFunction(() => window.standInWrites.includes('KRSX.MAK'));
+      assert.notEqual((await folderNow(page))['KRSX.MAK'].toString(), 'my only copy');
+
+      await page.evaluate(() => {
+        window.standInWrites = [];
+      });
+      await page.click(
+          '#krsx-previous-list button[aria-label="restore the previous version of KRSX.MAK"]');
+      await page.waitForFunction(() => window.standInWrites.length > 0);
+      assert.deepEqual(await page.evaluate(() => window.standInWrites), ['KRSX.MAK']);
+      assertSameFiles(assert, await folderNow(page), initial, 'the folder after the restore');
+    });
+
 test('the demo asks before it replaces a player\'s file, naming each, and keeps them', async () => {
   await freshPage();
   const players = {

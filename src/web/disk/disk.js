@@ -105,10 +105,11 @@ function holders() {
 // The first series number whose KRSX.LBn is not among the page's files.
 /** @return {Promise<number>} */
 async function firstFreeNumber() {
-  /** @type {Files} */
-  const files = await krsx.files();
+  await krsx.ready;
+  /** @type {string[]} */
+  const names = krsx.names();
   for (let n = 0; n <= kLastNumber; ++n)
-    if (!Object.keys(files).some((name) => name.toUpperCase() === 'KRSX.LB' + n)) return n;
+    if (!names.some((name) => name.toUpperCase() === 'KRSX.LB' + n)) return n;
   return 0;
 }
 
@@ -116,10 +117,12 @@ async function refresh() {
   const found = holders();
   volumeChoice.replaceChildren(...found.map((v) => new Option(volumeName(v), String(v.number))));
   takeButton.disabled = found.length === 0;
-  /** @type {Files} */
-  const files = await krsx.files();
+  // The names alone: this follows every change of the page's files, after every run.
+  await krsx.ready;
+  /** @type {string[]} */
+  const names = krsx.names();
   const writable = image && image.listing.writable;
-  saveRunButton.disabled = !writable || !('KRSX.MAK' in files);
+  saveRunButton.disabled = !writable || !names.includes('KRSX.MAK');
   saveEditorButton.disabled = !writable || !(krsx.editor && krsx.editor.build);
 }
 

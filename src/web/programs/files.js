@@ -352,12 +352,12 @@ krsx.on('files', (/** @type {Object<string, Uint8Array>} */ files) => {
 });
 
 /**
- * What a run did goes back into the folder: the files it wrote are written, the files it
- * deleted are deleted there too. Nothing else of the folder is touched.
+ * What a run or a restore did goes back into the folder: the files it wrote are written, the
+ * files it deleted are deleted there too. Nothing else of the folder is touched.
+ * @param {any} handle the folder opened when the change was made
  * @param {{written: string[], deleted: string[], after: Object<string, Uint8Array>}} run
  */
-async function writeBack(run) {
-  const handle = folder;
+async function writeBack(handle, run) {
   for (const name of run.written) {
     const writable = await (await handle.getFileHandle(name, {create: true})).createWritable();
     await writable.write(run.after[name]);
@@ -371,11 +371,20 @@ async function writeBack(run) {
   }
 }
 
+/** @type {Promise<void>} the write-backs one after the other, in the order of the changes */
+let folderWrites = Promise.resolve();
+/** @param {{written: string[], deleted: string[], after: Object<string, Uint8Array>}} change */
+function toFolder(change) {
+  const handle = folder;
+  if (!handle) return;
+  folderWrites =
+      folderWrites.then(() => writeBack(handle, change))
+          .catch((error) => say('The folder could not be written: ' + krsx.describe(error), true));
+}
+krsx.on('restored', toFolder);
+
 krsx.on('run', (/** @type {RunReport} */ run) => {
-  if (folder) {
-    Promise.resolve(writeBack(run))
-        .catch((error) => say('The folder could not be written: ' + krsx.describe(error), true));
-  }
+  toFolder(run);
   const picked = waiting;
   waiting = [];
   if (picked.length) quietly(addFiles(picked), 'put in');

@@ -188,10 +188,14 @@ async function startRun(withHint = '', program = programChoice.value) {
     hint = '';
   }
 }
-// However a run was started (here, by a step, or through window.krsx), how it ended.
+// However a run was started (here, by a step, or through window.krsx), how it ended; and where
+// the player typed to the program, the keys go on to the next step's button.
 krsx.on('run', (/** @type {RunReport} */ run) => {
   status.textContent = run.program + ' ended (status ' + run.status + ')' +
       (krsx.lastMessage ? ': ' + krsx.lastMessage : '');
+  if (document.activeElement !== canvas && document.activeElement !== answer) return;
+  showSteps();
+  nextStep(run).focus();
 });
 $('krsx-start').addEventListener('click', () => startRun());
 $('krsx-stop').addEventListener('click', () => krsx.interrupt());
@@ -238,6 +242,23 @@ function showSteps() {
   stepsRunning = running;
   for (const id of ['krsx-step-library-start', 'krsx-step-course-start', 'krsx-demo'])
     /** @type {HTMLButtonElement} */ ($(id)).disabled = running;
+}
+
+/**
+ * The button of the step that comes after a run: the download of a series the course maker has
+ * just finished, else the first step not done (the course maker's once there are library files).
+ * @param {RunReport} run
+ * @return {HTMLElement}
+ */
+function nextStep(run) {
+  const finished = run.program === 'KRSXMAK' && run.status === 0 &&
+      run.written.some((name) => kFinished.test(name));
+  if (finished) return $('krsx-step-download');
+  const made =
+      names.some((name) => kHeader.test(name)) && names.some((name) => kLibrary.test(name));
+  if (made) return $('krsx-step-course-start');
+  if (names.some((name) => kSeries.test(name))) return $('krsx-step-library-start');
+  return $('krsx-step-add');
 }
 
 // The program chosen follows the files: the library maker until there are library files.

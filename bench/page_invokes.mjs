@@ -38,7 +38,8 @@ function tableNames() {
     const elem = text.split('\n').find((line) => line.startsWith(' (elem'));
     if (!elem) return [];
     return [...elem.matchAll(/ \$(\S+)/g)].map(
-        (m) => m[1].replace(/\\([0-9a-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16))));
+        (m) =>
+            m[1].replace(/\\([0-9a-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16))));
   } catch {
     return [];
   }

@@ -3,7 +3,9 @@
 // and the milliseconds one series took (the fastest and the median run). Built natively and, for
 // the page's question of ASYNCIFY against a worker, to WebAssembly twice: with ASYNCIFY, as the
 // page is, and without, as a dialogue on a worker would be (bench/README.md); "turns" gives the
-// event loop a turn now and then, as the page does (the build with ASYNCIFY only).
+// event loop a turn now and then, as the page does (the build with ASYNCIFY only). Built to
+// WebAssembly, it copies DIR's files into the module's file system in memory first and works
+// there through the page's own file system, as the page does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,9 @@
 #include "testing/fakes/scripted_keyboards.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include "web/page_file_system.h"
+#include "web/page_files.h"
 #endif
 
 namespace {
@@ -40,6 +45,20 @@ class BenchDisplay : public krsx::NullDisplay {
   unsigned refreshes_ = 0;
 };
 
+#ifdef __EMSCRIPTEN__
+// The files of the real folder (node's) copied into the page's folder in the module's memory.
+// clang-format off
+EM_JS(void, copy_into_memory, (const char* from, const char* to), {
+  const fs = require('fs');
+  const folder = UTF8ToString(from);
+  FS.mkdirTree(UTF8ToString(to));
+  for (const name of fs.readdirSync(folder)) {
+    FS.writeFile(UTF8ToString(to) + '/' + name, fs.readFileSync(folder + '/' + name));
+  }
+});
+// clang-format on
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +66,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: page_core_auto DIR SEED RUNS [turns]\n");
     return 2;
   }
+#ifdef __EMSCRIPTEN__
+  const std::filesystem::path folder = krsx::web::kPageFolder;
+  copy_into_memory(argv[1], folder.c_str());
+  krsx::web::PageFileSystem system(folder);
+#else
   const std::filesystem::path folder = argv[1];
+#endif
   const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
   const int runs = std::atoi(argv[3]);
   std::vector<double> times;
@@ -56,7 +81,11 @@ int main(int argc, char** argv) {
     krsx::ScriptedLineKeyboard keyboard({"16", "Y", "A", "A", "A", "A", "A", "A", "A", "A", ""});
     BenchDisplay display(argc == 5);
     krsx::RunSources sources(seed);
+#ifdef __EMSCRIPTEN__
+    krsx::FileTable files(system);
+#else
     krsx::FileTable files(folder);
+#endif
     const auto start = std::chrono::steady_clock::now();
     krsx::ProgramEnd end = krsx::run_dialogue(
         krsx::Machine{display, keyboard, sources.clock(), sources.random(), files},

@@ -4,33 +4,17 @@
 //   node bench/page_profile.mjs PAGE [TOP] [SERIES]
 // PAGE is a krsx.html; link it with --profiling-funcs to see the wasm functions by name. SERIES
 // (default 1) series one after the other are profiled together: more samples, steadier shares.
-import {pathToFileURL} from 'node:url';
 import {resolve} from 'node:path';
 import {openBrowser} from '../tests/web/browser.mjs';
+import {openDemoSeries} from './page_series.mjs';
 
 const pagePath = resolve(process.argv[2] || 'build/web/krsx.html');
 const top = Number(process.argv[3] || 40);
 const profiled = Number(process.argv[4] || 1);
-const answers = ['16', 'Y', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', ''];
 
 const browser = await openBrowser();
 try {
-  const tab = await browser.context.newPage();
-  await tab.goto(pathToFileURL(pagePath).href);
-  await tab.evaluate(async () => {
-    await krsx.ready;
-    await krsx.clearFiles();
-    await krsx.demo(1);
-  });
-  const series = () => tab.evaluate(async (answers) => {
-    const ended = krsx.start('KRSXMAK', ['--seed', '7']);
-    for (const answer of answers) {
-      const waits = await krsx.waiting();
-      if (waits === 'ended') break;
-      krsx.type(waits === 'line' ? answer + '\n' : '\n');
-    }
-    if (await ended !== 0) throw new Error('the AUTO run failed: ' + krsx.lastMessage);
-  }, answers);
+  const {tab, series} = await openDemoSeries(browser, pagePath);
   await series();
   const cdp = await browser.context.newCDPSession(tab);
   await cdp.send('Profiler.enable');

@@ -103,23 +103,27 @@ constexpr const char* kLegend =
 
 // Full-width blanks and digits as their ASCII forms: the library maker writes the course number
 // in full width, and its messages pad with full-width blanks.
+// Written in place (never longer than the line), with no call in the loop that might throw: the
+// page captions every row that changed, and built to WebAssembly each such call would go out
+// through JavaScript.
 std::string normalize(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+  std::string out(utf8.size(), '\0');
+  char* end = out.data();
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     std::string_view rest = utf8.substr(i);
     if (rest.starts_with("\xE3\x80\x80")) {  // U+3000
-      out += ' ';
+      *end++ = ' ';
       i += 2;
     } else if (rest.size() >= 3 && rest.starts_with("\xEF\xBC") &&
                static_cast<unsigned char>(rest[2]) >= 0x90 &&
                static_cast<unsigned char>(rest[2]) <= 0x99) {  // U+FF10 to U+FF19
-      out += static_cast<char>('0' + (static_cast<unsigned char>(rest[2]) - 0x90));
+      *end++ = static_cast<char>('0' + (static_cast<unsigned char>(rest[2]) - 0x90));
       i += 2;
     } else {
-      out += utf8[i];
+      *end++ = utf8[i];
     }
   }
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 
@@ -180,6 +184,10 @@ std::vector<Found> find_in_normalized(std::string_view line) {
     bool matched = false;
     if (line[at] != ' ') {
       for (const Rule& rule : kRules) {
+        // A rule that begins with a character other than this one cannot match here: passed over
+        // without the call, which (built to WebAssembly) would go out through JavaScript.
+        const char first = rule.text[0];
+        if (first != '\0' && first != ' ' && first != '{' && first != line[at]) continue;
         std::vector<std::string> values;
         auto end = match(rule.text, 0, line, at, values);
         if (!end || *end == at) continue;

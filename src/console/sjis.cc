@@ -10,7 +10,7 @@
 namespace krsx {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::uint32_t kReplacementCodePoint = 0xFFFD;  // for a byte or pair that is none
 
 // Characters whose usual Unicode form differs from the one the CP932 tables use.
 struct Substitute {
@@ -115,16 +115,48 @@ std::optional<std::string> sjis_char_to_utf8(std::string_view one_char) {
   return utf8_of(code_point);
 }
 
-std::string sjis_to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::size_t size =
-        is_sjis_lead(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
-    auto utf8 = sjis_char_to_utf8(bytes.substr(i, size));
-    out += utf8 ? *utf8 : std::string(kReplacement);
-    i += size - 1;
+namespace {
+
+// The UTF-8 form of a code point below 0x10000, written at `to`; the end of it.
+char* put_utf8(std::uint32_t code_point, char* to) {
+  if (code_point < 0x80) {
+    *to++ = static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    *to++ = static_cast<char>(0xC0 | code_point >> 6);
+    *to++ = static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    *to++ = static_cast<char>(0xE0 | code_point >> 12);
+    *to++ = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+    *to++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
+  return to;
+}
+
+}  // namespace
+
+// Written in place, as sjis_char_to_utf8 would give each character: every character of one or
+// two bytes takes three bytes at most. Nothing in the loop can throw: the page's screen text and
+// captions convert every row this way, and built to WebAssembly each call in it that might throw
+// would go out through JavaScript.
+std::string sjis_to_utf8(std::string_view bytes) {
+  std::string out(bytes.size() * 3, '\0');
+  char* end = out.data();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (is_sjis_lead(byte) && i + 1 < bytes.size()) {
+      const std::uint16_t code_point =
+          two_byte_code_point(byte, static_cast<std::uint8_t>(bytes[i + 1]));
+      end = put_utf8(code_point == 0 ? kReplacementCodePoint : code_point, end);
+      ++i;
+    } else if (byte < 0x80) {
+      *end++ = static_cast<char>(byte);
+    } else if (is_halfwidth_katakana(byte)) {
+      end = put_utf8(0xFF61u + (byte - 0xA1u), end);
+    } else {
+      end = put_utf8(kReplacementCodePoint, end);
+    }
+  }
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 

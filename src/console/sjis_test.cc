@@ -40,6 +40,30 @@ TEST(Sjis, BrokenBytesShowAsReplacementCharacters) {
   EXPECT_EQ(sjis_to_utf8("a\x83"), "a\xEF\xBF\xBD");  // a lead byte at the very end
 }
 
+// A whole text converts as its characters do one by one, a byte or pair that is none as U+FFFD:
+// every single byte, every pair, and a lead byte left at the end.
+TEST(Sjis, TextConvertsAsItsCharactersOneByOne) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  auto one_by_one = [&](std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const bool pair = is_sjis_lead(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size();
+      out += sjis_char_to_utf8(bytes.substr(i, pair ? 2 : 1)).value_or(replacement);
+      if (pair) ++i;
+    }
+    return out;
+  };
+  for (int first = 0; first < 256; ++first) {
+    const std::string single{static_cast<char>(first)};
+    ASSERT_EQ(sjis_to_utf8(single), one_by_one(single)) << first;
+    for (int second = 0; second < 256; ++second) {
+      const std::string text = std::string("a") + static_cast<char>(first) +
+                               static_cast<char>(second) + static_cast<char>(first);
+      ASSERT_EQ(sjis_to_utf8(text), one_by_one(text)) << first << " " << second;
+    }
+  }
+}
+
 TEST(Sjis, DisplayWidthCountsBytesByCharacterKind) {
   EXPECT_EQ(display_width(sjis(" ﾗｲﾌﾞﾗﾘｨ(KRSXLIB.M*)")), 20);
   EXPECT_EQ(display_width(sjis("コース")), 6);

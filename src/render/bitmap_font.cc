@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace krsx {
@@ -68,11 +69,22 @@ const Standard& load_standard() {
 
 }  // namespace
 
+// The text read in blocks and cut into lines as std::getline would cut it, which takes a
+// character at a time: built to WebAssembly, each of those calls would go out through
+// JavaScript, a million of them for the font the page reads at its start.
 BitmapFont BitmapFont::from_hex(std::istream& in) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  std::string text;
+  std::string block(kBlock, '\0');
+  while (in.read(block.data(), kBlock) || in.gcount() > 0)
+    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
   BitmapFont font;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (auto parsed = parse_line(line)) font.glyphs_[parsed->first] = parsed->second;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (auto parsed = parse_line(rest.substr(0, end))) font.glyphs_[parsed->first] = parsed->second;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return font;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace krsx {
@@ -31,6 +32,24 @@ TEST(BitmapFontTest, ReadsHalfAndFullWidthGlyphsAndSkipsOtherLines) {
   EXPECT_TRUE(road->pixel(14, 14) && road->pixel(15, 14));
   EXPECT_EQ(font.find(U'B'), nullptr);
   EXPECT_EQ(font.find(U'C'), nullptr);
+}
+
+// A font longer than the blocks it is read in, its last line without a line end: every glyph.
+TEST(BitmapFontTest, ReadsEveryLineOfALongFontToTheLastWithoutLineEnd) {
+  std::string text;
+  constexpr unsigned kGlyphs = 5000;  // some 185 kB
+  for (unsigned code = 0x100; code < 0x100 + kGlyphs; ++code) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%04X:%032X%s", code, code,
+                  code + 1 < 0x100 + kGlyphs ? "\n" : "");
+    text += line;
+  }
+  std::istringstream hex(text);
+  BitmapFont font = BitmapFont::from_hex(hex);
+  EXPECT_EQ(font.size(), kGlyphs);
+  const Glyph* last = font.find(static_cast<char32_t>(0x100 + kGlyphs - 1));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->rows[15], static_cast<std::uint16_t>((0x100 + kGlyphs - 1) & 0xFF) << 8);
 }
 
 TEST(BitmapFontTest, MissingFileGivesAnEmptyFont) {

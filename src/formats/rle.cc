@@ -99,7 +99,7 @@ struct RowMasks {
   std::uint32_t pieces;   // the first cell of each piece, and a mark behind the last cell
 };
 
-RowMasks row_masks(const unsigned char* cells, std::size_t count) {
+inline RowMasks row_masks(const unsigned char* cells, std::size_t count) {
   const std::uint32_t ends = run_ends(cells, count);
   const std::uint32_t starts = ((ends << 1) | 1) & ((std::uint32_t{1} << count) - 1);
   const std::uint32_t lone = starts & ends;
@@ -214,8 +214,8 @@ KRSX_SHUFFLE_TARGET inline char* store_group(char* end, __m128i source, std::uin
 // distance to the next mark, found for all cells at once, and each group of four cells is one
 // byte shuffle of its cells and lengths, stored where the group before ended. Each store is 16
 // bytes, of which the group's own are kept; the last ends at most 16 bytes behind the row's 42.
-KRSX_SHUFFLE_TARGET char* write_pieces_shuffled(const unsigned char* cells, std::size_t count,
-                                                RowMasks masks, char* end) {
+KRSX_SHUFFLE_TARGET __attribute__((always_inline)) inline char* write_pieces_shuffled(
+    const unsigned char* cells, std::size_t count, RowMasks masks, char* end) {
   // 255 - i at each mark i (piece starts and the end), 0 elsewhere.
   const __m128i mark_words = _mm_set1_epi32(static_cast<int>(masks.pieces));
   const __m128i down_lo = _mm_setr_epi8(-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14,
@@ -259,12 +259,15 @@ KRSX_SHUFFLE_TARGET char* write_pieces_shuffled(const unsigned char* cells, std:
 }
 
 KRSX_SHUFFLE_TARGET std::size_t encode_row_shuffled(std::string_view row, char* out) {
-  const std::size_t count = std::min<std::size_t>(row.size(), series::kCells);
   char* end = out;
-  if (count != 0) {
+  if (row.size() >= series::kCells) {
+    // A whole row, the usual case, with the count known here.
+    const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
+    end = write_pieces_shuffled(cells, series::kCells, row_masks(cells, series::kCells), end);
+  } else if (!row.empty()) {
     alignas(16) unsigned char padded[kPaddedCells];
-    const unsigned char* cells = whole_cells(row, count, padded);
-    end = write_pieces_shuffled(cells, count, row_masks(cells, count), end);
+    const unsigned char* cells = whole_cells(row, row.size(), padded);
+    end = write_pieces_shuffled(cells, row.size(), row_masks(cells, row.size()), end);
   }
   return static_cast<std::size_t>(end_row(end) - out);
 }

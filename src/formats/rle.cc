@@ -311,7 +311,8 @@ bool encoder_shuffles_available() {
 
 std::size_t encode_row_with(EncodeInstructions instructions, std::string_view row, char* out) {
 #if KRSX_SHUFFLES
-  if (instructions == EncodeInstructions::shuffles) return encode_row_shuffled(row, out);
+  if (instructions == EncodeInstructions::shuffles && kShufflesAvailable)
+    return encode_row_shuffled(row, out);
 #else
   (void)instructions;
 #endif

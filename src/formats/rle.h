@@ -23,8 +23,8 @@ inline constexpr std::size_t kEncodeRoomBytes = 64;
 std::size_t encode_row_to(std::string_view row, char* out);
 
 // The same with the instructions named, for tests and benchmarks to compare the two: words (SSE2
-// or plain integers) run everywhere, shuffles (SSSE3) only where encoder_shuffles_available().
-// encode_row_to takes shuffles where they are available.
+// or plain integers) run everywhere, shuffles (SSSE3) where encoder_shuffles_available() and are
+// words elsewhere. Both give the same bytes; encode_row_to takes shuffles where it can.
 enum class EncodeInstructions { words, shuffles };
 bool encoder_shuffles_available();
 std::size_t encode_row_with(EncodeInstructions instructions, std::string_view row, char* out);

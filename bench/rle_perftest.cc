@@ -75,6 +75,35 @@ BENCHMARK(BM_EncodeGridInPlace);
 void BM_EncodeCourseInPlace(benchmark::State& state) { encode_in_place(state, course_rows()); }
 BENCHMARK(BM_EncodeCourseInPlace);
 
+// Left out with -DRLE_PERFTEST_ONE_ENCODER, to build this file against a tree whose encoder has
+// one way only.
+#if !defined(RLE_PERFTEST_ONE_ENCODER)
+// The same with the pieces written one at a time (SSE2 or words), as where the processor has no
+// byte shuffles: both ways in one run.
+void encode_words_in_place(benchmark::State& state, const std::vector<std::string>& rows) {
+  std::string grid(rows.size() * krsx::rle::kMaxEncodedRowBytes + krsx::rle::kEncodeRoomBytes,
+                   '\0');
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    char* to = grid.data();
+    for (const auto& row : rows)
+      to += krsx::rle::encode_row_with(krsx::rle::EncodeInstructions::words, row, to);
+    benchmark::DoNotOptimize(grid.data());
+    benchmark::ClobberMemory();
+    bytes += rows.size() * krsx::series::kRowBytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+void BM_EncodeGridInPlaceWords(benchmark::State& state) {
+  encode_words_in_place(state, sample_rows());
+}
+BENCHMARK(BM_EncodeGridInPlaceWords);
+void BM_EncodeCourseInPlaceWords(benchmark::State& state) {
+  encode_words_in_place(state, course_rows());
+}
+BENCHMARK(BM_EncodeCourseInPlaceWords);
+#endif
+
 void BM_DecodeGrid(benchmark::State& state) {
   const std::string grid = encoded_grid(sample_rows());
   std::size_t bytes = 0;

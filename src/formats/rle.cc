@@ -7,6 +7,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Byte shuffles (SSSE3) chosen at run time, where the compiler targets x86 and can tell what the
+// processor has; the page's build and other processors keep the SSE2 or word code.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KRSX_SHUFFLES 1
+#include <tmmintrin.h>
+#else
+#define KRSX_SHUFFLES 0
+#endif
 
 namespace krsx::rle {
 
@@ -78,70 +86,246 @@ void copy_short(char* to, const unsigned char* from, int count) {
   for (int i = 0; i < count; ++i) to[i] = static_cast<char>(from[i]);
 }
 
-// Room behind a row's cells for the fixed-size copies of literal runs.
-constexpr std::size_t kPaddedCells = 64;
-
 // kSlack copies of byte, as four word stores rather than a call.
 void fill_slack(char* to, std::uint8_t byte) {
   const std::uint64_t word = kOnes * byte;
   for (int i = 0; i < 4; ++i) std::memcpy(to + 8 * i, &word, sizeof word);
 }
 
-}  // namespace
+// The masks of a row's runs: where runs end, which cells are runs of one, and from those the
+// starts of the encoded pieces.
+struct RowMasks {
+  std::uint32_t literal;  // cells of literal runs
+  std::uint32_t pieces;   // the first cell of each piece, and a mark behind the last cell
+};
 
-// Works on masks of the row's cells: where runs end, which cells are runs of one, and from
-// those the starts of the encoded pieces. A literal run is copied as 16 or 32 bytes at once, of
-// which only its own count is kept: out's room (kEncodeRoomBytes) takes the rest.
-std::size_t encode_row_to(std::string_view row, char* out) {
+inline RowMasks row_masks(const unsigned char* cells, std::size_t count) {
+  const std::uint32_t ends = run_ends(cells, count);
+  const std::uint32_t starts = ((ends << 1) | 1) & ((std::uint32_t{1} << count) - 1);
+  const std::uint32_t lone = starts & ends;
+  // Two or more runs of one side by side form one literal run; a run of one alone is 1, b.
+  const std::uint32_t literal = lone & ((lone << 1) | (lone >> 1));
+  // Each piece ends where the next begins; a mark behind the last cell ends the last one.
+  return {literal, (starts & ~literal) | (literal & ~(literal << 1)) | (std::uint32_t{1} << count)};
+}
+
+// The pieces one at a time. A literal run is copied as 16 or 32 bytes at once, of which only its
+// own count is kept: out's room (kEncodeRoomBytes) takes the rest; cells has 32 bytes of room.
+char* write_pieces(const unsigned char* cells, std::size_t count, RowMasks masks, char* end) {
+  std::uint32_t pieces = masks.pieces;
+  constexpr int kShortCopy = 16;
+  for (int at = 0; at != static_cast<int>(count);) {
+    pieces &= pieces - 1;
+    const int next = first_set(pieces);
+    const int length = next - at;
+    if ((masks.literal >> at) & 1) {
+      end[0] = '\0';
+      end[1] = static_cast<char>(length);
+      std::memcpy(end + 2, cells + at, kShortCopy);
+      if (length > kShortCopy)
+        std::memcpy(end + 2 + kShortCopy, cells + at + kShortCopy, kShortCopy);
+      end += 2 + length;
+    } else {
+      end[0] = static_cast<char>(length);
+      end[1] = static_cast<char>(cells[at]);
+      end += 2;
+    }
+    at = next;
+  }
+  return end;
+}
+
+// A row whose cells are shorter than a whole row is read from a zeroed copy, so that every
+// path may read 25 cells (and write_pieces 32 more).
+constexpr std::size_t kPaddedCells = 64;
+const unsigned char* whole_cells(std::string_view row, std::size_t count, unsigned char* padded) {
+  if (count == series::kCells) return reinterpret_cast<const unsigned char*>(row.data());
+  std::memset(padded, 0, kPaddedCells);
+  std::memcpy(padded, row.data(), count);
+  return padded;
+}
+
+char* end_row(char* end) {
+  std::memcpy(end, kRowEnd.data(), kRowEnd.size());
+  return end + kRowEnd.size();
+}
+
+#if KRSX_SHUFFLES
+// The encoded bytes of four cells, as indexes into sixteen bytes that hold the four cells and
+// then the lengths of the pieces that start at them; 0x80 gives a 0. Looked up by the four
+// cells' literal bits (low nibble) and piece-start bits (high nibble): a piece start outside a
+// literal is the repeat run "length, cell", one inside is the literal's "0, length, cell", and a
+// later cell of a literal is itself. A repeat's later cells give nothing.
+struct GroupShuffles {
+  alignas(16) std::uint8_t index[256][16];
+  std::uint8_t size[256];
+};
+
+constexpr std::uint8_t kZeroLane = 0x80;
+constexpr int kGroupCells = 4;
+
+constexpr GroupShuffles make_group_shuffles() {
+  GroupShuffles table{};
+  for (int code = 0; code < 256; ++code) {
+    int size = 0;
+    auto put = [&](int lane) { table.index[code][size++] = static_cast<std::uint8_t>(lane); };
+    for (int cell = 0; cell < kGroupCells; ++cell) {
+      const bool literal = (code >> cell) & 1;
+      const bool start = (code >> (kGroupCells + cell)) & 1;
+      if (literal && start) put(kZeroLane);
+      if (start) put(kGroupCells + cell);
+      if (literal || start) put(cell);
+    }
+    for (int lane = size; lane < 16; ++lane) table.index[code][lane] = kZeroLane;
+    table.size[code] = static_cast<std::uint8_t>(size);
+  }
+  return table;
+}
+
+constexpr GroupShuffles kGroupShuffles = make_group_shuffles();
+
+#define KRSX_SHUFFLE_TARGET __attribute__((target("ssse3")))
+
+// Byte i is 0xff when bit i of the bytes picked from words (eight lanes each) is set.
+KRSX_SHUFFLE_TARGET __m128i spread_bits(__m128i words, __m128i byte_of_lane) {
+  const __m128i bits = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+  return _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(words, byte_of_lane), bits), bits);
+}
+
+// Each byte the greatest of itself and the bytes above it.
+KRSX_SHUFFLE_TARGET __m128i later_max(__m128i v) {
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 1));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 2));
+  v = _mm_max_epu8(v, _mm_srli_si128(v, 4));
+  return _mm_max_epu8(v, _mm_srli_si128(v, 8));
+}
+
+// One group's encoded bytes from its source (cells, then lengths, in the lower or upper half).
+KRSX_SHUFFLE_TARGET inline char* store_group(char* end, __m128i source, std::uint32_t code,
+                                             bool upper_half) {
+  __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupShuffles.index[code]));
+  // A zero lane stays a zero lane: 0x80 + 8 keeps its top bit.
+  if (upper_half) index = _mm_add_epi8(index, _mm_set1_epi8(8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(end), _mm_shuffle_epi8(source, index));
+  return end + kGroupShuffles.size[code];
+}
+
+// The pieces without a branch between a repeat and a literal: each piece's length is the
+// distance to the next mark, found for all cells at once, and each group of four cells is one
+// byte shuffle of its cells and lengths, stored where the group before ended. Each store is 16
+// bytes, of which the group's own are kept; the last ends at most 16 bytes behind the row's 42.
+KRSX_SHUFFLE_TARGET __attribute__((always_inline)) inline char* write_pieces_shuffled(
+    const unsigned char* cells, std::size_t count, RowMasks masks, char* end) {
+  // 255 - i at each mark i (piece starts and the end), 0 elsewhere.
+  const __m128i mark_words = _mm_set1_epi32(static_cast<int>(masks.pieces));
+  const __m128i down_lo = _mm_setr_epi8(-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14,
+                                        -15, -16);  // 255 - i as bytes
+  const __m128i down_hi = _mm_sub_epi8(down_lo, _mm_set1_epi8(16));
+  const __m128i mark_lo = _mm_and_si128(
+      spread_bits(mark_words, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1)),
+      down_lo);
+  const __m128i mark_hi = _mm_and_si128(
+      spread_bits(mark_words, _mm_setr_epi8(2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3)),
+      down_hi);
+  // The next mark behind each cell: the greatest value among the later cells.
+  __m128i next_lo = _mm_or_si128(_mm_srli_si128(mark_lo, 1), _mm_slli_si128(mark_hi, 15));
+  __m128i next_hi = _mm_srli_si128(mark_hi, 1);
+  next_hi = later_max(next_hi);
+  next_lo = _mm_max_epu8(later_max(next_lo), _mm_shuffle_epi8(next_hi, _mm_setzero_si128()));
+  // (255 - start) - (255 - next mark): the piece's length, at each piece start.
+  const __m128i length_lo = _mm_sub_epi8(mark_lo, next_lo);
+  const __m128i length_hi = _mm_sub_epi8(mark_hi, next_hi);
+  // Cells 16 to 24 from a load that ends at cell 24.
+  const __m128i cells_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+  const __m128i cells_hi =
+      _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 9)), 7);
+  // Four cells, then their four lengths, twice in each.
+  const __m128i source_0 = _mm_unpacklo_epi32(cells_lo, length_lo);
+  const __m128i source_1 = _mm_unpackhi_epi32(cells_lo, length_lo);
+  const __m128i source_2 = _mm_unpacklo_epi32(cells_hi, length_hi);
+  const __m128i source_3 = _mm_unpackhi_epi32(cells_hi, length_hi);
+  // Byte k of even holds the code of group 2k, byte k of odd that of group 2k + 1.
+  const std::uint32_t starts = masks.pieces & ((std::uint32_t{1} << count) - 1);
+  const std::uint32_t even = (masks.literal & 0x0f0f0f0fu) | ((starts & 0x0f0f0f0fu) << 4);
+  const std::uint32_t odd = ((masks.literal >> 4) & 0x0f0f0f0fu) | (starts & 0xf0f0f0f0u);
+  static_assert(series::kCells <= 7 * kGroupCells);
+  end = store_group(end, source_0, even & 0xffu, false);
+  end = store_group(end, source_0, odd & 0xffu, true);
+  end = store_group(end, source_1, (even >> 8) & 0xffu, false);
+  end = store_group(end, source_1, (odd >> 8) & 0xffu, true);
+  end = store_group(end, source_2, (even >> 16) & 0xffu, false);
+  end = store_group(end, source_2, (odd >> 16) & 0xffu, true);
+  return store_group(end, source_3, even >> 24, false);
+}
+
+KRSX_SHUFFLE_TARGET std::size_t encode_row_shuffled(std::string_view row, char* out) {
+  char* end = out;
+  if (row.size() >= series::kCells) {
+    // A whole row, the usual case, with the count known here.
+    const auto* cells = reinterpret_cast<const unsigned char*>(row.data());
+    end = write_pieces_shuffled(cells, series::kCells, row_masks(cells, series::kCells), end);
+  } else if (!row.empty()) {
+    alignas(16) unsigned char padded[kPaddedCells];
+    const unsigned char* cells = whole_cells(row, row.size(), padded);
+    end = write_pieces_shuffled(cells, row.size(), row_masks(cells, row.size()), end);
+  }
+  return static_cast<std::size_t>(end_row(end) - out);
+}
+
+// Decided once, before main; zero (the words) for any row encoded before that.
+const bool kShufflesAvailable = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+// A whole row's runs are found in place; a shorter one, and the cells of literal runs, are read
+// from a copy with room behind it (the row is copied only when it holds a literal run, and its
+// runs are not searched in the copy, whose reads would wait for its writes).
+std::size_t encode_row_words(std::string_view row, char* out) {
   const std::size_t count = std::min<std::size_t>(row.size(), series::kCells);
   char* end = out;
   if (count != 0) {
-    // A whole row's runs are found in place; a shorter one, and the cells of literal runs, are
-    // read from a copy with room behind it (the row is copied only when it holds a literal run,
-    // and its runs are not searched in the copy, whose reads would wait for its writes).
     alignas(16) unsigned char padded[kPaddedCells];
-    const unsigned char* cells = reinterpret_cast<const unsigned char*>(row.data());
-    if (count < series::kCells) {
-      std::memset(padded, 0, sizeof padded);
-      std::memcpy(padded, row.data(), count);
-      cells = padded;
-    }
-    const std::uint32_t ends = run_ends(cells, count);
-    const std::uint32_t starts = ((ends << 1) | 1) & ((std::uint32_t{1} << count) - 1);
-    const std::uint32_t lone = starts & ends;
-    // Two or more runs of one side by side form one literal run; a run of one alone is 1, b.
-    const std::uint32_t literal = lone & ((lone << 1) | (lone >> 1));
-    if (literal != 0 && cells != padded) {
+    const unsigned char* cells = whole_cells(row, count, padded);
+    const RowMasks masks = row_masks(cells, count);
+    if (masks.literal != 0 && cells != padded) {
       std::memcpy(padded, row.data(), series::kCells);
       std::memset(padded + series::kCells, 0, kPaddedCells - series::kCells);
       cells = padded;
     }
-    // Each piece ends where the next begins; a mark behind the last cell ends the last one.
-    std::uint32_t pieces =
-        (starts & ~literal) | (literal & ~(literal << 1)) | (std::uint32_t{1} << count);
-    constexpr int kShortCopy = 16;
-    for (int at = 0; at != static_cast<int>(count);) {
-      pieces &= pieces - 1;
-      const int next = first_set(pieces);
-      const int length = next - at;
-      if ((literal >> at) & 1) {
-        end[0] = '\0';
-        end[1] = static_cast<char>(length);
-        std::memcpy(end + 2, cells + at, kShortCopy);
-        if (length > kShortCopy)
-          std::memcpy(end + 2 + kShortCopy, cells + at + kShortCopy, kShortCopy);
-        end += 2 + length;
-      } else {
-        end[0] = static_cast<char>(length);
-        end[1] = static_cast<char>(cells[at]);
-        end += 2;
-      }
-      at = next;
-    }
+    end = write_pieces(cells, count, masks, end);
   }
-  std::memcpy(end, kRowEnd.data(), kRowEnd.size());
-  end += kRowEnd.size();
-  return static_cast<std::size_t>(end - out);
+  return static_cast<std::size_t>(end_row(end) - out);
+}
+
+}  // namespace
+
+bool encoder_shuffles_available() {
+#if KRSX_SHUFFLES
+  return kShufflesAvailable;
+#else
+  return false;
+#endif
+}
+
+std::size_t encode_row_with(EncodeInstructions instructions, std::string_view row, char* out) {
+#if KRSX_SHUFFLES
+  if (instructions == EncodeInstructions::shuffles && kShufflesAvailable)
+    return encode_row_shuffled(row, out);
+#else
+  (void)instructions;
+#endif
+  return encode_row_words(row, out);
+}
+
+// The pieces with byte shuffles where the processor has them (write_pieces_shuffled), one at a
+// time elsewhere (write_pieces); both from the masks of the row's runs (row_masks).
+std::size_t encode_row_to(std::string_view row, char* out) {
+#if KRSX_SHUFFLES
+  if (kShufflesAvailable) return encode_row_shuffled(row, out);
+#endif
+  return encode_row_words(row, out);
 }
 
 std::string encode_row(std::string_view row) {

@@ -22,6 +22,13 @@ inline constexpr std::size_t kMaxEncodedRowBytes = 42;
 inline constexpr std::size_t kEncodeRoomBytes = 64;
 std::size_t encode_row_to(std::string_view row, char* out);
 
+// The same with the instructions named, for tests and benchmarks to compare the two: words (SSE2
+// or plain integers) run everywhere, shuffles (SSSE3) where encoder_shuffles_available() and are
+// words elsewhere. Both give the same bytes; encode_row_to takes shuffles where it can.
+enum class EncodeInstructions { words, shuffles };
+bool encoder_shuffles_available();
+std::size_t encode_row_with(EncodeInstructions instructions, std::string_view row, char* out);
+
 // Decodes a grid one byte at a time, carrying run state from row to row, so that a literal run
 // may continue into the next row. A repeat run whose count brings the row to exactly 27 bytes
 // completes the row with its copies. A repeat run that would pass column 27 is an error at once.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -493,6 +494,17 @@ std::string reference_encoding(std::string_view row) {
   return out + kRowEnd;
 }
 
+// Both ways of writing the pieces, where this processor has them.
+std::vector<EncodeInstructions> instruction_sets() {
+  std::vector<EncodeInstructions> sets{EncodeInstructions::words};
+  if (encoder_shuffles_available()) sets.push_back(EncodeInstructions::shuffles);
+  return sets;
+}
+
+const char* name_of(EncodeInstructions instructions) {
+  return instructions == EncodeInstructions::words ? "words" : "shuffles";
+}
+
 TEST(EncodeRowTest, EveryRunLengthAtEveryColumnAndShortRows) {
   std::mt19937 random(99);
   std::uniform_int_distribution<int> length(1, 9);
@@ -503,11 +515,44 @@ TEST(EncodeRowTest, EveryRunLengthAtEveryColumnAndShortRows) {
       row.append(static_cast<std::size_t>(length(random)),
                  static_cast<char>(cell(random) % (round % 3 == 0 ? 2 : 256)));
     row.resize(static_cast<std::size_t>(round % 28));  // 0 to 27 bytes, the row end ignored
-    EXPECT_EQ(encode_row(row), reference_encoding(row)) << round;
-    char encoded[kEncodeRoomBytes];
-    const std::size_t size = encode_row_to(row, encoded);
-    EXPECT_LE(size, kMaxEncodedRowBytes);
-    EXPECT_EQ(std::string(encoded, size), reference_encoding(row)) << round;
+    const std::string expected = reference_encoding(row);
+    EXPECT_EQ(encode_row(row), expected) << round;
+    for (EncodeInstructions instructions : instruction_sets()) {
+      // Scratch behind the encoding that no path may leave in it.
+      char encoded[kEncodeRoomBytes];
+      std::memset(encoded, 0x5a, sizeof encoded);
+      const std::size_t size = encode_row_with(instructions, row, encoded);
+      EXPECT_LE(size, kMaxEncodedRowBytes);
+      EXPECT_EQ(std::string(encoded, size), expected) << round << ", " << name_of(instructions);
+    }
+  }
+}
+
+// Every pattern of runs of one and longer runs over a whole row: each cell either starts a new
+// run or repeats the cell before, so the 2^24 choices of cells 1 to 24 take every layout. A
+// sample of them, with every layout of the first and last twelve cells.
+TEST(EncodeRowTest, EveryLayoutOfTheRowEndsAndASampleBetween) {
+  std::mt19937 random(5);
+  std::vector<std::uint32_t> layouts;
+  for (std::uint32_t low = 0; low < (1u << 12); ++low) {
+    layouts.push_back(low);
+    layouts.push_back(low << 12);
+  }
+  for (int i = 0; i < 20000; ++i) layouts.push_back(random() & 0xffffffu);
+  for (std::uint32_t layout : layouts) {
+    std::string row(25, '\0');
+    unsigned char value = static_cast<unsigned char>(random());
+    for (int at = 0; at < 25; ++at) {
+      if (at == 0 || ((layout >> (at - 1)) & 1))
+        value = static_cast<unsigned char>(value + 1 + random() % 254);
+      row[static_cast<std::size_t>(at)] = static_cast<char>(value);
+    }
+    const std::string expected = reference_encoding(row);
+    for (EncodeInstructions instructions : instruction_sets()) {
+      char encoded[kEncodeRoomBytes];
+      const std::size_t size = encode_row_with(instructions, row, encoded);
+      ASSERT_EQ(std::string(encoded, size), expected) << layout << ", " << name_of(instructions);
+    }
   }
 }
 
@@ -517,9 +562,13 @@ TEST(EncodeRowTest, ReadsNoByteBehindTheCells) {
   for (const std::string& cells :
        {std::string(25, 'a'), costliest_row(), std::string("abcdefghijklmnopqrstuvwxy")}) {
     std::vector<char> exact(cells.begin(), cells.end());
-    char encoded[kEncodeRoomBytes];
-    const std::size_t size = encode_row_to(std::string_view(exact.data(), exact.size()), encoded);
-    EXPECT_EQ(std::string(encoded, size), reference_encoding(cells)) << cells;
+    for (EncodeInstructions instructions : instruction_sets()) {
+      char encoded[kEncodeRoomBytes];
+      const std::size_t size =
+          encode_row_with(instructions, std::string_view(exact.data(), exact.size()), encoded);
+      EXPECT_EQ(std::string(encoded, size), reference_encoding(cells))
+          << cells << ", " << name_of(instructions);
+    }
   }
 }
 
